@@ -1,0 +1,53 @@
+# Helpers shared by the layers' CMake files.
+
+# pw_add_layer(NAME DIR LIBS...): a static library of every .cpp in DIR (not recursing).
+function(pw_add_layer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+endfunction()
+
+# pw_add_tests(LIBS...): one GoogleTest executable per *_test.cpp in the calling folder,
+# named after the file, linked with LIBS and registered with CTest.
+function(pw_add_tests)
+  if(NOT PULSEWELL_TESTS)
+    return()
+  endif()
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  foreach(src ${tests})
+    get_filename_component(stem ${src} NAME_WE)
+    add_executable(${stem} ${src})
+    target_link_libraries(${stem} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main GTest::gmock)
+    set_target_properties(${stem} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    gtest_discover_tests(${stem} DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+      PROPERTIES ENVIRONMENT "PULSEWELL_BIN_DIR=${PULSEWELL_BIN_DIR};SDL_VIDEODRIVER=offscreen")
+  endforeach()
+endfunction()
+
+# pw_add_fuzzer(NAME SOURCE LIBS...): a libFuzzer target, built only in the fuzz preset.
+# scripts/test runs every fuzz_* executable for a few seconds.
+function(pw_add_fuzzer name src)
+  if(NOT PULSEWELL_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${src})
+  target_link_libraries(${name} PRIVATE ${ARGN})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+endfunction()
+
+# pw_add_globbed_layer(NAME LIBS...): a layer library of every .cpp in the calling folder.
+function(pw_add_globbed_layer name)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)  # a layer whose code has not landed yet
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    return()
+  endif()
+  pw_add_layer(${name} SOURCES ${sources} LIBS ${ARGN})
+endfunction()

@@ -1,0 +1,39 @@
+// The software mixer behind every wave output device, and its sink.
+//
+// The sink is chosen once, before the first device opens, from PULSEWELL_AUDIO:
+//   sdl        the speakers through one SDL audio device, real time (the default)
+//   null       real time, silent
+//   file:PATH  real time, recording what would be heard into a WAV file
+// or by hand with UseManualMixer(): no thread of the mixer's own; the caller pulls frames with
+// PullMixer() as fast as it likes (tests and the offline renderer). The layer never falls back
+// to another sink on its own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+inline constexpr uint32_t kMixerRate = 44100;
+inline constexpr uint32_t kMixerChannels = 2;
+
+// Selects the manual mixer for this process (must precede the first waveOutOpen, or follow a
+// ShutdownWaveOutput()).
+void UseManualMixer();
+
+// Manual mixer only: mixes `frames` stereo frames of every open device into `out`
+// (interleaved left/right). Completion callbacks of buffers that finish during the pull run on
+// the calling thread, outside the mixer's lock, before the pull goes on, so a buffer queued
+// again by its callback continues without a gap. Returns the frames written (always `frames`;
+// silence where no device plays).
+size_t PullMixer(int16_t* out, size_t frames);
+
+// Closes the sink and stops the layer's threads. Devices still open are reset and closed.
+// Afterwards the next waveOutOpen chooses the sink again.
+void ShutdownWaveOutput();
+
+// Why the sink last failed to start ("" when it did not fail).
+std::string LastWaveOutputError();
+
+}  // namespace platform

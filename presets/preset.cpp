@@ -1,0 +1,68 @@
+#include "presets/preset.h"
+
+#include <cstring>
+#include <new>
+
+#include "platform/system/system.h"
+
+namespace pulsewell {
+
+void BuildPreset(Preset& preset, PresetDef& entry, const std::string& directory) {
+  preset.segments = entry.segments;
+  preset.cues = entry.cues;
+  preset.durationSeconds = entry.durationSeconds;
+  preset.description = entry.description;
+  for (int32_t& end : preset.segmentEndMs) end = 0;
+
+  int32_t sum = 0;
+  for (int i = 0; i < kSegmentSlots && !IsSegmentEnd(entry.segments[i]); ++i) {
+    sum += entry.segments[i].durationSeconds * 1000;
+    preset.segmentEndMs[i] = sum;
+  }
+
+  CueDef& first = entry.cues[0];
+  preset.firstCueBareName = first.fileName;
+  if (first.fileName == nullptr) return;
+
+  const size_t nameLength = std::strlen(first.fileName);
+  char* joined = new (std::nothrow) char[directory.size() + nameLength + 1];
+  if (joined == nullptr) return;  // keeps the bare name
+  std::memcpy(joined, directory.data(), directory.size());
+  std::memcpy(joined + directory.size(), first.fileName, nameLength + 1);
+  first.fileName = joined;
+}
+
+void DestroyPreset(Preset& preset) {
+  if (preset.cues == nullptr) return;
+  CueDef& first = preset.cues[0];
+  if (first.fileName != nullptr && first.fileName != preset.firstCueBareName) {
+    delete[] first.fileName;
+    first.fileName = preset.firstCueBareName;
+  }
+}
+
+void BuildPresetTable(PresetTable& table, const std::string& directory) {
+  for (int k = 0; k < kPresetCount; ++k) {
+    Preset* preset = new (std::nothrow) Preset;
+    if (preset == nullptr) continue;
+    BuildPreset(*preset, kPresetCatalogue[k], directory);
+    table.slots[k] = preset;
+  }
+}
+
+void DestroyPresetTable(PresetTable& table) {
+  for (Preset*& slot : table.slots) {
+    if (slot == nullptr) continue;
+    DestroyPreset(*slot);
+    delete slot;
+    slot = nullptr;
+  }
+}
+
+std::string ExecutableDirectory() {
+  const std::string path = platform::ExecutablePath();
+  const size_t cut = path.find_last_of('/');
+  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+}  // namespace pulsewell

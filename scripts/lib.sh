@@ -1,0 +1,35 @@
+# Shared by scripts/run and scripts/test. Sourced, not run.
+
+# Debian packages the build and the tests use. Later additions go here, once.
+PULSEWELL_BUILD_PACKAGES=(
+  build-essential cmake ninja-build pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
+  libsndfile1-dev libcli11-dev
+)
+PULSEWELL_TEST_PACKAGES=(
+  clang libclang-rt-14-dev
+  xvfb xdotool x11-utils imagemagick
+  pulseaudio pulseaudio-utils sox librsvg2-bin
+)
+
+# Installs the packages given that are not installed yet (through sudo when not root).
+ensure_packages() {
+  local missing=()
+  local p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  echo "Installing: ${missing[*]}" >&2
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# Configures and builds one CMake preset.
+build_preset() {
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1"
+}

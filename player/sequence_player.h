@@ -44,6 +44,13 @@ class SequencePlayer {
   // The sequencer thread's loop; returns once quit has been requested.
   void Run();
 
+  // The timeline logic, shared by Run and the offline renderer. BeginRun loads segment 0 of
+  // the selected preset; Step is one step of a run at step time t (ms since the run began):
+  // segment check, master volume to the generator then the cue bank, parameter push, cue
+  // starts, ramp advance.
+  void BeginRun();
+  void Step(int32_t t);
+
   // Called at the end of every run (from the sequencer thread); the main window installs
   // ResetPlayButton here. Until then the call does nothing.
   static void SetResetPlayButtonHook(void (*hook)());

@@ -12,6 +12,7 @@ void BuildPreset(Preset& preset, PresetDef& entry, const std::string& directory)
   preset.cues = entry.cues;
   preset.durationSeconds = entry.durationSeconds;
   preset.description = entry.description;
+  preset.sampleDirectory = directory;
   for (int32_t& end : preset.segmentEndMs) end = 0;
 
   int32_t sum = 0;

@@ -17,6 +17,9 @@ struct Preset {
   int32_t durationSeconds = 0;
   const wchar_t* description = nullptr;
   int32_t segmentEndMs[kSegmentSlots] = {};
+  // The directory the preset was built against, with its separator: where its samples lie.
+  // Cue names that stay bare (cues 1 to 9) are opened relative to it, not the current directory.
+  std::string sampleDirectory;
   // The bare name that the resolved path replaced; put back on destruction so the entry never
   // holds a released block and a later build starts from the bare name again.
   const char* firstCueBareName = nullptr;

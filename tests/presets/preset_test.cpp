@@ -46,6 +46,7 @@ TEST(Preset, ResolvesOnlyTheFirstCueAgainstTheDirectory) {
     BuiltPreset deep(6, "/usr/lib/pulsewell/");
     EXPECT_STREQ(deep->cues[0].fileName, "/usr/lib/pulsewell/chant.wav");
     EXPECT_STREQ(deep->cues[1].fileName, "chant.wav");
+    EXPECT_EQ(deep->sampleDirectory, "/usr/lib/pulsewell/");
   }
   // Destruction releases the path and puts the bare name back, so a rebuild starts afresh.
   EXPECT_STREQ(kPresetCatalogue[6].cues[0].fileName, "chant.wav");

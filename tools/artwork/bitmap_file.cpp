@@ -1,0 +1,231 @@
+#include "tools/artwork/bitmap_file.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+namespace artwork {
+
+namespace {
+
+using Rgb8 = std::array<uint8_t, 3>;
+
+uint8_t ToByte(float v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
+
+Rgb8 ToRgb8(Colour c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b)}; }
+
+void Put16(std::vector<uint8_t>& out, uint32_t v) {
+  out.push_back(v & 0xFF);
+  out.push_back((v >> 8) & 0xFF);
+}
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+  Put16(out, v & 0xFFFF);
+  Put16(out, v >> 16);
+}
+
+// BITMAPINFOHEADER for a bottom-up image; `height` may be doubled for icons.
+void PutInfoHeader(std::vector<uint8_t>& out, int width, int height, int bits, uint32_t imageSize,
+                   uint32_t paletteSize) {
+  Put32(out, 40);
+  Put32(out, static_cast<uint32_t>(width));
+  Put32(out, static_cast<uint32_t>(height));
+  Put16(out, 1);
+  Put16(out, static_cast<uint32_t>(bits));
+  Put32(out, 0);  // BI_RGB
+  Put32(out, imageSize);
+  Put32(out, 2835);  // 72 dpi
+  Put32(out, 2835);
+  Put32(out, paletteSize);
+  Put32(out, 0);
+}
+
+int RowBytes(int width, int bits) { return ((width * bits + 31) / 32) * 4; }
+
+void PutPalette(std::vector<uint8_t>& out, const std::vector<Colour>& palette) {
+  for (size_t i = 0; i < 256; ++i) {
+    const Rgb8 c = i < palette.size() ? ToRgb8(palette[i]) : Rgb8{0, 0, 0};
+    out.insert(out.end(), {c[2], c[1], c[0], 0});
+  }
+}
+
+void PutIndexedRows(std::vector<uint8_t>& out, const Palettised& image, int width, int height) {
+  const int row = RowBytes(width, 8);
+  for (int y = height - 1; y >= 0; --y) {
+    out.insert(out.end(), image.indices.begin() + y * width, image.indices.begin() + (y + 1) * width);
+    out.insert(out.end(), row - width, 0);
+  }
+}
+
+struct Box {
+  std::vector<Rgb8> colours;
+};
+
+int WidestChannel(const Box& box, int* range) {
+  int best = 0, bestRange = -1;
+  for (int ch = 0; ch < 3; ++ch) {
+    int lo = 255, hi = 0;
+    for (const Rgb8& c : box.colours) {
+      lo = std::min<int>(lo, c[ch]);
+      hi = std::max<int>(hi, c[ch]);
+    }
+    if (hi - lo > bestRange) {
+      bestRange = hi - lo;
+      best = ch;
+    }
+  }
+  *range = bestRange;
+  return best;
+}
+
+}  // namespace
+
+Palettised Quantise(const Canvas& canvas, int colours) {
+  std::vector<Rgb8> all;
+  for (int y = 0; y < canvas.Height(); ++y)
+    for (int x = 0; x < canvas.Width(); ++x) all.push_back(ToRgb8(canvas.At(x, y)));
+
+  std::vector<Rgb8> distinct = all;
+  std::sort(distinct.begin(), distinct.end());
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+
+  std::vector<Colour> palette;
+  if (static_cast<int>(distinct.size()) <= colours) {
+    for (const Rgb8& c : distinct) palette.push_back(Rgb(c[0], c[1], c[2]));
+  } else {
+    // Median cut over every pixel (not the distinct colours), so large areas get the most
+    // precise entries.
+    std::vector<Box> boxes{Box{all}};
+    while (static_cast<int>(boxes.size()) < colours) {
+      size_t pick = 0;
+      long bestScore = -1;
+      int channel = 0;
+      for (size_t i = 0; i < boxes.size(); ++i) {
+        int range = 0;
+        const int ch = WidestChannel(boxes[i], &range);
+        const long score = static_cast<long>(range) * static_cast<long>(std::sqrt(boxes[i].colours.size()));
+        if (range > 0 && score > bestScore) {
+          bestScore = score;
+          pick = i;
+          channel = ch;
+        }
+      }
+      if (bestScore < 0) break;
+      std::vector<Rgb8>& cs = boxes[pick].colours;
+      std::sort(cs.begin(), cs.end(), [channel](const Rgb8& a, const Rgb8& b) {
+        return a[channel] != b[channel] ? a[channel] < b[channel] : a < b;
+      });
+      size_t mid = cs.size() / 2;
+      // Never split inside a run of equal values: both halves must differ on the channel.
+      while (mid > 0 && cs[mid][channel] == cs[mid - 1][channel]) --mid;
+      if (mid == 0) {
+        mid = cs.size() / 2;
+        while (mid < cs.size() && cs[mid][channel] == cs[mid - 1][channel]) ++mid;
+      }
+      Box upper{std::vector<Rgb8>(cs.begin() + mid, cs.end())};
+      cs.resize(mid);
+      boxes.push_back(std::move(upper));
+    }
+    for (const Box& box : boxes) {
+      double r = 0, g = 0, b = 0;
+      for (const Rgb8& c : box.colours) r += c[0], g += c[1], b += c[2];
+      const double n = static_cast<double>(box.colours.size());
+      palette.push_back(Rgb(static_cast<int>(std::lround(r / n)), static_cast<int>(std::lround(g / n)),
+                            static_cast<int>(std::lround(b / n))));
+    }
+  }
+
+  Palettised out;
+  out.palette = palette;
+  for (const Rgb8& c : all) {
+    int best = 0;
+    float bestDistance = 1e30f;
+    for (size_t i = 0; i < palette.size(); ++i) {
+      const float dr = palette[i].r - c[0], dg = palette[i].g - c[1], db = palette[i].b - c[2];
+      const float d = 3 * dr * dr + 4 * dg * dg + 2 * db * db;
+      if (d < bestDistance) {
+        bestDistance = d;
+        best = static_cast<int>(i);
+      }
+    }
+    out.indices.push_back(static_cast<uint8_t>(best));
+  }
+  return out;
+}
+
+Canvas Depalettise(const Palettised& image, int width, int height) {
+  Canvas out(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) out.Set(x, y, image.palette[image.indices[y * width + x]]);
+  return out;
+}
+
+std::vector<uint8_t> EncodeBmp24(const Canvas& canvas) {
+  const int w = canvas.Width(), h = canvas.Height(), row = RowBytes(w, 24);
+  const uint32_t imageSize = static_cast<uint32_t>(row * h);
+  std::vector<uint8_t> out{'B', 'M'};
+  Put32(out, 54 + imageSize);
+  Put32(out, 0);
+  Put32(out, 54);
+  PutInfoHeader(out, w, h, 24, imageSize, 0);
+  for (int y = h - 1; y >= 0; --y) {
+    for (int x = 0; x < w; ++x) {
+      const Rgb8 c = ToRgb8(canvas.At(x, y));
+      out.insert(out.end(), {c[2], c[1], c[0]});
+    }
+    out.insert(out.end(), row - w * 3, 0);
+  }
+  return out;
+}
+
+std::vector<uint8_t> EncodeBmp8(const Palettised& image, int width, int height) {
+  const uint32_t imageSize = static_cast<uint32_t>(RowBytes(width, 8) * height);
+  const uint32_t offset = 14 + 40 + 256 * 4;
+  std::vector<uint8_t> out{'B', 'M'};
+  Put32(out, offset + imageSize);
+  Put32(out, 0);
+  Put32(out, offset);
+  PutInfoHeader(out, width, height, 8, imageSize, 256);
+  PutPalette(out, image.palette);
+  PutIndexedRows(out, image, width, height);
+  return out;
+}
+
+std::vector<uint8_t> EncodeIco8(const Palettised& image, int width, int height,
+                                const std::vector<bool>& transparent) {
+  const int maskRow = RowBytes(width, 1);
+  const uint32_t imageSize = static_cast<uint32_t>(RowBytes(width, 8) * height + maskRow * height);
+  const uint32_t entrySize = 40 + 256 * 4 + imageSize;
+  std::vector<uint8_t> out;
+  Put16(out, 0);
+  Put16(out, 1);  // icon
+  Put16(out, 1);  // one image
+  out.push_back(static_cast<uint8_t>(width));
+  out.push_back(static_cast<uint8_t>(height));
+  out.push_back(0);  // 256 colours
+  out.push_back(0);
+  Put16(out, 1);
+  Put16(out, 8);
+  Put32(out, entrySize);
+  Put32(out, 6 + 16);
+  PutInfoHeader(out, width, height * 2, 8, imageSize, 256);
+  PutPalette(out, image.palette);
+  PutIndexedRows(out, image, width, height);
+  for (int y = height - 1; y >= 0; --y) {
+    std::vector<uint8_t> row(static_cast<size_t>(maskRow), 0);
+    for (int x = 0; x < width; ++x) {
+      if (transparent[y * width + x]) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    }
+    out.insert(out.end(), row.begin(), row.end());
+  }
+  return out;
+}
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace artwork

@@ -9,8 +9,10 @@
 // thread (the main window's paint). Each parameter set is published as one unit.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 #include "audio/brown_noise.h"
 #include "platform/wave/wave.h"
@@ -22,6 +24,8 @@ class ToneGenerator {
   ToneGenerator();
   ToneGenerator(const ToneGenerator&) = delete;
   ToneGenerator& operator=(const ToneGenerator&) = delete;
+  // Releases the buffer ring; only once RunOutput has returned (the device is closed).
+  ~ToneGenerator();
 
   // Oscillators (left ear first in each frame).
   void SetParameters(double leftHz, double rightHz, double toneLevel, double noiseLevel);
@@ -29,6 +33,8 @@ class ToneGenerator {
   int32_t NextRightSample();
   double LeftFrequency() const;   // as last handed in, read whole
   double RightFrequency() const;
+  // LeftFrequency() - RightFrequency() from one parameter set, never from two different calls.
+  double BeatFrequency() const;
 
   // Stream.
   void Start();
@@ -52,7 +58,62 @@ class ToneGenerator {
 
   BrownNoise noise;
 
-  // (private state: see tone_generator.cpp)
+ private:
+  static constexpr int32_t kTableSize = 1024;
+  static constexpr int32_t kBufferCount = 10;
+  static constexpr uint32_t kBufferBytes = 8192;
+  static constexpr size_t kFramesPerBuffer = kBufferBytes / 4;
+  static constexpr uint32_t kVolumeChanged = 0x10000;  // beside the 16-bit volume in one word
+
+  // Picks up the parameter set last published by SetParameters, if a whole new one is there.
+  void TakeParameters();
+  int32_t NextSample(double frequency, int32_t& changed, double& step, double& phase,
+                     const char* negativePhaseMessage);
+  void MixFrame(int16_t* frame);
+  // Mixes up to `frames` frames; with followRunning it stops before the first frame at which
+  // `running` is clear. Returns the frames written.
+  size_t MixFrames(int16_t* out, size_t frames, bool followRunning);
+
+  platform::WAVEHDR* Header(int32_t index) const;
+  bool FillBuffer();
+  void QueueBuffer();
+  void ApplyMasterVolume();
+  bool WaitForFreeBuffer();
+  void CloseDevice();
+
+  // Published by SetParameters (writers serialised by parameterWriteLock) as a seqlock: an odd
+  // parameterSequence means a write is under way.
+  mutable std::mutex parameterWriteLock;
+  std::atomic<uint32_t> parameterSequence{0};
+  std::atomic<double> leftFrequency{0.0};
+  std::atomic<double> rightFrequency{0.0};
+  std::atomic<int16_t> toneAmplitude{0};
+  std::atomic<int16_t> noiseAmplitude{0};
+
+  std::atomic<int32_t> running{0};
+
+  // Audio thread only: the parameter set in force and the oscillators.
+  uint32_t seenSequence = 0;
+  double heldLeftFrequency = 0.0;
+  double heldRightFrequency = 0.0;
+  int32_t heldToneAmplitude = 0;
+  int32_t heldNoiseAmplitude = 0;
+  int32_t leftChanged = 1;
+  int32_t rightChanged = 1;
+  int16_t sineTable[kTableSize];
+  double leftPhase = 0.0;
+  double rightPhase = 0.0;
+  double leftStep = 0.0;
+  double rightStep = 0.0;
+
+  // Stream.
+  platform::HWAVEOUT device = nullptr;
+  platform::WAVEFORMATEX format;
+  char* buffers = nullptr;  // ten headers, then ten data areas
+  std::atomic<int32_t> freeBuffers{kBufferCount};
+  int32_t nextBuffer = 0;
+  // The master volume (low 16 bits) and whether the device must still be given it.
+  std::atomic<uint32_t> masterVolume{kVolumeChanged};
 };
 
 // Thread body for the audio thread; `argument` is the ToneGenerator.

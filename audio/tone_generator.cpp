@@ -1,0 +1,295 @@
+// The ToneGenerator: oscillators, mix and the output stream. The oscillators and the mix run
+// on the audio thread (or the offline renderer's); parameters and volume come in from the
+// sequencer and user-interface threads through the atomics declared in the header.
+#include "audio/tone_generator.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "platform/system/system.h"
+
+namespace pulsewell {
+
+namespace {
+
+constexpr double kTwoPi = 6.28318530716;
+constexpr double kOneOverTableSize = 0.0009765625;
+constexpr double kOneOverSampleRate = 2.2675736961451248e-05;  // nearest double to 1/44100
+constexpr double kFullScale = 32767.0;
+constexpr int32_t kFullScaleInt = 32767;
+
+constexpr uint32_t kHeaderSlotBytes = 32;
+constexpr uint32_t kHeaderAreaBytes = 10 * kHeaderSlotBytes;
+constexpr size_t kBlockBytes = kHeaderAreaBytes + 10 * 8192;  // 82240
+static_assert(sizeof(platform::WAVEHDR) <= kHeaderSlotBytes);
+
+constexpr uint32_t kHeaderSize = sizeof(platform::WAVEHDR);
+constexpr uint32_t kStoppedPollMs = 500;
+constexpr uint32_t kFreeBufferPollMs = 10;
+
+static_assert(std::atomic<double>::is_always_lock_free);
+
+// level x 32767, truncated toward zero and kept in 16 bits. Levels above 1 do not fit and keep
+// their low bits; a value outside the integer range (or NaN) becomes 0 rather than undefined.
+int16_t AmplitudeFromLevel(double level) {
+  const double scaled = level * kFullScale;
+  if (!(scaled > -2147483648.0 && scaled < 2147483648.0)) return 0;
+  return static_cast<int16_t>(static_cast<int32_t>(scaled));
+}
+
+// Table positions per sample. A frequency of 44100 Hz or more would step a whole table or
+// more; reducing the step keeps a single wrap enough, so the table is never read outside.
+double StepFor(double frequency) {
+  const double step = (frequency * 1024.0) * kOneOverSampleRate;
+  return step >= 1024.0 ? std::fmod(step, 1024.0) : step;
+}
+
+[[noreturn, gnu::cold, gnu::noinline]] void StopOnNegativePhase(const char* message) {
+  std::fputs(message, stdout);
+  platform::ExitProcess(1);
+}
+
+}  // namespace
+
+ToneGenerator::ToneGenerator() {
+  noise.walk = 0.0f;
+
+  format.wFormatTag = platform::WAVE_FORMAT_PCM;
+  format.nChannels = 2;
+  format.nSamplesPerSec = 44100;
+  format.nAvgBytesPerSec = 176400;
+  format.nBlockAlign = 4;
+  format.wBitsPerSample = 16;
+  format.cbSize = 0;
+
+  buffers = static_cast<char*>(std::calloc(1, kBlockBytes));
+  if (buffers == nullptr) {
+    std::fputs("Memory allocation error\n", stderr);
+    platform::ExitProcess(1);
+  }
+  for (int32_t i = 0; i < kBufferCount; ++i) {
+    platform::WAVEHDR* header = new (buffers + i * kHeaderSlotBytes) platform::WAVEHDR{};
+    header->lpData = buffers + kHeaderAreaBytes + i * kBufferBytes;
+    header->dwBufferLength = kBufferBytes;
+  }
+
+  for (int32_t i = 0; i < kTableSize; ++i) {
+    sineTable[i] = static_cast<int16_t>(std::sin(i * kTwoPi * kOneOverTableSize) * kFullScale);
+  }
+}
+
+ToneGenerator::~ToneGenerator() { std::free(buffers); }
+
+void ToneGenerator::SetParameters(double leftHz, double rightHz, double toneLevel,
+                                  double noiseLevel) {
+  const int16_t tone = AmplitudeFromLevel(toneLevel);
+  const int16_t noiseScale = AmplitudeFromLevel(noiseLevel);
+  std::lock_guard lock(parameterWriteLock);
+  const uint32_t sequence = parameterSequence.load(std::memory_order_relaxed);
+  parameterSequence.store(sequence + 1, std::memory_order_relaxed);
+  // Release stores: a reader that sees any new field also sees the odd sequence before it.
+  leftFrequency.store(leftHz, std::memory_order_release);
+  rightFrequency.store(rightHz, std::memory_order_release);
+  toneAmplitude.store(tone, std::memory_order_release);
+  noiseAmplitude.store(noiseScale, std::memory_order_release);
+  parameterSequence.store(sequence + 2, std::memory_order_release);
+}
+
+double ToneGenerator::LeftFrequency() const {
+  return leftFrequency.load(std::memory_order_acquire);
+}
+
+double ToneGenerator::RightFrequency() const {
+  return rightFrequency.load(std::memory_order_acquire);
+}
+
+double ToneGenerator::BeatFrequency() const {
+  std::lock_guard lock(parameterWriteLock);
+  return leftFrequency.load(std::memory_order_relaxed) -
+         rightFrequency.load(std::memory_order_relaxed);
+}
+
+void ToneGenerator::TakeParameters() {
+  const uint32_t sequence = parameterSequence.load(std::memory_order_acquire);
+  // Unchanged, or a write under way: keep the set in force for this frame (never wait here).
+  if (sequence == seenSequence || (sequence & 1) != 0) return;
+  double left = leftFrequency.load(std::memory_order_acquire);
+  double right = rightFrequency.load(std::memory_order_acquire);
+  const int16_t tone = toneAmplitude.load(std::memory_order_acquire);
+  const int16_t noiseScale = noiseAmplitude.load(std::memory_order_acquire);
+  if (parameterSequence.load(std::memory_order_relaxed) != sequence) return;
+  seenSequence = sequence;
+
+  // A frequency that is not a number (or infinite) has no phase step: it is silent like 0.
+  if (!std::isfinite(left)) left = 0.0;
+  if (!std::isfinite(right)) right = 0.0;
+  // The change flags are raised here, against the frequency this thread last used, so a set
+  // that replaces another before this thread saw it still gets its step computed.
+  if (left != heldLeftFrequency) {
+    heldLeftFrequency = left;
+    leftChanged = 1;
+  }
+  if (right != heldRightFrequency) {
+    heldRightFrequency = right;
+    rightChanged = 1;
+  }
+  heldToneAmplitude = tone;
+  heldNoiseAmplitude = noiseScale;
+}
+
+inline int32_t ToneGenerator::NextSample(double frequency, int32_t& changed, double& step,
+                                         double& phase, const char* negativePhaseMessage) {
+  if (frequency == 0.0) return 0;
+  if (changed != 0) {
+    step = StepFor(frequency);
+    changed = 0;
+  }
+  const int32_t sample = sineTable[static_cast<int32_t>(phase)];
+  phase += step;
+  if (phase >= 1024.0) phase -= 1024.0;
+  if (phase < 0.0) StopOnNegativePhase(negativePhaseMessage);
+  return sample;
+}
+
+int32_t ToneGenerator::NextLeftSample() {
+  TakeParameters();
+  return NextSample(heldLeftFrequency, leftChanged, leftStep, leftPhase,
+                    "error, phaseL is -ve! Exiting...\n");
+}
+
+int32_t ToneGenerator::NextRightSample() {
+  TakeParameters();
+  return NextSample(heldRightFrequency, rightChanged, rightStep, rightPhase,
+                    "error, phaseR is -ve! Exiting...\n");
+}
+
+inline void ToneGenerator::MixFrame(int16_t* frame) {
+  TakeParameters();
+  const int32_t noiseValue = static_cast<int32_t>(noise.Next() * 32767.0f);
+  const int32_t noisePart = noiseValue * heldNoiseAmplitude / kFullScaleInt;
+  const int32_t left = NextSample(heldLeftFrequency, leftChanged, leftStep, leftPhase,
+                                  "error, phaseL is -ve! Exiting...\n");
+  // Not clipped: the sum keeps its low 16 bits, as the device's mix did.
+  frame[0] = static_cast<int16_t>(left * heldToneAmplitude / kFullScaleInt + noisePart);
+  const int32_t right = NextSample(heldRightFrequency, rightChanged, rightStep, rightPhase,
+                                   "error, phaseR is -ve! Exiting...\n");
+  frame[1] = static_cast<int16_t>(right * heldToneAmplitude / kFullScaleInt + noisePart);
+}
+
+size_t ToneGenerator::MixFrames(int16_t* out, size_t frames, bool followRunning) {
+  for (size_t k = 0; k < frames; ++k) {
+    if (followRunning && running.load(std::memory_order_acquire) == 0) return k;
+    MixFrame(out + 2 * k);
+  }
+  return frames;
+}
+
+void ToneGenerator::RenderFrames(int16_t* out, size_t frames) { MixFrames(out, frames, false); }
+
+void ToneGenerator::Start() { running.store(1, std::memory_order_release); }
+
+void ToneGenerator::Stop() { running.store(0, std::memory_order_release); }
+
+bool ToneGenerator::IsRunning() const { return running.load(std::memory_order_acquire) != 0; }
+
+void ToneGenerator::SetMasterVolume(uint16_t volume) {
+  uint32_t current = masterVolume.load(std::memory_order_relaxed);
+  do {
+    if ((current & 0xFFFF) == volume) return;
+  } while (!masterVolume.compare_exchange_weak(current, volume | kVolumeChanged,
+                                               std::memory_order_acq_rel,
+                                               std::memory_order_relaxed));
+}
+
+uint16_t ToneGenerator::MasterVolume() const {
+  return static_cast<uint16_t>(masterVolume.load(std::memory_order_acquire) & 0xFFFF);
+}
+
+platform::WAVEHDR* ToneGenerator::Header(int32_t index) const {
+  return std::launder(reinterpret_cast<platform::WAVEHDR*>(buffers + index * kHeaderSlotBytes));
+}
+
+void ToneGenerator::RunOutput() {
+  noise.seed = platform::GetTickCount();
+  if (platform::waveOutOpen(&device, platform::WAVE_MAPPER, &format, &OnWaveOutDone,
+                            reinterpret_cast<uintptr_t>(&freeBuffers),
+                            platform::CALLBACK_FUNCTION) != platform::MMSYSERR_NOERROR) {
+    platform::ExitProcess(1);
+  }
+  while (FillBuffer()) {
+    QueueBuffer();
+    if (!WaitForFreeBuffer()) break;
+    nextBuffer = (nextBuffer + 1) % kBufferCount;
+  }
+  CloseDevice();
+}
+
+// Fills the buffer at nextBuffer; a stop holds the fill mid-buffer until the next Start.
+// Returns false when quit is requested meanwhile.
+bool ToneGenerator::FillBuffer() {
+  int16_t* samples = reinterpret_cast<int16_t*>(Header(nextBuffer)->lpData);
+  size_t filled = 0;
+  for (;;) {
+    filled += MixFrames(samples + 2 * filled, kFramesPerBuffer - filled, true);
+    if (filled == kFramesPerBuffer) return true;
+    if (platform::QuitRequested()) return false;
+    platform::Sleep(kStoppedPollMs);
+  }
+}
+
+void ToneGenerator::QueueBuffer() {
+  platform::WAVEHDR* header = Header(nextBuffer);
+  header->dwBufferLength = kBufferBytes;
+  if ((header->dwFlags & platform::WHDR_PREPARED) != 0) {
+    platform::waveOutUnprepareHeader(device, header, kHeaderSize);
+  }
+  ApplyMasterVolume();
+  platform::waveOutPrepareHeader(device, header, kHeaderSize);
+  platform::waveOutWrite(device, header, kHeaderSize);
+  freeBuffers.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+// Clearing the flag and reading the value is one step, so a volume that arrives meanwhile keeps
+// its flag and reaches the device with the next buffer.
+void ToneGenerator::ApplyMasterVolume() {
+  const uint32_t request = masterVolume.fetch_and(~kVolumeChanged, std::memory_order_acq_rel);
+  if ((request & kVolumeChanged) == 0) return;
+  const uint32_t volume = request & 0xFFFF;
+  platform::waveOutSetVolume(device, volume + volume * 65536u);
+}
+
+// Returns false when quit is requested.
+bool ToneGenerator::WaitForFreeBuffer() {
+  while (!platform::QuitRequested()) {
+    if (freeBuffers.load(std::memory_order_acquire) > 0) return true;
+    platform::Sleep(kFreeBufferPollMs);
+  }
+  return false;
+}
+
+void ToneGenerator::CloseDevice() {
+  platform::waveOutReset(device);
+  for (int32_t i = 0; i < kBufferCount; ++i) {
+    platform::WAVEHDR* header = Header(i);
+    if ((header->dwFlags & platform::WHDR_PREPARED) != 0) {
+      platform::waveOutUnprepareHeader(device, header, kHeaderSize);
+    }
+  }
+  platform::waveOutClose(device);
+  device = nullptr;
+}
+
+void ToneGenerator::OnWaveOutDone(platform::HWAVEOUT, uint32_t message, uintptr_t instance,
+                                  uintptr_t, uintptr_t) {
+  if (message != platform::WOM_DONE) return;
+  reinterpret_cast<std::atomic<int32_t>*>(instance)->fetch_add(1, std::memory_order_release);
+}
+
+uint32_t AudioThreadProc(void* argument) {
+  static_cast<ToneGenerator*>(argument)->RunOutput();
+  return 0;
+}
+
+}  // namespace pulsewell

@@ -6,33 +6,89 @@
 // sequencer thread; PauseAll/ResumeAll on the user-interface thread; OnCueDone on the wave
 // layer's notification thread; CloseAll at exit. A bank-level lock makes StopAll and a
 // completion exclusive; it is never held across a layer call that waits for a completion.
+//
+// Two locks: `operationLock` serialises the public operations, so a device handle stays valid
+// for as long as an operation uses it, and may be held across waveOutReset/waveOutClose;
+// `slotLock` guards what completions touch (headers, loop counters) and is the only lock
+// OnCueDone takes. Order: operationLock, then slotLock, then the layer's own.
+//
+// Construction is constant (`constinit CueBank bank;`): the SequencePlayer loads cues into the
+// global bank before the bank's own construction runs. The destructor releases nothing; the
+// program's teardown calls CloseAll, which stops every device before its data goes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 #include "platform/wave/wave.h"
 #include "presets/preset.h"
 
 namespace pulsewell {
 
+// The loop value a stopped header refers to; OnCueDone leaves such a header idle.
+inline constexpr int32_t kCueStopMarker = -2;
+
+// Two headers over the same samples: while one plays, the next repetition is already queued
+// behind it, so an endless cue repeats without a gap.
+inline constexpr int kCueHeadersPerStart = 2;
+
+struct CueSlot {
+  uint8_t* data = nullptr;  // the whole file image; null marks an empty slot
+  int32_t length = 0;       // bytes in `data`
+  platform::WAVEFORMATEX format = {};
+  platform::HWAVEOUT device = nullptr;  // opened by the latest start
+  uint16_t volume = 0;                  // the cue's own level, 0-65535
+  // The latest start's header pair (new[]), until the last completion releases it.
+  platform::WAVEHDR* header = nullptr;
+  int32_t loopsLeft = 0;
+  size_t dataOffset = 0;  // first sample byte in `data`
+  size_t dataLength = 0;  // sample bytes played per repetition
+  int32_t headersQueued = 0;  // of `header`, under slotLock
+};
+
 class CueBank {
  public:
+  static constexpr int kSlots = 10;
+
   // Does nothing: zero state is the initial state, and the SequencePlayer may already have
   // loaded cues into the bank.
   CueBank() = default;
 
+  // Stops and releases the previous preset's cues, then reads the preset's cue files into
+  // slots 0.. in order, ending at the first file that cannot be read. Bare names are opened in
+  // the preset's sampleDirectory.
   void LoadCues(const Preset& preset);
+  // Plays slot `index` `loops` times (n: n plays; 0 and 1: once; -2: once, then idle; other
+  // negatives: until StopAll) on a new device at volume 0. Returns 0 when queued.
   platform::MMRESULT StartCue(int index, int32_t loops);
+  // Sets each open device to master x the slot's volume / 65535 on both channels.
   void SetVolume(uint16_t master);
+  // Silences and resets every open device; nothing is queued again.
   void StopAll();
   void PauseAll();
   void ResumeAll();
+  // Stops and closes every device and releases every slot; the bank is empty afterwards.
   void CloseAll();
 
   static void OnCueDone(platform::HWAVEOUT device, uint32_t message, uintptr_t instance,
                         uintptr_t param1, uintptr_t param2);
 
-  // (slots and private state: see cue_bank.cpp)
+  // Read access for tests and diagnostics (takes the slot lock).
+  bool SlotLoaded(int index) const;
+  bool SlotHasHeader(int index) const;
+  platform::HWAVEOUT SlotDevice(int index) const;
+
+ private:
+  void RetireDevice(CueSlot& slot);
+  void ReleaseSlot(CueSlot& slot);
+  bool LoadSlot(CueSlot& slot, const CueDef& cue, const Preset& preset);
+  bool NextPlayFollows(CueSlot& slot, const platform::WAVEHDR& header);
+  void HandleDone(platform::HWAVEOUT device, platform::WAVEHDR* header);
+
+  mutable std::mutex operationLock;
+  mutable std::mutex slotLock;
+  CueSlot slots[kSlots] = {};
 };
 
 }  // namespace pulsewell

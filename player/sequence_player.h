@@ -7,10 +7,16 @@
 // queries may be called from any thread (every shared field is atomic or published whole).
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <string>
 
 #include "audio/cue_bank.h"
 #include "audio/tone_generator.h"
+#include "platform/system/system.h"
+#include "platform/ui/message.h"
 #include "presets/preset.h"
 
 namespace pulsewell {
@@ -23,7 +29,11 @@ class SequencePlayer {
   // selects preset 0, has `cues` load its cues, creates the step semaphore (0, max 1) and the
   // 500 ms step timer.
   SequencePlayer(ToneGenerator& generator, CueBank& cues, const std::string& presetDirectory);
-  ~SequencePlayer();  // destroys the presets
+  // Destroys the presets, the step timer and the semaphores; the sequencer thread must have
+  // been joined.
+  ~SequencePlayer();
+  SequencePlayer(const SequencePlayer&) = delete;
+  SequencePlayer& operator=(const SequencePlayer&) = delete;
 
   void OnStepTimer();
   void Play();
@@ -55,7 +65,60 @@ class SequencePlayer {
   // ResetPlayButton here. Until then the call does nothing.
   static void SetResetPlayButtonHook(void (*hook)());
 
-  // (fields, LoadSegment, TriggerCues and the step function: see sequence_player.cpp)
+  static constexpr int32_t kStepMs = 500;
+
+ private:
+  // Commands and steps are serialised by runMutex: a command never lands in the middle of a
+  // step, and a step never starts once a command has left the Playing state.
+  using RunLock = std::unique_lock<std::mutex>;
+
+  void LoadSegment();
+  void TriggerCues(int32_t t);
+  void AdvanceSegment(int32_t t);
+  void AdvanceRamps();
+  uint16_t MasterVolume() const;
+  bool AwaitPlaying(RunLock& lock);
+  bool PlayOneRun(RunLock& lock);
+  bool AwaitNextStep(RunLock& lock);
+  void EndRun();
+  void AwaitRunEnd(RunLock& lock);
+  void WakeSequencer();
+
+  ToneGenerator& generator;
+  CueBank& cueBank;
+
+  std::atomic<uint32_t> elapsedMs{0};
+  std::atomic<PlayState> state{Stopped};
+  std::atomic<int32_t> volumePercent{0};
+  PresetTable presets;
+
+  // The ramp: touched only by the thread that steps (the sequencer under runMutex, or the
+  // offline renderer).
+  double leftHz = 0.0;
+  double rightHz = 0.0;
+  double carrierStepHz = 0.0;
+  double toneLevelStep = 0.0;
+  double toneLevel = 0.0;
+  double noiseLevel = 0.0;
+  double noiseLevelStep = 0.0;
+  double halfBeatStepHz = 0.0;
+  int32_t segmentIndex = 0;
+  // The preset of the run in progress, fixed by BeginRun so a selection made meanwhile can
+  // never mix two timelines within one step.
+  const Preset* runPreset = nullptr;
+
+  std::atomic<int32_t> selectedIndex{0};
+  std::atomic<Preset*> currentPreset{nullptr};
+
+  platform::Semaphore* stepSemaphore = nullptr;
+  // Cuts the idle and pause polls short when a command changes the state.
+  platform::Semaphore* wakeSemaphore = nullptr;
+  platform::UINT_PTR stepTimer = 0;
+
+  std::mutex runMutex;
+  std::condition_variable runChanged;  // runActive or pauseHeld changed
+  bool runActive = false;              // a run is in progress on the sequencer thread
+  bool pauseHeld = false;              // the sequencer is holding a paused run
 };
 
 // Thread body for the sequencer thread; `argument` is the SequencePlayer.

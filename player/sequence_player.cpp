@@ -1,0 +1,285 @@
+#include "player/sequence_player.h"
+
+#include <utility>
+#include <vector>
+
+namespace pulsewell {
+
+namespace {
+
+constexpr uint32_t kIdlePollMs = 250;
+constexpr uint32_t kPausePollMs = 500;
+
+std::atomic<void (*)()> resetPlayButtonHook{nullptr};
+
+// The step timer's callback gets no context, only its id: this table leads it to the player
+// that owns the timer. Timers are created, fired and killed on the user-interface thread; the
+// lock keeps a player that is being destroyed from being reached.
+std::mutex timerOwnersMutex;
+std::vector<std::pair<platform::UINT_PTR, SequencePlayer*>> timerOwners;
+
+void StepTimerProc(platform::HWND, platform::UINT, platform::UINT_PTR id, uint32_t) {
+  std::lock_guard lock(timerOwnersMutex);
+  for (const auto& [timer, player] : timerOwners) {
+    if (timer == id) player->OnStepTimer();
+  }
+}
+
+bool HasSegment(const Preset& preset, int32_t index) {
+  return index >= 0 && index < kSegmentSlots && !IsSegmentEnd(preset.segments[index]);
+}
+
+}  // namespace
+
+SequencePlayer::SequencePlayer(ToneGenerator& generator, CueBank& cues,
+                               const std::string& presetDirectory)
+    : generator(generator), cueBank(cues) {
+  BuildPresetTable(presets, presetDirectory);
+  currentPreset = presets.slots[selectedIndex];
+  cueBank.LoadCues(*currentPreset);
+  stepSemaphore = platform::CreateSemaphore(0, 1);
+  wakeSemaphore = platform::CreateSemaphore(0, 1);
+  stepTimer = platform::SetTimer(nullptr, 0, kStepMs, StepTimerProc);
+  if (stepTimer != 0) {
+    std::lock_guard lock(timerOwnersMutex);
+    timerOwners.emplace_back(stepTimer, this);
+  }
+}
+
+SequencePlayer::~SequencePlayer() {
+  if (stepTimer != 0) {
+    platform::KillTimer(nullptr, stepTimer);
+    std::lock_guard lock(timerOwnersMutex);
+    std::erase_if(timerOwners, [this](const auto& owner) { return owner.second == this; });
+  }
+  platform::CloseSemaphore(wakeSemaphore);
+  platform::CloseSemaphore(stepSemaphore);
+  DestroyPresetTable(presets);
+}
+
+void SequencePlayer::SetResetPlayButtonHook(void (*hook)()) { resetPlayButtonHook = hook; }
+
+void SequencePlayer::OnStepTimer() {
+  if (state == Playing) platform::ReleaseSemaphore(stepSemaphore, 1);
+}
+
+void SequencePlayer::Play() {
+  RunLock lock(runMutex);
+  if (state == Paused) cueBank.ResumeAll();
+  state = Playing;
+  generator.Start();
+  WakeSequencer();
+}
+
+void SequencePlayer::Pause() {
+  RunLock lock(runMutex);
+  state = Paused;
+  generator.Stop();
+  cueBank.PauseAll();
+  platform::ReleaseSemaphore(stepSemaphore, 1);
+  // The interrupted step is counted and the run held before the command returns.
+  runChanged.wait(lock, [this] { return !runActive || pauseHeld; });
+}
+
+void SequencePlayer::Stop() {
+  RunLock lock(runMutex);
+  state = Stopped;
+  platform::ReleaseSemaphore(stepSemaphore, 1);
+  WakeSequencer();
+  AwaitRunEnd(lock);
+}
+
+void SequencePlayer::SelectPreset(int32_t index) {
+  if (index < 0 || index >= kPresetCount || presets.slots[index] == nullptr) return;
+  RunLock lock(runMutex);
+  elapsedMs = 0;
+  generator.SetParameters(0.0, 0.0, 0.0, 0.0);
+  state = Stopped;
+  generator.Stop();
+  segmentIndex = 0;
+  selectedIndex = index;
+  currentPreset = presets.slots[index];
+  platform::ReleaseSemaphore(stepSemaphore, 1);
+  WakeSequencer();
+  // The old run's reset stops its cues; only then may the bank take the new ones.
+  AwaitRunEnd(lock);
+  cueBank.LoadCues(*currentPreset);
+}
+
+void SequencePlayer::SetVolume(int32_t percent) { volumePercent = percent; }
+
+void SequencePlayer::VolumeUp(int32_t step) {
+  const int32_t raised = volumePercent + step;
+  volumePercent = raised > 100 ? 100 : raised;
+}
+
+void SequencePlayer::VolumeDown(int32_t step) {
+  const int32_t lowered = volumePercent - step;
+  volumePercent = lowered < 0 ? 0 : lowered;
+}
+
+uint32_t SequencePlayer::ElapsedMinutes() const { return elapsedMs / 60000u; }
+
+uint32_t SequencePlayer::ElapsedSeconds() const { return (elapsedMs / 1000u) % 60u; }
+
+const wchar_t* SequencePlayer::Description() const {
+  return presets.slots[selectedIndex]->description;
+}
+
+PlayState SequencePlayer::State() const { return state; }
+
+int32_t SequencePlayer::VolumePercent() const { return volumePercent; }
+
+int32_t SequencePlayer::SelectedIndex() const { return selectedIndex; }
+
+void SequencePlayer::LoadSegment() {
+  const SegmentDef& segment = runPreset->segments[segmentIndex];
+  if (IsSegmentEnd(segment)) return;
+  leftHz = (segment.beatStartHz * 0.5) + segment.carrierStartHz;
+  rightHz = segment.carrierStartHz - (segment.beatStartHz * 0.5);
+  toneLevel = segment.toneLevelStart;
+  noiseLevel = segment.noiseLevelStart;
+  if (segment.durationSeconds == 0) {
+    // No step falls inside a zero-length segment; it only contributes its start values.
+    carrierStepHz = halfBeatStepHz = toneLevelStep = noiseLevelStep = 0.0;
+    return;
+  }
+  const double d = static_cast<double>(segment.durationSeconds);
+  carrierStepHz = ((segment.carrierEndHz - segment.carrierStartHz) * 0.5) / d;
+  halfBeatStepHz = (((segment.beatEndHz - segment.beatStartHz) * 0.5) / d) * 0.5;
+  toneLevelStep = ((segment.toneLevelEnd - segment.toneLevelStart) * 0.5) / d;
+  noiseLevelStep = ((segment.noiseLevelEnd - segment.noiseLevelStart) * 0.5) / d;
+}
+
+void SequencePlayer::TriggerCues(int32_t t) {
+  for (int i = 0; i < kCueSlots; ++i) {
+    const CueDef& cue = runPreset->cues[i];
+    if (cue.startSeconds == kCueEndMarker) break;
+    if (t == cue.startSeconds * 1000) cueBank.StartCue(i, cue.loopCount);
+  }
+}
+
+// Moves on when t has reached the current segment's end. Zero-length segments are passed
+// over in the same step; after the last segment the ramps hold the values they reached.
+void SequencePlayer::AdvanceSegment(int32_t t) {
+  while (t >= runPreset->segmentEndMs[segmentIndex]) {
+    if (!HasSegment(*runPreset, segmentIndex + 1)) {
+      carrierStepHz = halfBeatStepHz = toneLevelStep = noiseLevelStep = 0.0;
+      return;
+    }
+    ++segmentIndex;
+    LoadSegment();
+  }
+}
+
+void SequencePlayer::AdvanceRamps() {
+  leftHz = (carrierStepHz + halfBeatStepHz) + leftHz;
+  rightHz = (rightHz - halfBeatStepHz) + carrierStepHz;
+  toneLevel = toneLevel + toneLevelStep;
+  noiseLevel = noiseLevelStep + noiseLevel;
+}
+
+uint16_t SequencePlayer::MasterVolume() const {
+  // Single precision on purpose: 20 % gives 13106, as the device always did.
+  const float scaled = static_cast<float>(volumePercent) * 0.01f * 65535.0f;
+  return static_cast<uint16_t>(static_cast<uint32_t>(scaled));
+}
+
+void SequencePlayer::BeginRun() {
+  runPreset = currentPreset;
+  segmentIndex = 0;
+  LoadSegment();
+}
+
+void SequencePlayer::Step(int32_t t) {
+  AdvanceSegment(t);
+  const uint16_t master = MasterVolume();
+  generator.SetMasterVolume(master);
+  cueBank.SetVolume(master);
+  generator.SetParameters(leftHz, rightHz, toneLevel, noiseLevel);
+  TriggerCues(t);
+  AdvanceRamps();
+}
+
+void SequencePlayer::Run() {
+  RunLock lock(runMutex);
+  while (AwaitPlaying(lock) && PlayOneRun(lock)) {
+  }
+  // Quit: nobody may be left waiting for a run that will not end by itself.
+  runActive = false;
+  pauseHeld = false;
+  runChanged.notify_all();
+}
+
+// Idle until the state is Playing; false once quit has been requested.
+bool SequencePlayer::AwaitPlaying(RunLock& lock) {
+  for (;;) {
+    if (platform::QuitRequested()) return false;
+    if (state == Playing) break;
+    lock.unlock();
+    platform::WaitForSingleObject(wakeSemaphore, kIdlePollMs);
+    lock.lock();
+  }
+  runActive = true;
+  return true;
+}
+
+// One run from step time 0 to its end; false when quit interrupted it.
+bool SequencePlayer::PlayOneRun(RunLock& lock) {
+  BeginRun();
+  const int32_t durationMs = runPreset->durationSeconds * 1000;
+  for (int32_t t = 0; t < durationMs; t += kStepMs) {
+    Step(t);
+    if (!AwaitNextStep(lock)) return false;
+    if (state == Stopped) break;
+  }
+  EndRun();
+  return true;
+}
+
+// Waits for the next tick, counts the step and holds while paused. Returns with the lock held
+// and the state Playing or Stopped; false once quit has been requested.
+bool SequencePlayer::AwaitNextStep(RunLock& lock) {
+  lock.unlock();
+  const uint32_t woken = platform::WaitForSingleObject(stepSemaphore, platform::INFINITE);
+  if (woken == platform::WAIT_OBJECT_0) elapsedMs += kStepMs;
+  lock.lock();
+  if (woken != platform::WAIT_OBJECT_0) return false;
+  while (state == Paused) {
+    if (!pauseHeld) {
+      pauseHeld = true;
+      runChanged.notify_all();
+    }
+    lock.unlock();
+    platform::WaitForSingleObject(wakeSemaphore, kPausePollMs);
+    lock.lock();
+    if (platform::QuitRequested()) return false;
+  }
+  pauseHeld = false;
+  return true;
+}
+
+void SequencePlayer::EndRun() {
+  elapsedMs = 0;
+  generator.SetParameters(0.0, 0.0, 0.0, 0.0);
+  generator.Stop();
+  state = Stopped;
+  if (auto hook = resetPlayButtonHook.load()) hook();
+  segmentIndex = 0;
+  cueBank.StopAll();
+  runActive = false;
+  runChanged.notify_all();
+}
+
+void SequencePlayer::AwaitRunEnd(RunLock& lock) {
+  runChanged.wait(lock, [this] { return !runActive; });
+}
+
+void SequencePlayer::WakeSequencer() { platform::ReleaseSemaphore(wakeSemaphore, 1); }
+
+uint32_t SequencerThreadProc(void* argument) {
+  static_cast<SequencePlayer*>(argument)->Run();
+  return 0;
+}
+
+}  // namespace pulsewell

@@ -11,7 +11,9 @@ namespace {
 
 constexpr uint32_t kHeaderSize = sizeof(platform::WAVEHDR);
 
-uint32_t BothChannels(uint32_t level) { return level | (level << 16); }
+uint32_t BothChannels(uint32_t level) {
+  return level | (level << 16);
+}
 
 uint16_t CueLevel(double volume) {
   if (!(volume > 0.0)) return 0;  // also NaN
@@ -19,7 +21,9 @@ uint16_t CueLevel(double volume) {
   return static_cast<uint16_t>(volume * 65535.0);
 }
 
-uintptr_t LoopValueAddress(const int32_t& value) { return reinterpret_cast<uintptr_t>(&value); }
+uintptr_t LoopValueAddress(const int32_t& value) {
+  return reinterpret_cast<uintptr_t>(&value);
+}
 
 void MarkStopped(CueSlot& slot) {
   if (slot.header == nullptr) return;

@@ -42,8 +42,8 @@ struct CueSlot {
   // The latest start's header pair (new[]), until the last completion releases it.
   platform::WAVEHDR* header = nullptr;
   int32_t loopsLeft = 0;
-  size_t dataOffset = 0;  // first sample byte in `data`
-  size_t dataLength = 0;  // sample bytes played per repetition
+  size_t dataOffset = 0;      // first sample byte in `data`
+  size_t dataLength = 0;      // sample bytes played per repetition
   int32_t headersQueued = 0;  // of `header`, under slotLock
 };
 

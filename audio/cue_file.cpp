@@ -13,14 +13,18 @@ constexpr size_t kRiffHeaderBytes = 12;  // "RIFF", size, "WAVE"
 constexpr size_t kChunkHeadBytes = 8;    // id, size
 constexpr size_t kPcmFormatBytes = 16;
 
-uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t ReadU16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 uint32_t ReadU32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
          (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-bool IdIs(const uint8_t* p, const char (&id)[5]) { return std::memcmp(p, id, 4) == 0; }
+bool IdIs(const uint8_t* p, const char (&id)[5]) {
+  return std::memcmp(p, id, 4) == 0;
+}
 
 bool ReadPcmFormat(const uint8_t* chunk, size_t chunkSize, platform::WAVEFORMATEX& format) {
   if (chunkSize < kPcmFormatBytes) return false;

@@ -1,0 +1,49 @@
+// The main window: the 240×320 skin with five image buttons, the preset list, the preset's
+// description and the three status fields (elapsed time, beat frequency, volume). It turns
+// taps into SequencePlayer commands and opens the help page and the about box.
+//
+// Threads: CreateMainWindow and MainWindowProc run on the user-interface thread;
+// ResetPlayButton may be called from any thread (the sequencer calls it at the end of every
+// run); the program handles may be read from any thread.
+#pragma once
+
+#include "platform/ui/types.h"
+
+namespace pulsewell {
+
+// Command and control ids.
+inline constexpr int CmdPlayPause = 110;
+inline constexpr int CmdStop = 111;
+inline constexpr int CmdVolumeDown = 112;
+inline constexpr int CmdVolumeUp = 113;
+inline constexpr int CmdPresetList = 115;
+inline constexpr int CmdHelp = 117;
+inline constexpr int CmdQuit = 40000;
+inline constexpr int CmdAbout = 40002;
+
+// The list field's and the help page's colour, 0x00BBGGRR.
+inline constexpr platform::COLORREF kPanelColour = 0xC36200;
+
+// Name of the per-user instance lock (and of its socket) of the player.
+inline constexpr char kInstanceLockName[] = "pulsewell";
+
+// The program handles: the module instance (stored first by CreateMainWindow) and the main
+// window (stored once it exists; null before and after its destruction).
+platform::HINSTANCE ProgramInstance();
+platform::HWND MainWindow();
+
+// Builds the window, its children and drawing resources and shows it. False when another
+// instance runs (after asking it to come to the front) or when the class, the window or the
+// preset list cannot be created.
+bool CreateMainWindow(platform::HINSTANCE instance, int showCommand);
+
+platform::LRESULT MainWindowProc(platform::HWND window, platform::UINT message,
+                                 platform::WPARAM wParam, platform::LPARAM lParam);
+
+// Puts the play button back to its play look and has it redrawn. Any thread.
+void ResetPlayButton();
+
+// 1 while the play button shows the pause look.
+int PlayShowsPause();
+
+}  // namespace pulsewell

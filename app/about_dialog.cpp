@@ -1,0 +1,48 @@
+#include "app/about_dialog.h"
+
+#include "app/dialog_layout.h"
+#include "app/main_window.h"
+#include "app/resource_ids.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/shell.h"
+#include "platform/ui/window.h"
+
+namespace pulsewell {
+namespace {
+
+using namespace platform;
+
+constexpr DWORD kAboutDialogFlags =
+    SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_SIPDOWN | SHIDIF_EMPTYMENU;
+static_assert(kAboutDialogFlags == 45);
+
+}  // namespace
+
+INT_PTR AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG: {
+      // Sizing the dialog to the screen delivers the WM_SIZE that lays it out.
+      const SHINITDLGINFO shell{SHIDIM_FLAGS, dialog, kAboutDialogFlags};
+      SHInitDialog(&shell);
+      return TRUE;
+    }
+    case WM_SIZE: {
+      // The screen's orientation decides, not the dialog's new size.
+      const bool portrait = GetSystemMetrics(SM_CYSCREEN) > GetSystemMetrics(SM_CXSCREEN);
+      ApplyDialogLayout(ProgramInstance(), dialog,
+                        portrait ? kIddAboutPortrait : kIddAboutLandscape);
+      return 0;
+    }
+    case WM_COMMAND:
+      if (LOWORD(wParam) != IDOK) return 0;
+      EndDialog(dialog, IDOK);
+      return TRUE;
+    case WM_CLOSE:
+      EndDialog(dialog, IDCANCEL);
+      return TRUE;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace pulsewell

@@ -1,0 +1,177 @@
+#include "app/dialog_templates.h"
+
+#include "app/resource_ids.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/resource.h"
+#include "platform/ui/window.h"
+
+namespace pulsewell {
+namespace {
+
+constexpr uint16_t kStaticClass = 0x0082;
+constexpr uint16_t kIdAboutIcon = 201;
+constexpr uint16_t kIdAboutVersion = 202;
+constexpr uint16_t kIdAboutNotice = 203;
+
+class TemplateBytes {
+ public:
+  void Word(uint16_t value) {
+    bytes_.push_back(static_cast<uint8_t>(value & 0xFF));
+    bytes_.push_back(static_cast<uint8_t>(value >> 8));
+  }
+  void DoubleWord(uint32_t value) {
+    Word(static_cast<uint16_t>(value & 0xFFFF));
+    Word(static_cast<uint16_t>(value >> 16));
+  }
+  void Name(const DialogTemplateName& name) {
+    switch (name.kind) {
+      case DialogTemplateName::Kind::kEmpty:
+        Word(0);
+        break;
+      case DialogTemplateName::Kind::kOrdinal:
+        Word(0xFFFF);
+        Word(name.ordinal);
+        break;
+      case DialogTemplateName::Kind::kString:
+        for (char16_t c : name.text) Word(static_cast<uint16_t>(c));
+        Word(0);
+        break;
+    }
+  }
+  void AlignToDoubleWord() {
+    while (bytes_.size() % 4 != 0) bytes_.push_back(0);
+  }
+  void Append(const std::vector<uint8_t>& more) {
+    bytes_.insert(bytes_.end(), more.begin(), more.end());
+  }
+  std::vector<uint8_t> Take() { return std::move(bytes_); }
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
+DialogTemplateItem StaticItem(uint16_t id, uint32_t style, int16_t x, int16_t y, int16_t cx,
+                              int16_t cy, DialogTemplateName title) {
+  DialogTemplateItem item;
+  item.style = style;
+  item.x = x;
+  item.y = y;
+  item.cx = cx;
+  item.cy = cy;
+  item.id = id;
+  item.className = DialogTemplateName::Ordinal(kStaticClass);
+  item.title = std::move(title);
+  return item;
+}
+
+struct AboutPlacement {
+  int16_t width;
+  uint32_t style;
+  int16_t versionX, versionY, versionCx;
+  int16_t noticeX, noticeY;
+};
+
+DialogTemplate AboutTemplate(const AboutPlacement& at) {
+  using namespace platform;
+  DialogTemplate dialog;
+  dialog.style = at.style;
+  dialog.exStyle = WS_EX_CAPTIONOKBTN;
+  dialog.cx = at.width;
+  dialog.cy = 129;
+  dialog.caption = DialogTemplateName::String(u"About Pulsewell");
+  dialog.pointSize = 8;
+  dialog.faceName = DialogTemplateName::String(u"MS Shell Dlg");
+  constexpr uint32_t kText = WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT;
+  dialog.items = {
+      StaticItem(kIdAboutIcon, WS_CHILD | WS_VISIBLE | SS_ICON | SS_REALSIZEIMAGE, 12, 12, 21, 20,
+                 DialogTemplateName::Ordinal(kIdiIcon)),
+      StaticItem(kIdAboutVersion, kText | SS_NOPREFIX, at.versionX, at.versionY, at.versionCx, 8,
+                 DialogTemplateName::String(u"Pulsewell Version 1.0")),
+      StaticItem(kIdAboutNotice, kText, at.noticeX, at.noticeY, 66, 8,
+                 DialogTemplateName::String(u"\u00A9 2026 Pulsewell team")),
+  };
+  return dialog;
+}
+
+}  // namespace
+
+std::vector<uint8_t> WriteDialogTemplate(const DialogTemplate& dialog) {
+  TemplateBytes out;
+  out.DoubleWord(dialog.style);
+  out.DoubleWord(dialog.exStyle);
+  out.Word(static_cast<uint16_t>(dialog.items.size()));
+  for (int16_t v : {dialog.x, dialog.y, dialog.cx, dialog.cy}) out.Word(static_cast<uint16_t>(v));
+  out.Name(dialog.menu);
+  out.Name(dialog.className);
+  out.Name(dialog.caption);
+  if (dialog.style & platform::DS_SETFONT) {
+    out.Word(dialog.pointSize);
+    out.Name(dialog.faceName);
+  }
+  for (const DialogTemplateItem& item : dialog.items) {
+    out.AlignToDoubleWord();
+    out.DoubleWord(item.style);
+    out.DoubleWord(item.exStyle);
+    for (int16_t v : {item.x, item.y, item.cx, item.cy}) out.Word(static_cast<uint16_t>(v));
+    out.Word(item.id);
+    out.Name(item.className);
+    out.Name(item.title);
+    out.Word(item.creationData.empty() ? 0 : static_cast<uint16_t>(2 + item.creationData.size()));
+    out.Append(item.creationData);
+  }
+  return out.Take();
+}
+
+DialogTemplate AboutPortraitTemplate() {
+  using namespace platform;
+  return AboutTemplate({.width = 156,
+                        .style = WS_POPUP | WS_CAPTION | DS_SHELLFONT,
+                        .versionX = 12,
+                        .versionY = 36,
+                        .versionCx = 70,
+                        .noticeX = 12,
+                        .noticeY = 48});
+}
+
+DialogTemplate AboutLandscapeTemplate() {
+  using namespace platform;
+  return AboutTemplate({.width = 210,
+                        .style = WS_POPUP | WS_CAPTION | DS_SETFONT,
+                        .versionX = 48,
+                        .versionY = 12,
+                        .versionCx = 66,
+                        .noticeX = 48,
+                        .noticeY = 24});
+}
+
+DialogTemplate HelpTemplate() {
+  using namespace platform;
+  DialogTemplate dialog;
+  dialog.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VSCROLL | DS_SHELLFONT;
+  dialog.cx = 163;
+  dialog.cy = 158;
+  dialog.caption = DialogTemplateName::String(u"Pulsewell Help");
+  dialog.pointSize = 8;
+  dialog.faceName = DialogTemplateName::String(u"MS Shell Dlg");
+  return dialog;
+}
+
+void RegisterDialogTemplates(platform::HINSTANCE instance) {
+  // The registry keeps pointers to the bytes, so they live as long as the program.
+  static const std::vector<uint8_t> kPortrait = WriteDialogTemplate(AboutPortraitTemplate());
+  static const std::vector<uint8_t> kLandscape = WriteDialogTemplate(AboutLandscapeTemplate());
+  static const std::vector<uint8_t> kHelp = WriteDialogTemplate(HelpTemplate());
+  const struct {
+    unsigned id;
+    const std::vector<uint8_t>& bytes;
+  } templates[] = {
+      {kIddAboutPortrait, kPortrait}, {kIddAboutLandscape, kLandscape}, {kIddHelp, kHelp}};
+  for (const auto& t : templates) {
+    platform::RegisterResource(instance, platform::RT_DIALOG,
+                               platform::MAKEINTRESOURCE(static_cast<uint16_t>(t.id)),
+                               t.bytes.data(), t.bytes.size());
+  }
+}
+
+}  // namespace pulsewell

@@ -69,6 +69,8 @@ void SequencePlayer::Play() {
   state = Playing;
   generator.Start();
   WakeSequencer();
+  // A held run takes its next step before the command returns.
+  runChanged.wait(lock, [this] { return !runActive || !pauseHeld; });
 }
 
 void SequencePlayer::Pause() {
@@ -117,6 +119,8 @@ void SequencePlayer::VolumeDown(int32_t step) {
   const int32_t lowered = volumePercent - step;
   volumePercent = lowered < 0 ? 0 : lowered;
 }
+
+uint32_t SequencePlayer::ElapsedMs() const { return elapsedMs; }
 
 uint32_t SequencePlayer::ElapsedMinutes() const { return elapsedMs / 60000u; }
 
@@ -255,7 +259,10 @@ bool SequencePlayer::AwaitNextStep(RunLock& lock) {
     lock.lock();
     if (platform::QuitRequested()) return false;
   }
-  pauseHeld = false;
+  if (pauseHeld) {
+    pauseHeld = false;
+    runChanged.notify_all();
+  }
   return true;
 }
 

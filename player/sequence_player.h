@@ -35,6 +35,10 @@ class SequencePlayer {
   SequencePlayer(const SequencePlayer&) = delete;
   SequencePlayer& operator=(const SequencePlayer&) = delete;
 
+  // The commands return once a sequencer running a run has acted on them: Pause when the
+  // run is held, Play when a held run has taken its next step, Stop and SelectPreset when the
+  // end-of-run reset (cues stopped) is done; SelectPreset loads the new cues only after it.
+  // Without a run in progress none of them waits.
   void OnStepTimer();
   void Play();
   void Pause();
@@ -44,6 +48,7 @@ class SequencePlayer {
   void VolumeUp(int32_t step);
   void VolumeDown(int32_t step);
 
+  uint32_t ElapsedMs() const;
   uint32_t ElapsedMinutes() const;
   uint32_t ElapsedSeconds() const;
   const wchar_t* Description() const;
@@ -55,14 +60,15 @@ class SequencePlayer {
   void Run();
 
   // The timeline logic, shared by Run and the offline renderer. BeginRun loads segment 0 of
-  // the selected preset; Step is one step of a run at step time t (ms since the run began):
+  // the selected preset; Step, after BeginRun, is one step of a run at step time t (ms since the run began):
   // segment check, master volume to the generator then the cue bank, parameter push, cue
   // starts, ramp advance.
   void BeginRun();
   void Step(int32_t t);
 
-  // Called at the end of every run (from the sequencer thread); the main window installs
-  // ResetPlayButton here. Until then the call does nothing.
+  // Called at the end of every run (from the sequencer thread, while commands wait); the main
+  // window installs ResetPlayButton here. The hook must only post to the user-interface
+  // thread, never wait for it. Until one is installed the call does nothing.
   static void SetResetPlayButtonHook(void (*hook)());
 
   static constexpr int32_t kStepMs = 500;

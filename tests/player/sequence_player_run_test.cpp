@@ -1,0 +1,209 @@
+// The threaded player: Run on a sequencer thread and the tone generator's audio thread on the
+// null sink, with the test acting as the user-interface thread. Steps are released by hand
+// (OnStepTimer), so a whole preset runs in a moment.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "platform/system/system.h"
+#include "platform/ui/message.h"
+#include "platform/wave/wave_mixer.h"
+#include "player/sequence_player.h"
+
+namespace pulsewell {
+namespace {
+
+constexpr int kAcceleratedLearning = 0;
+constexpr int kIntenseLearning = 1;
+constexpr int kLightMeditation = 5;
+constexpr int kDeepMeditation = 6;
+
+std::string SampleDirectory() {
+  const char* bin = std::getenv("PULSEWELL_BIN_DIR");
+  return bin == nullptr ? std::string("./") : std::string(bin) + "/";
+}
+
+// Spins until `done` holds; the limit only keeps a broken build from hanging.
+template <typename Predicate>
+bool WaitUntil(Predicate done) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+class SequencerRunTest : public ::testing::Test {
+ protected:
+  SequencerRunTest() {
+    setenv("PULSEWELL_AUDIO", "null", 1);
+    resets = 0;
+    firstCueDeviceAtReset = false;
+    running = this;
+    SequencePlayer::SetResetPlayButtonHook(&OnResetPlayButton);
+    audioThread = platform::CreateThread(AudioThreadProc, &generator, nullptr);
+    sequencerThread = platform::CreateThread(SequencerThreadProc, &player, nullptr);
+  }
+  ~SequencerRunTest() override {
+    platform::RequestQuit();
+    platform::JoinThread(sequencerThread);
+    platform::JoinThread(audioThread);
+    SequencePlayer::SetResetPlayButtonHook(nullptr);
+    running = nullptr;
+    cues.CloseAll();
+    platform::ShutdownWaveOutput();
+    platform::ClearQuit();
+  }
+
+  // Notes whether the old cues were still in place when the run ended.
+  static void OnResetPlayButton() {
+    firstCueDeviceAtReset = running.load()->cues.SlotDevice(0) != nullptr;
+    ++resets;
+  }
+
+  // Play from Stopped, returning once the run's first step is pushed.
+  void StartRun() {
+    player.Play();
+    ASSERT_TRUE(WaitUntil([this] { return generator.LeftFrequency() != 0.0; }));
+  }
+
+  // One timer tick, returning once the sequencer has counted it.
+  void Tick() {
+    const uint32_t before = player.ElapsedMs();
+    player.OnStepTimer();
+    ASSERT_TRUE(WaitUntil([&] { return player.ElapsedMs() != before; }));
+  }
+
+  // One tick, returning once the following step is pushed (while the ramp moves).
+  void Advance() {
+    const double before = generator.LeftFrequency();
+    Tick();
+    ASSERT_TRUE(WaitUntil([&] { return generator.LeftFrequency() != before; }));
+  }
+
+  void ExpectReset() {
+    EXPECT_EQ(player.State(), Stopped);
+    EXPECT_EQ(player.ElapsedMs(), 0u);
+    EXPECT_EQ(generator.LeftFrequency(), 0.0);
+    EXPECT_EQ(generator.RightFrequency(), 0.0);
+    EXPECT_FALSE(generator.IsRunning());
+    EXPECT_EQ(resets, 1);
+  }
+
+  static inline std::atomic<int> resets{0};
+  static inline std::atomic<bool> firstCueDeviceAtReset{false};
+  static inline std::atomic<SequencerRunTest*> running{nullptr};
+
+  ToneGenerator generator;
+  CueBank cues;
+  SequencePlayer player{generator, cues, SampleDirectory()};
+  platform::HANDLE_THREAD audioThread = nullptr;
+  platform::HANDLE_THREAD sequencerThread = nullptr;
+};
+
+TEST_F(SequencerRunTest, IntenseLearningEndsAfterItsLastStepWithoutLoadingSegment23) {
+  player.SelectPreset(kIntenseLearning);
+  player.SetVolume(50);
+  StartRun();
+  for (int step = 1; step < 5400; ++step) {
+    Tick();
+    if (step == 123) {
+      EXPECT_EQ(player.ElapsedMinutes(), 1u);
+      EXPECT_EQ(player.ElapsedSeconds(), 1u);
+    }
+  }
+  ASSERT_EQ(player.State(), Playing);
+  EXPECT_EQ(player.ElapsedMs(), 2699500u);
+
+  // Held after the step at 2699500: segment 22 near its end (segment 23 would be 307/293).
+  player.Pause();
+  EXPECT_NEAR(generator.LeftFrequency(), 306.74375, 1e-6);
+  EXPECT_NEAR(generator.RightFrequency(), 292.75625, 1e-6);
+  EXPECT_EQ(resets, 0);
+
+  player.Play();  // the next step time is the duration: the run ends
+  ExpectReset();
+}
+
+TEST_F(SequencerRunTest, PauseHoldsTheRunAndPlayGoesOnWithoutRepeatingAStep) {
+  player.SetVolume(50);
+  StartRun();
+  Advance();
+  const double left500 = generator.LeftFrequency();
+  Advance();
+  const double left1000 = generator.LeftFrequency();
+
+  player.Pause();
+  EXPECT_EQ(player.State(), Paused);
+  EXPECT_EQ(player.ElapsedMs(), 1500u);  // the interrupted step is counted at once
+  EXPECT_FALSE(generator.IsRunning());
+  EXPECT_EQ(generator.LeftFrequency(), left1000);
+
+  player.Play();
+  EXPECT_TRUE(generator.IsRunning());
+  EXPECT_EQ(player.ElapsedMs(), 1500u);
+  EXPECT_NEAR(generator.LeftFrequency(), left1000 + (left1000 - left500), 1e-9);
+  Advance();
+  EXPECT_EQ(player.ElapsedMs(), 2000u);
+  EXPECT_NEAR(generator.LeftFrequency(), left1000 + 2 * (left1000 - left500), 1e-9);
+  EXPECT_EQ(resets, 0);
+}
+
+TEST_F(SequencerRunTest, StopEndsTheRunAndAStopWhileStoppedCutsTheNextFirstStepShort) {
+  StartRun();
+  EXPECT_EQ(player.ElapsedMs(), 0u);  // an ordinary first step waits for a tick
+  player.Stop();
+  ExpectReset();
+
+  player.Stop();  // while stopped: the release stays pending
+  player.Play();
+  EXPECT_TRUE(WaitUntil([this] { return player.ElapsedMs() == 500u; }));
+}
+
+TEST_F(SequencerRunTest, SelectPresetEndsTheRunBeforeLoadingTheNewCues) {
+  struct Case {
+    int next;
+    bool pausedFirst;
+  };
+  const Case cases[] = {{kDeepMeditation, false}, {kLightMeditation, false},
+                        {kDeepMeditation, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "to " << c.next << (c.pausedFirst ? " paused" : ""));
+    resets = 0;
+    player.SelectPreset(kLightMeditation);
+    player.SetVolume(50);
+    StartRun();
+    for (int step = 1; step <= 21; ++step) Tick();  // the water cue starts at 10000 ms
+    ASSERT_TRUE(WaitUntil([this] { return cues.SlotDevice(0) != nullptr; }));
+    if (c.pausedFirst) player.Pause();
+
+    player.SelectPreset(c.next);
+    ExpectReset();
+    EXPECT_TRUE(firstCueDeviceAtReset);
+    EXPECT_EQ(player.SelectedIndex(), c.next);
+    EXPECT_STREQ(player.Description(), kPresetCatalogue[c.next].description);
+    EXPECT_TRUE(cues.SlotLoaded(0));
+    EXPECT_EQ(cues.SlotLoaded(1), c.next == kDeepMeditation);
+    EXPECT_EQ(cues.SlotDevice(0), nullptr);  // loaded afresh, not started
+  }
+}
+
+TEST_F(SequencerRunTest, TheStepTimerIsDispatchedByTheMessageLoop) {
+  player.SelectPreset(kAcceleratedLearning);
+  StartRun();
+  platform::MSG message;
+  ASSERT_TRUE(WaitUntil([&] {
+    while (platform::PeekMessage(&message, nullptr, 0, 0, true)) {
+      platform::DispatchMessage(&message);
+    }
+    return player.ElapsedMs() >= 500u;
+  }));
+}
+
+}  // namespace
+}  // namespace pulsewell

@@ -1,0 +1,229 @@
+// The player's timeline driven synchronously through BeginRun and Step, against the real tone
+// generator and cue bank on the manual mixer (no sequencer thread, nothing real time).
+#include "player/sequence_player.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/wave/wave.h"
+#include "platform/wave/wave_mixer.h"
+
+namespace pulsewell {
+namespace {
+
+constexpr int kAcceleratedLearning = 0;
+constexpr int kLightMeditation = 5;
+constexpr int kDeepMeditation = 6;
+
+std::string SampleDirectory() {
+  const char* bin = std::getenv("PULSEWELL_BIN_DIR");
+  return bin == nullptr ? std::string("./") : std::string(bin) + "/";
+}
+
+class SequencePlayerTest : public ::testing::Test {
+ protected:
+  SequencePlayerTest() { platform::UseManualMixer(); }
+  ~SequencePlayerTest() override {
+    cues.CloseAll();
+    platform::ShutdownWaveOutput();
+  }
+
+  ToneGenerator generator;
+  CueBank cues;
+};
+
+// Replaces one catalogue entry for the life of a test, for timelines the catalogue lacks.
+class ScopedCatalogueEntry {
+ public:
+  ScopedCatalogueEntry(int index, const PresetDef& replacement)
+      : index_(index), saved_(kPresetCatalogue[index]) {
+    kPresetCatalogue[index] = replacement;
+  }
+  ~ScopedCatalogueEntry() { kPresetCatalogue[index_] = saved_; }
+
+ private:
+  int index_;
+  PresetDef saved_;
+};
+
+TEST_F(SequencePlayerTest, StartsStoppedOnPresetZeroWithItsCuesLoaded) {
+  SequencePlayer player(generator, cues, SampleDirectory());
+  EXPECT_EQ(player.State(), Stopped);
+  EXPECT_EQ(player.ElapsedMs(), 0u);
+  EXPECT_EQ(player.VolumePercent(), 0);
+  EXPECT_EQ(player.SelectedIndex(), 0);
+  EXPECT_STREQ(player.Description(), kPresetCatalogue[0].description);
+  EXPECT_FALSE(cues.SlotLoaded(0));  // preset 0 has no cues
+}
+
+TEST_F(SequencePlayerTest, AcceleratedLearningPushesItsRampsStepByStep) {
+  struct Push {
+    int32_t t;
+    double left;
+    double right;
+    double tolerance;
+  };
+  const Push expected[] = {
+      {0, 407.5, 392.5, 0.0},
+      {500, 406.66041666666666, 391.67291666666666, 1e-9},
+      {119500, 206.8396, 194.8271, 1e-4},
+      {120000, 206.0, 194.0, 0.0},  // segment 1 loads; segment 0's end values never pushed
+  };
+  SequencePlayer player(generator, cues, SampleDirectory());
+  player.SetVolume(50);
+  player.BeginRun();
+  const Push* next = expected;
+  for (int32_t t = 0; t <= 120000; t += SequencePlayer::kStepMs) {
+    player.Step(t);
+    if (t == 0) {
+      EXPECT_EQ(generator.MasterVolume(), 32767);
+      EXPECT_DOUBLE_EQ(generator.BeatFrequency(), 15.0);
+    }
+    if (t != next->t) continue;
+    EXPECT_NEAR(generator.LeftFrequency(), next->left, next->tolerance) << "t=" << t;
+    EXPECT_NEAR(generator.RightFrequency(), next->right, next->tolerance) << "t=" << t;
+    ++next;
+  }
+  EXPECT_EQ(next, std::end(expected));
+}
+
+TEST_F(SequencePlayerTest, MasterVolumeIsScaledInSinglePrecision) {
+  const std::pair<int32_t, uint16_t> table[] = {{100, 65535}, {50, 32767}, {25, 16383},
+                                                {5, 3276},    {20, 13106}, {40, 26213},
+                                                {60, 39320},  {80, 52427}, {0, 0}};
+  SequencePlayer player(generator, cues, SampleDirectory());
+  player.BeginRun();
+  for (const auto& [percent, master] : table) {
+    player.SetVolume(percent);
+    player.Step(0);
+    EXPECT_EQ(generator.MasterVolume(), master) << percent << " %";
+  }
+}
+
+TEST_F(SequencePlayerTest, VolumeStepsClampAndReachTheGeneratorAtTheNextStep) {
+  SequencePlayer player(generator, cues, SampleDirectory());
+  player.SetVolume(100);
+  player.VolumeUp(5);
+  EXPECT_EQ(player.VolumePercent(), 100);
+  player.SetVolume(0);
+  player.VolumeDown(5);
+  EXPECT_EQ(player.VolumePercent(), 0);
+
+  player.SetVolume(50);
+  player.BeginRun();
+  player.Step(0);
+  for (int i = 0; i < 4; ++i) player.VolumeDown(5);
+  EXPECT_EQ(player.VolumePercent(), 30);
+  EXPECT_EQ(generator.MasterVolume(), 32767);  // not before the next step
+  player.Step(500);
+  EXPECT_EQ(generator.MasterVolume(), 19660);
+}
+
+// A cue starts on a new device at volume 0 after the step's volume push, so right after a
+// step a silent device is one that started in that step.
+std::vector<std::pair<int, int32_t>> StepRunNotingCueStarts(SequencePlayer& player, CueBank& cues,
+                                                           int32_t durationMs) {
+  std::vector<std::pair<int, int32_t>> starts;
+  player.BeginRun();
+  for (int32_t t = 0; t < durationMs; t += SequencePlayer::kStepMs) {
+    player.Step(t);
+    for (int slot = 0; slot < CueBank::kSlots; ++slot) {
+      uint32_t volume = 1;
+      platform::HWAVEOUT device = cues.SlotDevice(slot);
+      if (device != nullptr && platform::waveOutGetVolume(device, &volume) == 0 && volume == 0) {
+        starts.emplace_back(slot, t);
+      }
+    }
+  }
+  return starts;
+}
+
+TEST_F(SequencePlayerTest, CuesStartOncePerRunAtTheirStartTime) {
+  struct Case {
+    int preset;
+    std::vector<std::pair<int, int32_t>> starts;  // slot, step time
+  };
+  const Case cases[] = {
+      {kLightMeditation, {{0, 10000}}},
+      {kDeepMeditation, {{0, 10000}, {1, 1600000}}},
+  };
+  SequencePlayer player(generator, cues, SampleDirectory());
+  player.SetVolume(50);
+  for (const Case& c : cases) {
+    player.SelectPreset(c.preset);
+    const int32_t durationMs = kPresetCatalogue[c.preset].durationSeconds * 1000;
+    for (int run = 0; run < 2; ++run) {
+      EXPECT_EQ(StepRunNotingCueStarts(player, cues, durationMs), c.starts)
+          << "preset " << c.preset << " run " << run;
+      cues.StopAll();
+    }
+  }
+}
+
+TEST_F(SequencePlayerTest, ZeroLengthSegmentsArePassedAndTheLastValuesHeld) {
+  PresetDef custom{8, L"custom", {}, {{kCueEndMarker, 0, nullptr, 0.0}}};
+  custom.segments[0] = {100, 200, 10, 10, 4, 0.5, 0.5, 0.2, 0.2};
+  custom.segments[1] = {900, 900, 10, 10, 0, 0.5, 0.5, 0.2, 0.2};  // zero length
+  custom.segments[2] = {300, 400, 10, 10, 2, 0.5, 0.5, 0.2, 0.2};
+  custom.segments[3] = {kSegmentEndMarker, 0, 0, 0, 0, 0, 0, 0, 0};
+  ScopedCatalogueEntry entry(3, custom);
+  SequencePlayer player(generator, cues, SampleDirectory());
+  player.SelectPreset(3);
+  player.BeginRun();
+  const std::pair<int32_t, double> leftAt[] = {{3500, 192.5}, {4000, 305.0}, {5500, 380.0},
+                                               {6000, 405.0}, {7500, 405.0}};
+  const auto* next = std::begin(leftAt);
+  for (int32_t t = 0; t < 8000; t += SequencePlayer::kStepMs) {
+    player.Step(t);
+    ASSERT_TRUE(std::isfinite(generator.LeftFrequency())) << "t=" << t;
+    if (next != std::end(leftAt) && t == next->first) {
+      EXPECT_NEAR(generator.LeftFrequency(), next->second, 1e-9) << "t=" << t;
+      EXPECT_NEAR(generator.BeatFrequency(), 10.0, 1e-9) << "t=" << t;
+      ++next;
+    }
+  }
+  EXPECT_EQ(next, std::end(leftAt));
+}
+
+// Without a sequencer thread (the offline renderer's use) no command waits for one.
+TEST_F(SequencePlayerTest, SelectPresetWithoutASequencerResetsAtOnce) {
+  SequencePlayer player(generator, cues, SampleDirectory());
+  player.SetVolume(50);
+  player.Play();
+  player.BeginRun();
+  player.Step(0);
+  EXPECT_TRUE(generator.IsRunning());
+
+  player.SelectPreset(kLightMeditation);
+  EXPECT_EQ(player.State(), Stopped);
+  EXPECT_FALSE(generator.IsRunning());
+  EXPECT_EQ(generator.LeftFrequency(), 0.0);
+  EXPECT_EQ(generator.RightFrequency(), 0.0);
+  EXPECT_EQ(player.SelectedIndex(), kLightMeditation);
+  EXPECT_STREQ(player.Description(), kPresetCatalogue[kLightMeditation].description);
+  EXPECT_TRUE(cues.SlotLoaded(0));
+
+  player.Pause();
+  player.Stop();
+  EXPECT_EQ(player.State(), Stopped);
+}
+
+TEST_F(SequencePlayerTest, SelectPresetIgnoresIndexesOutsideTheCatalogue) {
+  SequencePlayer player(generator, cues, SampleDirectory());
+  player.SelectPreset(kDeepMeditation);
+  player.Play();
+  for (int32_t index : {-1, kPresetCount, 24}) {
+    player.SelectPreset(index);
+    EXPECT_EQ(player.SelectedIndex(), kDeepMeditation) << index;
+    EXPECT_EQ(player.State(), Playing) << index;
+  }
+  EXPECT_TRUE(cues.SlotLoaded(1));
+}
+
+}  // namespace
+}  // namespace pulsewell

@@ -1,0 +1,137 @@
+#include "app/application.h"
+
+#include "app/main_window.h"
+#include "app/resource_ids.h"
+#include "platform/system/system.h"
+#include "platform/ui/idle_inhibit.h"
+#include "platform/ui/resource.h"
+#include "platform/ui/single_instance.h"
+#include "platform/ui/window.h"
+#include "presets/preset.h"
+
+namespace pulsewell {
+
+// The program-wide objects. Within this file dynamic initialisation follows the order of
+// definition: the player (which has the cue bank load preset 0's cues), then the generator.
+// The cue bank is constant-initialised before either, so nothing can run its construction
+// after the player has filled it.
+extern ToneGenerator programGenerator;
+constinit CueBank programCues;
+SequencePlayer programPlayer(programGenerator, programCues, ExecutableDirectory());
+ToneGenerator programGenerator;
+
+SequencePlayer& ProgramPlayer() { return programPlayer; }
+ToneGenerator& ProgramGenerator() { return programGenerator; }
+CueBank& ProgramCues() { return programCues; }
+
+namespace {
+
+using platform::HANDLE_THREAD;
+
+struct Worker {
+  HANDLE_THREAD handle = nullptr;
+  uint32_t id = 0;
+};
+Worker keepAwakeThread;
+Worker audioThread;
+Worker sequencerThread;
+Worker repaintThread;
+
+// The status row's three fields, in the order they are invalidated.
+constexpr platform::RECT kStatusRects[] = {
+    {180, 190, 230, 215},  // volume
+    {25, 190, 75, 215},    // elapsed time
+    {85, 190, 155, 215},   // beat frequency
+};
+
+void CreateWorker(Worker& worker, platform::ThreadProc proc, void* argument) {
+  worker.handle = platform::CreateThread(proc, argument, &worker.id);
+  if (!worker.handle) platform::ExitProcess(1);
+}
+
+// Commands from keys go to the window that owns the focused control, so the shortcuts keep
+// working after a tap on the list or a button has taken the focus.
+platform::HWND AcceleratorTarget(platform::HWND window) {
+  while (window && (platform::GetWindowLong(window, platform::GWL_STYLE) & platform::WS_CHILD)) {
+    window = platform::GetParent(window);
+  }
+  return window;
+}
+
+int32_t RunMessageLoop(platform::HACCEL accelerators) {
+  platform::MSG message{};
+  for (;;) {
+    const int got = platform::GetMessage(&message, nullptr, 0, 0);
+    if (got == 0) return static_cast<int32_t>(message.wParam);
+    if (got < 0) return 1;
+    if (accelerators &&
+        platform::TranslateAccelerator(AcceleratorTarget(message.hwnd), accelerators, &message)) {
+      continue;
+    }
+    platform::TranslateMessage(&message);
+    platform::DispatchMessage(&message);
+  }
+}
+
+// Every sleep and wait of the workers ends on RequestQuit, so the joins are prompt.
+void StopWorkerThreads() {
+  platform::RequestQuit();
+  for (Worker* worker : {&sequencerThread, &audioThread, &keepAwakeThread, &repaintThread}) {
+    if (worker->handle) platform::JoinThread(worker->handle);
+    worker->handle = nullptr;
+  }
+}
+
+}  // namespace
+
+void StartWorkerThreads() {
+  CreateWorker(keepAwakeThread, KeepAwakeThreadProc, nullptr);
+  platform::SetThreadPriority(keepAwakeThread.handle, platform::THREAD_PRIORITY_NORMAL);
+  CreateWorker(audioThread, AudioThreadProc, &programGenerator);
+  platform::SetThreadPriority(audioThread.handle, platform::THREAD_PRIORITY_TIME_CRITICAL);
+  CreateWorker(sequencerThread, SequencerThreadProc, &programPlayer);
+  platform::SetThreadPriority(sequencerThread.handle, platform::THREAD_PRIORITY_HIGHEST);
+}
+
+uint32_t KeepAwakeThreadProc(void*) {
+  while (!platform::QuitRequested()) {
+    if (programPlayer.State() == Playing) platform::SystemIdleTimerReset();
+    platform::Sleep(kKeepAwakeIntervalMs);
+  }
+  return 0;
+}
+
+uint32_t RepaintThreadProc(void*) {
+  for (;;) {
+    platform::Sleep(kRepaintIntervalMs);
+    if (platform::QuitRequested()) return 0;
+    if (platform::HWND window = MainWindow()) {
+      for (const platform::RECT& rect : kStatusRects) platform::InvalidateRect(window, &rect, false);
+    }
+  }
+}
+
+int32_t RunApplication(platform::HINSTANCE instance, platform::HINSTANCE, const wchar_t*,
+                       int showCommand) {
+  if (!CreateMainWindow(instance, showCommand)) {
+    platform::CloseInstanceLock();
+    return 0;
+  }
+  platform::HACCEL accelerators =
+      platform::LoadAccelerators(instance, platform::MAKEINTRESOURCE(kIdrAccelerators));
+  platform::InstallIdleInhibit();
+  StartWorkerThreads();
+  CreateWorker(repaintThread, RepaintThreadProc, nullptr);
+  platform::SetThreadPriority(audioThread.handle, platform::THREAD_PRIORITY_NORMAL);
+
+  const int32_t exitCode = RunMessageLoop(accelerators);
+
+  StopWorkerThreads();
+  platform::RemoveIdleInhibit();
+  platform::CloseInstanceLock();
+  return exitCode;
+}
+
+void TearDownApplication() { programCues.CloseAll(); }
+
+}  // namespace pulsewell

@@ -1,0 +1,18 @@
+# cmake -DOUTPUT=<file.cpp> -DINPUTS="<symbol>=<path>|..." -P embed_art.cmake
+# Writes the files' bytes as C++ arrays, so the program never runs without its artwork.
+string(REPLACE "|" ";" INPUTS "${INPUTS}")
+set(text "// Generated from app/art by app/embed_art.cmake; do not edit.\n#include \"app/art_data.h\"\n\nnamespace pulsewell {\n")
+foreach(pair ${INPUTS})
+  string(REPLACE "=" ";" parts "${pair}")
+  list(GET parts 0 symbol)
+  list(GET parts 1 path)
+  file(READ "${path}" hex HEX)
+  string(LENGTH "${hex}" hexLength)
+  math(EXPR size "${hexLength} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(REGEX REPLACE "((0x..,){24})" "\\1\n" bytes "${bytes}")
+  string(APPEND text "\nconst unsigned char ${symbol}Bytes[${size}] = {\n${bytes}\n};\n")
+  string(APPEND text "const ArtFile ${symbol}{${symbol}Bytes, ${size}};\n")
+endforeach()
+string(APPEND text "\n}  // namespace pulsewell\n")
+file(WRITE "${OUTPUT}" "${text}")

@@ -1,0 +1,356 @@
+#include "app/main_window.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+#include "app/about_dialog.h"
+#include "app/application.h"
+#include "app/help_dialog.h"
+#include "app/resource_ids.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/gdi.h"
+#include "platform/ui/image_list.h"
+#include "platform/ui/resource.h"
+#include "platform/ui/shell.h"
+#include "platform/ui/single_instance.h"
+#include "platform/ui/window.h"
+#include "presets/preset_catalogue.h"
+
+namespace pulsewell {
+
+namespace {
+
+using namespace platform;
+
+// Asks the window to come to the front; posted by the instance lock's listener when a
+// second start of the player asks for it.
+constexpr UINT kMsgRaise = WM_USER + 1;
+
+constexpr int kStringBufferChars = 100;
+constexpr COLORREF kTextColour = RGB(255, 255, 255);
+
+constexpr RECT kVolumeRect{180, 190, 230, 215};
+constexpr RECT kBeatRect{85, 190, 155, 215};
+constexpr RECT kTimeRect{25, 190, 75, 215};
+constexpr RECT kDescriptionRect{20, 40, 225, 130};
+constexpr RECT kPlayButtonRect{0, 0, 58, 58};
+
+struct ButtonSpec {
+  int id;
+  int x, y, size;
+};
+// In order of creation: play/pause, stop, volume down, volume up, help.
+constexpr ButtonSpec kButtons[] = {
+    {CmdPlayPause, 62, 227, 58}, {CmdStop, 11, 233, 44},  {CmdVolumeDown, 143, 233, 44},
+    {CmdVolumeUp, 192, 233, 44}, {CmdHelp, 212, 5, 22},
+};
+constexpr int kButtonCount = static_cast<int>(sizeof kButtons / sizeof kButtons[0]);
+
+// Read from other threads: the handles the repaint thread, the sequencer (ResetPlayButton)
+// and the instance listener use, and the play button's look.
+std::atomic<HINSTANCE> programInstance{nullptr};
+std::atomic<HWND> mainWindow{nullptr};
+std::atomic<HWND> playButton{nullptr};
+std::atomic<int> playShowsPause{0};
+
+// User-interface thread only.
+HBITMAP skinBitmap = nullptr;
+HWND buttons[kButtonCount] = {};
+HWND presetList = nullptr;
+HIMAGELIST playImages = nullptr;
+HIMAGELIST transportImages = nullptr;
+HIMAGELIST helpImages = nullptr;
+HBRUSH panelBrush = nullptr;
+HFONT statusFont = nullptr;
+HFONT descriptionFont = nullptr;
+
+HFONT CreateFaceFont(int32_t height, int32_t weight, const wchar_t* face) {
+  LOGFONT font{};
+  font.lfHeight = height;
+  font.lfWeight = weight;
+  std::wcsncpy(font.lfFaceName, face, LF_FACESIZE - 1);
+  return CreateFontIndirect(&font);
+}
+
+void OnRaiseRequest() {
+  if (HWND window = mainWindow.load()) PostMessage(window, kMsgRaise, 0, 0);
+}
+
+// The device's form that also brings the window's last active pop-up (an open dialog) along.
+HWND WithPopups(HWND window) {
+  return reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(window) | 1);
+}
+
+// Another start of the player found: bring it forward. The same process (FindWindow) or
+// another of this user (the instance lock).
+bool BringRunningInstanceForward(const wchar_t* className, const wchar_t* title) {
+  if (HWND existing = FindWindow(className, title)) {
+    SetForegroundWindow(WithPopups(existing));
+    return true;
+  }
+  if (CreateInstanceLock(kInstanceLockName, OnRaiseRequest) == INSTANCE_RUNNING) {
+    ActivateRunningInstance(kInstanceLockName);
+    return true;
+  }
+  return false;
+}
+
+void AddPresetNames() {
+  for (const char* name : kPresetDisplayNames) {
+    const std::wstring wide(name, name + std::char_traits<char>::length(name));
+    SendMessage(presetList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+  }
+  SendMessage(presetList, CB_SETCURSEL, 0, 0);
+}
+
+// Formats into a fixed buffer; a text that does not fit is cut, never left unterminated.
+template <size_t N, typename... Args>
+void FormatField(wchar_t (&buffer)[N], const wchar_t* format, Args... args) {
+  if (std::swprintf(buffer, N, format, args...) < 0) buffer[N - 1] = L'\0';
+}
+
+void DrawField(HDC dc, const wchar_t* text, RECT rect, UINT flags) {
+  DrawTextW(dc, text, -1, &rect, flags);
+}
+
+void Paint(HWND window) {
+  PAINTSTRUCT paint{};
+  HDC dc = BeginPaint(window, &paint);
+
+  HDC memory = CreateCompatibleDC(dc);
+  HGDIOBJ previousBitmap = SelectObject(memory, skinBitmap);
+  BITMAP skin{};
+  GetObject(skinBitmap, sizeof skin, &skin);
+  BitBlt(dc, 0, 0, skin.bmWidth, skin.bmHeight, memory, 0, 0, SRCCOPY);
+  SelectObject(memory, previousBitmap);
+  DeleteDC(memory);
+
+  const SequencePlayer& player = ProgramPlayer();
+  wchar_t volumeText[8];
+  wchar_t beatText[16];
+  wchar_t timeText[8];
+  FormatField(volumeText, L"%02d%%", static_cast<int>(player.VolumePercent()));
+  FormatField(beatText, L"%02.2f Hz", ProgramGenerator().BeatFrequency());
+  FormatField(timeText, L"%02d:%02d", static_cast<int>(player.ElapsedMinutes()),
+              static_cast<int>(player.ElapsedSeconds()));
+
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, kTextColour);
+  HGDIOBJ previousFont = statusFont ? SelectObject(dc, statusFont) : nullptr;
+  DrawField(dc, volumeText, kVolumeRect, DT_VCENTER);
+  DrawField(dc, beatText, kBeatRect, DT_VCENTER | DT_RIGHT);
+  DrawField(dc, timeText, kTimeRect, DT_VCENTER);
+  if (previousFont) SelectObject(dc, previousFont);
+
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, kTextColour);
+  previousFont = descriptionFont ? SelectObject(dc, descriptionFont) : nullptr;
+  DrawField(dc, player.Description(), kDescriptionRect, DT_WORDBREAK);
+  if (previousFont) SelectObject(dc, previousFont);
+
+  EndPaint(window, &paint);
+}
+
+void DrawImage(HIMAGELIST list, int index, HDC dc) {
+  if (list) ImageList_Draw(list, index, dc, 0, 0, ILD_NORMAL);
+}
+
+void DrawButton(const DRAWITEMSTRUCT& item) {
+  const bool pressed = (item.itemState & ODS_SELECTED) != 0;
+  switch (static_cast<int>(item.CtlID)) {
+    case CmdPlayPause: {
+      // The pressed draw flips the look, so the command that follows reads the new one.
+      const int showsPause = playShowsPause.load();
+      DrawImage(playImages, showsPause ? (pressed ? 3 : 2) : (pressed ? 1 : 0), item.hDC);
+      if (pressed) playShowsPause.store(showsPause ? 0 : 1);
+      break;
+    }
+    case CmdStop:
+      DrawImage(transportImages, pressed ? 1 : 0, item.hDC);
+      if (pressed) playShowsPause.store(0);
+      break;
+    case CmdVolumeDown:
+      DrawImage(transportImages, pressed ? 3 : 2, item.hDC);
+      break;
+    case CmdVolumeUp:
+      DrawImage(transportImages, pressed ? 5 : 4, item.hDC);
+      break;
+    case CmdHelp:
+      DrawImage(helpImages, pressed ? 1 : 0, item.hDC);
+      break;
+    default:
+      break;
+  }
+}
+
+void ShowAboutBox(HWND window) {
+  const HINSTANCE instance = programInstance.load();
+  HRSRC resource = FindResource(instance, MAKEINTRESOURCE(kIddAboutPortrait), RT_DIALOG);
+  if (!resource) return;
+  const void* dialogTemplate = LockResource(LoadResource(instance, resource));
+  if (!dialogTemplate) return;
+  DialogBoxIndirectParamSized(instance, dialogTemplate, SizeofResource(instance, resource), window,
+                              AboutDialogProc, 0);
+}
+
+void OnPresetList(HWND window, WORD notification) {
+  if (notification != CBN_SELENDOK) return;
+  const LRESULT selection = SendMessage(GetDlgItem(window, CmdPresetList), CB_GETCURSEL, 0, 0);
+  // A confirmation without a selection has no preset to choose.
+  if (selection == CB_ERR) return;
+  ProgramPlayer().SelectPreset(static_cast<int32_t>(selection));
+  InvalidateRect(window, &kDescriptionRect, false);
+}
+
+LRESULT OnCommand(HWND window, WPARAM wParam, LPARAM lParam) {
+  SequencePlayer& player = ProgramPlayer();
+  switch (LOWORD(wParam)) {
+    case CmdPlayPause:
+      if (playShowsPause.load() != 0) {
+        player.Play();
+      } else {
+        player.Pause();
+      }
+      return 0;
+    case CmdStop:
+      player.Stop();
+      return 0;
+    case CmdVolumeDown:
+      player.VolumeDown(5);
+      return 0;
+    case CmdVolumeUp:
+      player.VolumeUp(5);
+      return 0;
+    case CmdPresetList:
+      OnPresetList(window, HIWORD(wParam));
+      return 0;
+    case CmdHelp:
+      std::fputs("help pressed\n", stdout);
+      std::fflush(stdout);
+      ShowHelp();
+      return 0;
+    case CmdQuit:
+      SendMessage(window, WM_CLOSE, 0, 0);
+      return 0;
+    case CmdAbout:
+      ShowAboutBox(window);
+      return 0;
+    default:
+      return DefWindowProc(window, WM_COMMAND, wParam, lParam);
+  }
+}
+
+}  // namespace
+
+HINSTANCE ProgramInstance() { return programInstance.load(); }
+HWND MainWindow() { return mainWindow.load(); }
+int PlayShowsPause() { return playShowsPause.load(); }
+
+bool CreateMainWindow(HINSTANCE instance, int showCommand) {
+  programInstance.store(instance);
+  wchar_t title[kStringBufferChars];
+  wchar_t className[kStringBufferChars];
+  LoadString(instance, kIdsTitle, title, kStringBufferChars);
+  LoadString(instance, kIdsClassName, className, kStringBufferChars);
+
+  if (BringRunningInstanceForward(className, title)) return false;
+
+  const WNDCLASS windowClass{CS_HREDRAW | CS_VREDRAW,
+                             MainWindowProc,
+                             0,
+                             0,
+                             instance,
+                             LoadIcon(instance, MAKEINTRESOURCE(kIdiIcon)),
+                             nullptr,
+                             static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)),
+                             nullptr,
+                             className};
+  if (RegisterClass(&windowClass) == 0) return false;
+
+  HWND window = CreateWindowEx(0, className, title, WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
+                               CW_USEDEFAULT, CW_USEDEFAULT, nullptr, 0, instance, nullptr);
+  if (!window) return false;
+
+  skinBitmap = LoadBitmap(instance, MAKEINTRESOURCE(kIdbSkin));
+  for (int i = 0; i < kButtonCount; ++i) {
+    const ButtonSpec& b = kButtons[i];
+    buttons[i] = CreateWindowEx(0, L"Button", L"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, b.x, b.y,
+                                b.size, b.size, window, static_cast<HMENU>(b.id), instance, nullptr);
+  }
+  playButton.store(buttons[0]);
+
+  playImages = ImageList_LoadImage(instance, MAKEINTRESOURCE(kIdbPlayStrip), 58, 0, CLR_NONE,
+                                   IMAGE_BITMAP, 0);
+  transportImages = ImageList_LoadImage(instance, MAKEINTRESOURCE(kIdbTransportStrip), 44, 0,
+                                        CLR_NONE, IMAGE_BITMAP, 0);
+  helpImages = ImageList_LoadImage(instance, MAKEINTRESOURCE(kIdbHelpStrip), 22, 0, CLR_NONE,
+                                   IMAGE_BITMAP, 0);
+
+  presetList = CreateWindowEx(0, L"COMBOBOX", L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST,
+                              25, 5, 175, 100, window, static_cast<HMENU>(CmdPresetList), instance,
+                              nullptr);
+  if (!presetList) return false;
+
+  panelBrush = CreateSolidBrush(kPanelColour);
+  AddPresetNames();
+  descriptionFont = CreateFaceFont(13, FW_NORMAL, L"Impact");
+  statusFont = CreateFaceFont(18, FW_BOLD, L"Verdana");
+
+  mainWindow.store(window);
+  SequencePlayer::SetResetPlayButtonHook(ResetPlayButton);
+  ProgramPlayer().SetVolume(50);
+  SHFullScreen(window, SHFS_HIDESIPBUTTON);
+
+  for (HWND button : buttons) ShowWindow(button, SW_SHOW);
+  ShowWindow(presetList, SW_SHOW);
+  ShowWindow(window, showCommand);
+  UpdateWindow(window);
+  return true;
+}
+
+LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE:
+    case WM_ACTIVATE:
+    case WM_SETTINGCHANGE:
+    case WM_NOTIFY:
+      return 0;
+    case WM_PAINT:
+      Paint(window);
+      return 0;
+    case WM_DRAWITEM:
+      DrawButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+      return 0;
+    case WM_COMMAND:
+      return OnCommand(window, wParam, lParam);
+    case WM_CTLCOLOREDIT: {
+      HDC dc = reinterpret_cast<HDC>(wParam);
+      SetTextColor(dc, kTextColour);
+      SetBkColor(dc, kPanelColour);
+      SetBkMode(dc, OPAQUE);
+      return reinterpret_cast<LRESULT>(panelBrush);
+    }
+    case kMsgRaise:
+      SetForegroundWindow(WithPopups(window));
+      return 0;
+    case WM_DESTROY:
+      mainWindow.store(nullptr);
+      playButton.store(nullptr);
+      DeleteObject(panelBrush);
+      panelBrush = nullptr;
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProc(window, message, wParam, lParam);
+  }
+}
+
+void ResetPlayButton() {
+  playShowsPause.store(0);
+  if (HWND button = playButton.load()) InvalidateRect(button, &kPlayButtonRect, true);
+}
+
+}  // namespace pulsewell

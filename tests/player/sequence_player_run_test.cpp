@@ -110,7 +110,9 @@ TEST_F(SequencerRunTest, IntenseLearningEndsAfterItsLastStepWithoutLoadingSegmen
   player.SelectPreset(kIntenseLearning);
   player.SetVolume(50);
   StartRun();
-  for (int step = 1; step < 5400; ++step) {
+  // The selection left a release pending, so the run's first step is cut short.
+  ASSERT_TRUE(WaitUntil([this] { return player.ElapsedMs() == 500u; }));
+  for (int step = 2; step < 5400; ++step) {
     Tick();
     if (step == 123) {
       EXPECT_EQ(player.ElapsedMinutes(), 1u);
@@ -178,7 +180,9 @@ TEST_F(SequencerRunTest, SelectPresetEndsTheRunBeforeLoadingTheNewCues) {
     player.SelectPreset(kLightMeditation);
     player.SetVolume(50);
     StartRun();
-    for (int step = 1; step <= 21; ++step) Tick();  // the water cue starts at 10000 ms
+    // The selection's pending release cuts the first step short; the water starts at 10000.
+    ASSERT_TRUE(WaitUntil([this] { return player.ElapsedMs() == 500u; }));
+    for (int step = 2; step <= 21; ++step) Tick();
     ASSERT_TRUE(WaitUntil([this] { return cues.SlotDevice(0) != nullptr; }));
     if (c.pausedFirst) player.Pause();
 
@@ -194,7 +198,6 @@ TEST_F(SequencerRunTest, SelectPresetEndsTheRunBeforeLoadingTheNewCues) {
 }
 
 TEST_F(SequencerRunTest, TheStepTimerIsDispatchedByTheMessageLoop) {
-  player.SelectPreset(kAcceleratedLearning);
   StartRun();
   platform::MSG message;
   ASSERT_TRUE(WaitUntil([&] {

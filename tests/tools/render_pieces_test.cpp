@@ -1,0 +1,200 @@
+// The renderer's pieces that need no sound: preset lookup, output naming, the command line,
+// the listing and timeline text, the SVG writer and the progress line.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "presets/preset_catalogue.h"
+#include "tools/render/command_line.h"
+#include "tools/render/output_name.h"
+#include "tools/render/preset_lookup.h"
+#include "tools/render/preset_text.h"
+#include "tools/render/progress_bar.h"
+#include "tools/render/svg_writer.h"
+
+namespace pulsewell::render {
+namespace {
+
+TEST(PresetLookup, FindsByIndexNameAndUniquePrefixInAnyCase) {
+  const struct {
+    const char* typed;
+    int index;
+  } cases[] = {
+      {"0", 0}, {"8", 8}, {"Light Meditation (15m)", 5}, {"light meditation (15M)", 5},
+      {"light", 5}, {"LIGHT", 5}, {"deep", 6}, {"gentle f", 2}, {"power sleep (3", 8},
+      {"Power Sleep (10m)", 7}, {"enhanced", 4},
+  };
+  for (const auto& c : cases) {
+    const PresetLookup found = FindPreset(c.typed);
+    EXPECT_EQ(found.index, c.index) << c.typed;
+    EXPECT_EQ(found.error, "") << c.typed;
+  }
+}
+
+TEST(PresetLookup, UnknownAndAmbiguousNamesListTheNinePresets) {
+  for (const char* typed : {"9", "-1", "10", "relax", "", " light", "lightx", "power", "intense"}) {
+    const PresetLookup found = FindPreset(typed);
+    EXPECT_EQ(found.index, -1) << typed;
+    for (const char* name : kPresetDisplayNames) {
+      EXPECT_NE(found.error.find(name), std::string::npos) << typed << " lacks " << name;
+    }
+  }
+  EXPECT_NE(FindPreset("relax").error.find("unknown preset 'relax'"), std::string::npos);
+  const std::string ambiguous = FindPreset("Power").error;
+  EXPECT_NE(ambiguous.find("'Power' matches more than one preset (Power Sleep (10m), "
+                           "Power Sleep (30m))"),
+            std::string::npos)
+      << ambiguous;
+}
+
+TEST(OutputName, DefaultNamesFollowThePresetNames) {
+  const char* expected[kPresetCount] = {
+      "accelerated-learning-30m.wav", "intense-learning-45m.wav", "gentle-focus-15m.wav",
+      "intense-focus-30m.wav",        "enhanced-creativity-15m.wav", "light-meditation-15m.wav",
+      "deep-meditation-30m.wav",      "power-sleep-10m.wav",      "power-sleep-30m.wav"};
+  for (int i = 0; i < kPresetCount; ++i) EXPECT_EQ(DefaultOutputName(i), expected[i]);
+  EXPECT_EQ(FileStem("  --A  b!!"), "a-b");
+}
+
+TEST(OutputName, FormatFollowsTheExtension) {
+  const struct {
+    const char* path;
+    std::optional<OutputFormat> format;
+  } cases[] = {
+      {"a.wav", OutputFormat::Wav},    {"dir/a.WAV", OutputFormat::Wav},
+      {"a.flac", OutputFormat::Flac},  {"a.ogg", OutputFormat::Ogg},
+      {"-", OutputFormat::Wav},        {"a.mp3", std::nullopt},
+      {"wav", std::nullopt},           {"dir.wav/name", std::nullopt},
+      {"a.wav.tmp", std::nullopt},     {"/dev/null", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatForPath(c.path), c.format) << c.path;
+  // A device or pipe without a known extension takes WAV; with one, the extension decides.
+  EXPECT_EQ(FormatForPath("/dev/null", true), OutputFormat::Wav);
+  EXPECT_EQ(FormatForPath("/tmp/fifo.flac", true), OutputFormat::Flac);
+}
+
+struct Parsed {
+  std::optional<int> exit;
+  Options options;
+  std::string out;
+  std::string err;
+};
+
+Parsed Parse(std::vector<const char*> arguments) {
+  arguments.insert(arguments.begin(), "pulsewell-render");
+  Parsed parsed;
+  std::ostringstream out;
+  std::ostringstream err;
+  parsed.exit = ParseCommandLine(static_cast<int>(arguments.size()), arguments.data(),
+                                 parsed.options, out, err);
+  parsed.out = out.str();
+  parsed.err = err.str();
+  return parsed;
+}
+
+TEST(CommandLine, ReadsEachMode) {
+  const Parsed render = Parse({"light", "-o", "x.flac", "--seed", "7", "--volume", "35", "-q"});
+  ASSERT_FALSE(render.exit);
+  EXPECT_EQ(render.options.mode, Options::Mode::Render);
+  EXPECT_EQ(render.options.preset, "light");
+  EXPECT_EQ(render.options.output, "x.flac");
+  EXPECT_EQ(render.options.seed, 7u);
+  EXPECT_EQ(render.options.volumePercent, 35);
+  EXPECT_TRUE(render.options.quiet);
+  EXPECT_TRUE(render.options.render);
+
+  const Parsed defaults = Parse({"3"});
+  ASSERT_FALSE(defaults.exit);
+  EXPECT_EQ(defaults.options.volumePercent, 50);
+  EXPECT_FALSE(defaults.options.seed);
+  EXPECT_EQ(defaults.options.output, "");
+
+  const Parsed plotOnly = Parse({"3", "--plot", "p.svg"});
+  ASSERT_FALSE(plotOnly.exit);
+  EXPECT_FALSE(plotOnly.options.render);
+  const Parsed plotAndRender = Parse({"3", "--plot", "p.svg", "-o", "-"});
+  EXPECT_TRUE(plotAndRender.options.render);
+
+  EXPECT_EQ(Parse({"--list"}).options.mode, Options::Mode::List);
+  const Parsed info = Parse({"--info", "deep"});
+  EXPECT_EQ(info.options.mode, Options::Mode::Info);
+  EXPECT_EQ(info.options.preset, "deep");
+}
+
+TEST(CommandLine, UsageErrorsExitWithTwoAndHelpWithZero) {
+  const std::vector<std::vector<const char*>> errors = {
+      {},                          {"light", "--volume", "101"}, {"light", "--volume", "-5"},
+      {"light", "--volume", "5.5"}, {"light", "--seed", "-1"},    {"light", "--bogus"},
+      {"--list", "light"},         {"--info", "light", "deep"},  {"--info"},
+      {"--list", "-o", "x.wav"},   {"light", "extra"},
+  };
+  for (const auto& arguments : errors) {
+    const Parsed parsed = Parse(arguments);
+    ASSERT_TRUE(parsed.exit) << (arguments.empty() ? "(none)" : arguments.back());
+    EXPECT_EQ(*parsed.exit, kExitUsage);
+    EXPECT_NE(parsed.err, "");
+  }
+  const Parsed help = Parse({"--help"});
+  ASSERT_TRUE(help.exit);
+  EXPECT_EQ(*help.exit, 0);
+  EXPECT_NE(help.out.find("--volume"), std::string::npos);
+}
+
+TEST(PresetText, ListingHasOneLinePerPreset) {
+  const std::string list = PresetListText();
+  std::istringstream lines(list);
+  std::string line;
+  int index = 0;
+  while (std::getline(lines, line)) {
+    EXPECT_EQ(line.rfind(std::to_string(index) + "  " + kPresetDisplayNames[index], 0), 0u)
+        << line;
+    ++index;
+  }
+  EXPECT_EQ(index, kPresetCount);
+  EXPECT_NE(list.find("1  Intense Learning (45m)       45:00  0 cues\n"), std::string::npos);
+  EXPECT_NE(list.find("5  Light Meditation (15m)       15:00  1 cue\n"), std::string::npos);
+  EXPECT_NE(list.find("6  Deep Meditation (30m)        30:00  2 cues\n"), std::string::npos);
+}
+
+TEST(PresetText, InfoShowsSegmentsCuesAndWhatIsNeverPlayed) {
+  const std::string deep = PresetInfoText(6);
+  EXPECT_NE(deep.find("Deep Meditation (30m), 30:00, 7 segments, 2 cues"), std::string::npos);
+  EXPECT_NE(deep.find("3.07 Hz (the Dan Tien"), std::string::npos) << "description";
+  EXPECT_NE(deep.find("10:00 - 20:00    100 -> 50     3.07"), std::string::npos) << deep;
+  EXPECT_NE(deep.find("0:10  chant.wav           plays 2 times"), std::string::npos) << deep;
+  EXPECT_NE(deep.find("26:40  chant.wav           plays 4 times"), std::string::npos) << deep;
+
+  const std::string intense = PresetInfoText(1);
+  EXPECT_NE(intense.find("45:00 - 46:00"), std::string::npos);
+  EXPECT_NE(intense.find("never played"), std::string::npos);
+  EXPECT_EQ(intense.find("never played"), intense.rfind("never played")) << "only segment 23";
+  EXPECT_NE(PresetInfoText(5).find("repeats to the end"), std::string::npos);
+  EXPECT_NE(PresetInfoText(0).find("no cues"), std::string::npos);
+}
+
+TEST(SvgWriter, EscapesTextAndNestsElements) {
+  SvgWriter svg(10, 20);
+  svg.Open("g", {{"data-x", "a\"<b>&"}});
+  svg.Text("5 < 6 & 7 > 2", {{"x", SvgWriter::Number(1.005)}});
+  const std::string document = svg.Finish();
+  EXPECT_NE(document.find("data-x=\"a&quot;&lt;b&gt;&amp;\""), std::string::npos) << document;
+  EXPECT_NE(document.find(">5 &lt; 6 &amp; 7 &gt; 2</text>"), std::string::npos);
+  EXPECT_NE(document.find("</g>\n</svg>\n"), std::string::npos);
+  for (const auto& [value, text] : std::vector<std::pair<double, std::string>>{
+           {12.5, "12.5"}, {3, "3"}, {-0.001, "0"}, {-0.25, "-0.25"}, {2.499, "2.5"}}) {
+    EXPECT_EQ(SvgWriter::Number(value), text);
+  }
+}
+
+TEST(ProgressLine, ShowsPercentTimesSpeedAndTimeLeft) {
+  EXPECT_EQ(ProgressLine(450, 1800, 0.5),
+            "[#######.....................]  25%  7:30 / 30:00  900x real time  0:02 left");
+  EXPECT_EQ(ProgressLine(0, 900, 0), "[............................]   0%  0:00 / 15:00");
+  EXPECT_EQ(ProgressLine(2700, 2700, 3),
+            "[############################] 100%  45:00 / 45:00  900x real time  0:00 left");
+}
+
+}  // namespace
+}  // namespace pulsewell::render

@@ -1,0 +1,95 @@
+#include "tools/render/audio_file_writer.h"
+
+#include <cstring>
+
+namespace pulsewell::render {
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kChannels = 2;
+constexpr int kBytesPerFrame = kChannels * 2;
+
+int SndfileFormat(OutputFormat format) {
+  switch (format) {
+    case OutputFormat::Wav:
+      return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    case OutputFormat::Flac:
+      return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+    case OutputFormat::Ogg:
+      return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+  }
+  return 0;
+}
+
+void PutLe(unsigned char* at, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+// The canonical 44-byte header of a 16-bit stereo 44.1 kHz PCM WAV of `frames` frames, the
+// same bytes libsndfile writes for a seekable file.
+void WavHeader(unsigned char (&header)[44], int64_t frames) {
+  const auto dataBytes = static_cast<uint32_t>(frames * kBytesPerFrame);
+  std::memset(header, 0, sizeof header);
+  std::memcpy(header, "RIFF", 4);
+  PutLe(header + 4, 36 + dataBytes, 4);
+  std::memcpy(header + 8, "WAVEfmt ", 8);
+  PutLe(header + 16, 16, 4);
+  PutLe(header + 20, 1, 2);  // PCM
+  PutLe(header + 22, kChannels, 2);
+  PutLe(header + 24, kRate, 4);
+  PutLe(header + 28, kRate * kBytesPerFrame, 4);
+  PutLe(header + 32, kBytesPerFrame, 2);
+  PutLe(header + 34, 16, 2);
+  std::memcpy(header + 36, "data", 4);
+  PutLe(header + 40, dataBytes, 4);
+}
+
+}  // namespace
+
+AudioFileWriter::~AudioFileWriter() { CloseFile(); }
+
+void AudioFileWriter::CloseFile() {
+  if (file_ != nullptr) sf_close(file_);
+  file_ = nullptr;
+}
+
+bool AudioFileWriter::Open(const std::string& path, OutputFormat format, int64_t frames) {
+  if (!target_.Open(path)) return false;
+  if (format == OutputFormat::Wav && !target_.Seekable()) {
+    unsigned char header[44];
+    WavHeader(header, frames);
+    return target_.WriteAll(header, sizeof header);
+  }
+  SF_INFO info{};
+  info.samplerate = kRate;
+  info.channels = kChannels;
+  info.format = SndfileFormat(format);
+  file_ = sf_open_fd(target_.Descriptor(), SFM_WRITE, &info, SF_FALSE);
+  if (file_ == nullptr) return target_.Fail(sf_strerror(nullptr));
+  return true;
+}
+
+bool AudioFileWriter::Write(const int16_t* interleaved, size_t frames) {
+  if (file_ == nullptr) return target_.WriteAll(interleaved, frames * kBytesPerFrame);
+  const auto samples = static_cast<sf_count_t>(frames * kChannels);
+  if (sf_write_short(file_, interleaved, samples) == samples) return true;
+  const std::string reason = sf_strerror(file_);
+  CloseFile();
+  return target_.Fail(reason);
+}
+
+bool AudioFileWriter::Commit() {
+  if (file_ != nullptr) {
+    // Closing writes the final header and the encoders' last blocks; it must succeed too.
+    const int error = sf_error(file_);
+    const std::string reason = error ? sf_strerror(file_) : "";
+    const int closed = sf_close(file_);
+    file_ = nullptr;
+    if (error != 0) return target_.Fail(reason);
+    if (closed != 0) return target_.Fail(sf_error_number(closed));
+  }
+  return target_.Commit();
+}
+
+}  // namespace pulsewell::render

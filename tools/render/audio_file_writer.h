@@ -1,0 +1,37 @@
+// Writes the rendered 44.1 kHz stereo 16-bit frames to an OutputTarget through libsndfile:
+// WAV (16-bit PCM), FLAC or Ogg Vorbis. A WAV on a pipe gets its header, with the true sizes,
+// from us: libsndfile cannot write one it could not seek back to. Main thread only.
+#pragma once
+
+#include <sndfile.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "tools/render/output_name.h"
+#include "tools/render/output_target.h"
+
+namespace pulsewell::render {
+
+class AudioFileWriter {
+ public:
+  AudioFileWriter() = default;
+  AudioFileWriter(const AudioFileWriter&) = delete;
+  AudioFileWriter& operator=(const AudioFileWriter&) = delete;
+  ~AudioFileWriter();  // abandons an uncommitted file
+
+  // `frames` is the exact length of the render, for the header of a WAV on a pipe.
+  bool Open(const std::string& path, OutputFormat format, int64_t frames);
+  bool Write(const int16_t* interleaved, size_t frames);
+  bool Commit();
+  const std::string& Error() const { return target_.Error(); }
+
+ private:
+  void CloseFile();
+
+  OutputTarget target_;
+  SNDFILE* file_ = nullptr;  // null while writing a WAV stream to a pipe ourselves
+};
+
+}  // namespace pulsewell::render

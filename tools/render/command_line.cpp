@@ -1,0 +1,76 @@
+#include "tools/render/command_line.h"
+
+#include <CLI/CLI.hpp>
+#include <ostream>
+
+namespace pulsewell::render {
+
+std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& options,
+                                    std::ostream& out, std::ostream& err) {
+  CLI::App app{
+      "Renders a Pulsewell preset to a sound file (WAV, FLAC or Ogg Vorbis), lists the "
+      "presets, describes or plots a preset's timeline.",
+      "pulsewell-render"};
+  app.footer(
+      "PRESET is an index 0-8, a preset name or a unique prefix of one, in any case.\n"
+      "Examples:\n"
+      "  pulsewell-render --list\n"
+      "  pulsewell-render light -o light.flac --seed 7\n"
+      "  pulsewell-render 6 --plot deep.svg\n"
+      "  pulsewell-render 'power sleep (10' -o - | aplay");
+
+  bool list = false;
+  std::string info;
+  uint32_t seed = 0;
+  auto* listFlag = app.add_flag("--list", list, "List the presets: index, name, duration, cues");
+  auto* infoOption =
+      app.add_option("--info", info, "Describe a preset's timeline: segments and cues")
+          ->type_name("PRESET");
+  auto* presetArg = app.add_option("preset", options.preset, "The preset to render or plot")
+                        ->type_name("PRESET");
+  auto* outputOption =
+      app.add_option("-o,--output", options.output,
+                     "Output file; .wav (16-bit), .flac or .ogg; '-' writes WAV to standard "
+                     "output (default: named after the preset, in the current directory)")
+          ->type_name("FILE");
+  auto* seedOption = app.add_option("--seed", seed, "Seed of the noise (default: drawn and shown)")
+                         ->type_name("N");
+  auto* volumeOption = app.add_option("--volume", options.volumePercent,
+                                      "Master volume in percent, as the player applies it")
+                           ->type_name("PCT")
+                           ->check(CLI::Range(0, 100))
+                           ->capture_default_str();
+  auto* quietFlag = app.add_flag("-q,--quiet", options.quiet, "Show no progress bar");
+  auto* plotOption =
+      app.add_option("--plot", options.plot, "Write a picture of the timeline (SVG) instead of "
+                                              "rendering; with -o, render as well")
+          ->type_name("FILE.svg");
+
+  listFlag->excludes(infoOption)->excludes(presetArg);
+  infoOption->excludes(presetArg);
+  for (CLI::Option* renderOnly : {outputOption, seedOption, volumeOption, quietFlag, plotOption}) {
+    renderOnly->excludes(listFlag)->excludes(infoOption);
+  }
+
+  try {
+    app.parse(argc, argv);
+    if (!list && infoOption->count() == 0 && presetArg->count() == 0) {
+      throw CLI::RequiredError("PRESET (or --list, or --info PRESET)");
+    }
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e, out, err);
+    return code == 0 ? 0 : kExitUsage;
+  }
+
+  if (list) {
+    options.mode = Options::Mode::List;
+  } else if (infoOption->count() > 0) {
+    options.mode = Options::Mode::Info;
+    options.preset = info;
+  }
+  if (seedOption->count() > 0) options.seed = seed;
+  options.render = options.plot.empty() || outputOption->count() > 0;
+  return {};
+}
+
+}  // namespace pulsewell::render

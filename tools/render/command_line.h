@@ -1,0 +1,33 @@
+// The renderer's command line (CLI11):
+//   pulsewell-render --list
+//   pulsewell-render --info PRESET
+//   pulsewell-render PRESET [-o FILE] [--seed N] [--volume PCT] [--quiet] [--plot FILE.svg]
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+namespace pulsewell::render {
+
+struct Options {
+  enum class Mode { Render, List, Info };
+  Mode mode = Mode::Render;
+  std::string preset;                // as typed
+  std::string output;                // empty: named after the preset
+  std::optional<uint32_t> seed;      // drawn when absent
+  int32_t volumePercent = 50;        // the player's start volume
+  bool quiet = false;
+  std::string plot;                  // SVG path, empty for none
+  bool render = true;                // false for --plot without -o
+};
+
+inline constexpr int kExitUsage = 2;
+
+// Parses argv into `options`. Returns nothing when the program should go on, otherwise the
+// exit code: 0 after --help, kExitUsage after CLI11's message for a usage error.
+std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& options,
+                                    std::ostream& out, std::ostream& err);
+
+}  // namespace pulsewell::render

@@ -1,0 +1,123 @@
+// pulsewell-render: renders a preset to a sound file, lists the presets, describes or plots
+// a timeline. Exit codes: 0 done, 1 the output or the sound could not be written, 2 usage.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <random>
+
+#include "presets/preset.h"
+#include "tools/render/audio_file_writer.h"
+#include "tools/render/command_line.h"
+#include "tools/render/cue_samples.h"
+#include "tools/render/output_name.h"
+#include "tools/render/output_target.h"
+#include "tools/render/preset_lookup.h"
+#include "tools/render/preset_text.h"
+#include "tools/render/progress_bar.h"
+#include "tools/render/session_renderer.h"
+#include "tools/render/timeline.h"
+#include "tools/render/timeline_plot.h"
+
+namespace pulsewell::render {
+namespace {
+
+constexpr int kExitFailure = 1;
+
+void Report(const std::string& message) {
+  std::fprintf(stderr, "pulsewell-render: %s\n", message.c_str());
+}
+
+int RenderToFile(const Options& options, int presetIndex) {
+  const std::string path = options.output.empty() ? DefaultOutputName(presetIndex) : options.output;
+  const std::optional<OutputFormat> format = FormatForPath(path, IsStreamTarget(path));
+  if (!format) {
+    Report("cannot tell the format of '" + path +
+           "': use .wav, .flac or .ogg, or - for WAV on standard output");
+    return kExitUsage;
+  }
+
+  const uint32_t seed = options.seed ? *options.seed : std::random_device{}();
+  if (!options.seed) Report("seed " + std::to_string(seed) + " (repeat with --seed)");
+
+  SessionSettings settings;
+  settings.presetIndex = presetIndex;
+  settings.volumePercent = options.volumePercent;
+  settings.seed = seed;
+  settings.sampleDirectory = ExecutableDirectory();
+  if (const std::string warning = MissingCueWarning(presetIndex, settings.sampleDirectory);
+      !warning.empty()) {
+    Report(warning);
+  }
+
+  const int64_t frames = SessionFrames(presetIndex);
+  AudioFileWriter writer;
+  if (!writer.Open(path, *format, frames)) {
+    Report(writer.Error());
+    return kExitFailure;
+  }
+
+  const double totalSeconds = static_cast<double>(frames) / kSampleRate;
+  const bool showProgress = !options.quiet && isatty(STDERR_FILENO);
+  ProgressBar progress(stderr, totalSeconds, showProgress);
+  int64_t framesDone = 0;
+  const auto started = std::chrono::steady_clock::now();
+  std::string error;
+  const bool rendered = RenderSession(
+      settings,
+      [&](const int16_t* block, size_t count) {
+        if (!writer.Write(block, count)) return false;
+        framesDone += static_cast<int64_t>(count);
+        progress.Update(static_cast<double>(framesDone) / kSampleRate);
+        return true;
+      },
+      error);
+  progress.Finish();
+  if (!rendered || !writer.Commit()) {
+    Report(writer.Error().empty() ? error : writer.Error());
+    return kExitFailure;
+  }
+  if (showProgress) {
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::fprintf(stderr, "%s: %s rendered in %.2f s\n", path.c_str(),
+                 FormatClock(static_cast<int64_t>(totalSeconds)).c_str(), wall);
+  }
+  return 0;
+}
+
+int Run(int argc, char** argv) {
+  Options options;
+  if (const std::optional<int> code = ParseCommandLine(argc, argv, options, std::cout, std::cerr)) {
+    return *code;
+  }
+  if (options.mode == Options::Mode::List) {
+    std::fputs(PresetListText().c_str(), stdout);
+    return 0;
+  }
+
+  const PresetLookup preset = FindPreset(options.preset);
+  if (preset.index < 0) {
+    Report(preset.error);
+    return kExitUsage;
+  }
+  if (options.mode == Options::Mode::Info) {
+    std::fputs(PresetInfoText(preset.index).c_str(), stdout);
+    return 0;
+  }
+
+  if (!options.plot.empty()) {
+    std::string error;
+    if (!WriteWholeFile(options.plot, TimelinePlotSvg(preset.index), error)) {
+      Report(error);
+      return kExitFailure;
+    }
+  }
+  return options.render ? RenderToFile(options, preset.index) : 0;
+}
+
+}  // namespace
+}  // namespace pulsewell::render
+
+int main(int argc, char** argv) { return pulsewell::render::Run(argc, argv); }

@@ -1,0 +1,44 @@
+#include "tools/render/output_name.h"
+
+#include <cctype>
+
+#include "presets/preset_catalogue.h"
+
+namespace pulsewell::render {
+
+std::string FileStem(const std::string& displayName) {
+  std::string stem;
+  bool pendingHyphen = false;
+  for (const char raw : displayName) {
+    const unsigned char c = static_cast<unsigned char>(raw);
+    if (std::isalnum(c)) {
+      if (pendingHyphen && !stem.empty()) stem += '-';
+      pendingHyphen = false;
+      stem += static_cast<char>(std::tolower(c));
+    } else {
+      pendingHyphen = true;
+    }
+  }
+  return stem;
+}
+
+std::string DefaultOutputName(int presetIndex) {
+  return FileStem(kPresetDisplayNames[presetIndex]) + ".wav";
+}
+
+std::optional<OutputFormat> FormatForPath(const std::string& path, bool stream) {
+  if (path == "-") return OutputFormat::Wav;
+  const std::optional<OutputFormat> otherwise =
+      stream ? std::optional(OutputFormat::Wav) : std::nullopt;
+  const size_t dot = path.find_last_of('.');
+  const size_t slash = path.find_last_of('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return otherwise;
+  std::string extension = path.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension == "wav") return OutputFormat::Wav;
+  if (extension == "flac") return OutputFormat::Flac;
+  if (extension == "ogg") return OutputFormat::Ogg;
+  return otherwise;
+}
+
+}  // namespace pulsewell::render

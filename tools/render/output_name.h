@@ -1,0 +1,23 @@
+// Output naming: the default file name of a render and the file format an output path asks
+// for through its extension.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace pulsewell::render {
+
+enum class OutputFormat { Wav, Flac, Ogg };
+
+// "Light Meditation (15m)" gives "light-meditation-15m": lower case, every run of other
+// characters one hyphen, none at either end.
+std::string FileStem(const std::string& displayName);
+
+// The file a render writes without -o: the preset's stem with ".wav", in the current directory.
+std::string DefaultOutputName(int presetIndex);
+
+// .wav, .flac or .ogg (any case); "-" is WAV on standard output, and so is a device or pipe
+// (`stream`) named without one of those extensions, such as /dev/null. Nothing otherwise.
+std::optional<OutputFormat> FormatForPath(const std::string& path, bool stream = false);
+
+}  // namespace pulsewell::render

@@ -1,0 +1,120 @@
+#include "tools/render/preset_text.h"
+
+#include <cstdio>
+
+#include "tools/render/timeline.h"
+
+namespace pulsewell::render {
+
+namespace {
+
+std::string CueCount(size_t count) {
+  return std::to_string(count) + (count == 1 ? " cue" : " cues");
+}
+
+std::string Ramp(double start, double end) {
+  return start == end ? FormatNumber(start) : FormatNumber(start) + " -> " + FormatNumber(end);
+}
+
+std::string Plays(int32_t loopCount) {
+  if (loopCount < 0) return "repeats to the end";
+  if (loopCount <= 1) return "plays once";
+  return "plays " + std::to_string(loopCount) + " times";
+}
+
+// Breaks `text` into lines of at most `width` characters at spaces.
+std::string Wrapped(const std::string& text, size_t width) {
+  std::string out;
+  size_t lineStart = 0;
+  while (text.size() - lineStart > width) {
+    size_t cut = text.rfind(' ', lineStart + width);
+    if (cut == std::string::npos || cut <= lineStart) cut = lineStart + width;
+    out += text.substr(lineStart, cut - lineStart) + "\n";
+    lineStart = text[cut] == ' ' ? cut + 1 : cut;
+  }
+  return out + text.substr(lineStart) + "\n";
+}
+
+// The line, without the padding the columns left at its end.
+std::string Trimmed(const char* line) {
+  std::string text = line;
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text + "\n";
+}
+
+}  // namespace
+
+std::string Utf8(const wchar_t* text) {
+  std::string out;
+  for (; text != nullptr && *text != 0; ++text) {
+    const auto c = static_cast<uint32_t>(*text);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::string PresetListText() {
+  std::string out;
+  char line[128];
+  for (int i = 0; i < kPresetCount; ++i) {
+    const Timeline timeline = DescribeTimeline(i);
+    std::snprintf(line, sizeof line, "%d  %-26s  %6s  %s\n", i, timeline.name.c_str(),
+                  FormatClock(timeline.durationSeconds).c_str(),
+                  CueCount(timeline.cues.size()).c_str());
+    out += line;
+  }
+  return out;
+}
+
+std::string PresetInfoText(int presetIndex) {
+  const Timeline timeline = DescribeTimeline(presetIndex);
+  std::string out = std::to_string(presetIndex) + "  " + timeline.name + ", " +
+                    FormatClock(timeline.durationSeconds) + ", " +
+                    std::to_string(timeline.segments.size()) + " segments, " +
+                    CueCount(timeline.cues.size()) + "\n";
+  out += Wrapped(Utf8(kPresetCatalogue[presetIndex].description), 78) + "\n";
+
+  char line[160];
+  std::snprintf(line, sizeof line, "%4s  %-15s  %-12s  %-12s  %-10s  %-10s", "seg", "time",
+                "carrier Hz", "beat Hz", "tone", "noise");
+  out += Trimmed(line);
+  for (size_t i = 0; i < timeline.segments.size(); ++i) {
+    const TimelineSegment& segment = timeline.segments[i];
+    const SegmentDef& d = *segment.def;
+    const std::string span =
+        FormatClock(segment.startSeconds) + " - " + FormatClock(segment.endSeconds);
+    std::snprintf(line, sizeof line, "%4zu  %-15s  %-12s  %-12s  %-10s  %-10s%s", i,
+                  span.c_str(), Ramp(d.carrierStartHz, d.carrierEndHz).c_str(),
+                  Ramp(d.beatStartHz, d.beatEndHz).c_str(),
+                  Ramp(d.toneLevelStart, d.toneLevelEnd).c_str(),
+                  Ramp(d.noiseLevelStart, d.noiseLevelEnd).c_str(),
+                  segment.played ? "" : "  (after the end; never played)");
+    out += Trimmed(line);
+  }
+
+  if (timeline.cues.empty()) return out + "\nno cues\n";
+  out += "\ncues:\n";
+  for (const TimelineCue& cue : timeline.cues) {
+    std::snprintf(line, sizeof line, "  %6s  %-18s  %-18s  volume %s",
+                  FormatClock(cue.startSeconds).c_str(), cue.fileName.c_str(),
+                  Plays(cue.loopCount).c_str(), FormatNumber(cue.volume).c_str());
+    out += Trimmed(line);
+  }
+  return out;
+}
+
+}  // namespace pulsewell::render

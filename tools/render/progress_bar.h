@@ -1,0 +1,35 @@
+// The one-line progress bar of a render on a terminal's standard error: percent, audio time
+// done / total, speed as a multiple of real time, and time left. Main thread only.
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+namespace pulsewell::render {
+
+// The bar's text for `done` of `total` audio seconds after `wallSeconds` of work.
+std::string ProgressLine(double done, double total, double wallSeconds);
+
+class ProgressBar {
+ public:
+  // Draws nothing unless `enabled` (standard error is a terminal and no --quiet).
+  ProgressBar(std::FILE* stream, double totalSeconds, bool enabled);
+
+  // Redraws at most ten times a second, and always at the end.
+  void Update(double doneSeconds);
+  // Clears the line, so later messages start on a clean one.
+  void Finish();
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  std::FILE* stream_;
+  double totalSeconds_;
+  bool enabled_;
+  bool drawn_ = false;
+  Clock::time_point start_ = Clock::now();
+  Clock::time_point lastDraw_{};
+};
+
+}  // namespace pulsewell::render

@@ -1,0 +1,90 @@
+#include "tools/render/timeline.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace pulsewell::render {
+
+double ValueAt(const SegmentDef& segment, Quantity quantity, double fraction) {
+  auto lerp = [fraction](double start, double end) { return start + (end - start) * fraction; };
+  const double carrier = lerp(segment.carrierStartHz, segment.carrierEndHz);
+  const double beat = lerp(segment.beatStartHz, segment.beatEndHz);
+  switch (quantity) {
+    case Quantity::Carrier:
+      return carrier;
+    case Quantity::Beat:
+      return beat;
+    case Quantity::LeftEar:
+      return carrier + beat / 2;
+    case Quantity::RightEar:
+      return carrier - beat / 2;
+    case Quantity::ToneLevel:
+      return lerp(segment.toneLevelStart, segment.toneLevelEnd);
+    case Quantity::NoiseLevel:
+      return lerp(segment.noiseLevelStart, segment.noiseLevelEnd);
+  }
+  return 0.0;
+}
+
+namespace {
+
+std::string BareName(const char* fileName) {
+  if (fileName == nullptr) return {};
+  const char* slash = std::strrchr(fileName, '/');
+  return slash == nullptr ? fileName : slash + 1;
+}
+
+}  // namespace
+
+Timeline DescribeTimeline(int index) {
+  const PresetDef& entry = kPresetCatalogue[index];
+  Timeline timeline;
+  timeline.index = index;
+  timeline.name = kPresetDisplayNames[index];
+  timeline.durationSeconds = entry.durationSeconds;
+
+  int32_t start = 0;
+  for (int i = 0; i < kSegmentSlots && !IsSegmentEnd(entry.segments[i]); ++i) {
+    const SegmentDef& def = entry.segments[i];
+    TimelineSegment segment;
+    segment.def = &def;
+    segment.startSeconds = start;
+    segment.played = start < entry.durationSeconds;
+    const int32_t end = start + def.durationSeconds;
+    if (end > entry.durationSeconds && segment.played) {
+      segment.endSeconds = entry.durationSeconds;
+      segment.endFraction =
+          static_cast<double>(entry.durationSeconds - start) / def.durationSeconds;
+    } else {
+      segment.endSeconds = end;
+    }
+    timeline.segments.push_back(segment);
+    start = end;
+  }
+
+  for (int i = 0; i < kCueSlots && entry.cues[i].startSeconds != kCueEndMarker; ++i) {
+    const CueDef& def = entry.cues[i];
+    timeline.cues.push_back({def.startSeconds, def.loopCount, BareName(def.fileName), def.volume});
+  }
+  return timeline;
+}
+
+std::string FormatClock(int64_t seconds) {
+  char text[32];
+  if (seconds >= 3600) {
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                  static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+  } else {
+    std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(seconds / 60),
+                  static_cast<long long>(seconds % 60));
+  }
+  return text;
+}
+
+std::string FormatNumber(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  return std::strcmp(text, "-0") == 0 ? "0" : text;
+}
+
+}  // namespace pulsewell::render

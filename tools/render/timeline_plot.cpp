@@ -1,0 +1,221 @@
+#include "tools/render/timeline_plot.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "tools/render/svg_writer.h"
+#include "tools/render/timeline.h"
+
+namespace pulsewell::render {
+
+namespace {
+
+constexpr double kWidth = 960;
+constexpr double kLeft = 70;    // room for the value labels
+constexpr double kRight = 890;  // room for the legend beyond the last minute
+constexpr double kTitleHeight = 76;
+constexpr double kAxisHeight = 44;
+const char* const kFont = "DejaVu Sans, Verdana, sans-serif";
+
+struct Series {
+  Quantity quantity;
+  const char* id;
+  const char* label;
+  const char* colour;
+  const char* dash;  // stroke-dasharray, or "" for a solid line
+};
+
+struct Panel {
+  const char* title;
+  double height;
+  std::vector<Series> series;
+  double fixedTop;  // 0: chosen from the data
+};
+
+const Panel kPanels[] = {
+    {"Frequency (Hz)",
+     250,
+     {{Quantity::LeftEar, "left", "left ear", "#d62728", ""},
+      {Quantity::RightEar, "right", "right ear", "#1f77b4", ""},
+      {Quantity::Carrier, "carrier", "carrier", "#555555", "6 4"}},
+     0},
+    {"Beat (Hz)", 130, {{Quantity::Beat, "beat", "beat", "#7b3fa0", ""}}, 0},
+    {"Level", 130,
+     {{Quantity::ToneLevel, "tone", "tone", "#2a9d3a", ""},
+      {Quantity::NoiseLevel, "noise", "noise", "#b5651d", "6 3"}},
+     1.0},
+};
+constexpr double kPanelGap = 26;
+
+// A round step that divides `span` into at most `most` intervals.
+double NiceStep(double span, int most) {
+  for (double scale = 1; ; scale *= 10) {
+    for (double step : {1.0, 2.0, 5.0}) {
+      if (span / (step * scale) <= most) return step * scale;
+    }
+  }
+}
+
+double Peak(const Timeline& timeline, const Panel& panel) {
+  double peak = 0;
+  for (const TimelineSegment& segment : timeline.segments) {
+    if (!segment.played) continue;
+    for (const Series& series : panel.series) {
+      peak = std::max({peak, ValueAt(*segment.def, series.quantity, 0),
+                       ValueAt(*segment.def, series.quantity, segment.endFraction)});
+    }
+  }
+  return peak;
+}
+
+// The points of one curve: each played segment's start and end value, so the polyline
+// passes through every boundary (and shows a jump where one segment does not start where
+// the last one ended).
+std::string Points(const Timeline& timeline, Quantity quantity, double minutesToX,
+                   double valueToY, double bottom) {
+  std::string points;
+  for (const TimelineSegment& segment : timeline.segments) {
+    if (!segment.played) continue;
+    const double startValue = ValueAt(*segment.def, quantity, 0);
+    const double endValue = ValueAt(*segment.def, quantity, segment.endFraction);
+    for (const auto& [seconds, value] :
+         {std::pair{segment.startSeconds, startValue}, std::pair{segment.endSeconds, endValue}}) {
+      if (!points.empty()) points += ' ';
+      points += SvgWriter::Number(kLeft + seconds / 60.0 * minutesToX) + "," +
+                SvgWriter::Number(bottom - value * valueToY);
+    }
+  }
+  return points;
+}
+
+std::string LoopText(int32_t loopCount) {
+  if (loopCount < 0) return "repeats";
+  return loopCount <= 1 ? "once" : std::to_string(loopCount) + "\u00d7";
+}
+
+}  // namespace
+
+std::string TimelinePlotSvg(int presetIndex) {
+  const Timeline timeline = DescribeTimeline(presetIndex);
+  const double minutes = timeline.durationSeconds / 60.0;
+  const double minutesToX = (kRight - kLeft) / minutes;
+
+  double panelsHeight = 0;
+  for (const Panel& panel : kPanels) panelsHeight += panel.height + kPanelGap;
+  const double height = kTitleHeight + panelsHeight + kAxisHeight;
+  const double plotTop = kTitleHeight;
+  const double plotBottom = kTitleHeight + panelsHeight - kPanelGap;
+
+  SvgWriter svg(kWidth, height);
+  svg.Element("rect", {{"width", "100%"}, {"height", "100%"}, {"fill", "#ffffff"}});
+  svg.Open("g", {{"font-family", kFont}, {"font-size", "12"}, {"fill", "#222222"}});
+  svg.Text(timeline.name + " \u2014 " + FormatClock(timeline.durationSeconds),
+           {{"x", SvgWriter::Number(kWidth / 2)}, {"y", "28"}, {"text-anchor", "middle"},
+            {"font-size", "20"}, {"font-weight", "bold"}, {"class", "title"}});
+
+  // Segment boundaries, under everything else.
+  svg.Open("g", {{"class", "boundaries"}, {"stroke", "#c8c8c8"}, {"stroke-dasharray", "3 3"}});
+  for (size_t i = 1; i < timeline.segments.size(); ++i) {
+    if (!timeline.segments[i].played) break;
+    const std::string x =
+        SvgWriter::Number(kLeft + timeline.segments[i].startSeconds / 60.0 * minutesToX);
+    svg.Element("line", {{"x1", x}, {"x2", x}, {"y1", SvgWriter::Number(plotTop)},
+                         {"y2", SvgWriter::Number(plotBottom)}});
+  }
+  svg.Close();
+
+  double top = plotTop;
+  for (const Panel& panel : kPanels) {
+    const double bottom = top + panel.height;
+    const double peak = panel.fixedTop > 0 ? panel.fixedTop : Peak(timeline, panel) * 1.08;
+    const double valueStep = NiceStep(peak, 5);
+    const double valueTop = panel.fixedTop > 0 ? panel.fixedTop
+                                               : std::ceil(peak / valueStep) * valueStep;
+    const double valueToY = panel.height / valueTop;
+
+    svg.Open("g", {{"class", "panel"},
+                   {"data-t0", "0"}, {"data-t1", SvgWriter::Number(minutes)},
+                   {"data-x0", SvgWriter::Number(kLeft)}, {"data-x1", SvgWriter::Number(kRight)},
+                   {"data-v0", "0"}, {"data-v1", SvgWriter::Number(valueTop)},
+                   {"data-y0", SvgWriter::Number(bottom)}, {"data-y1", SvgWriter::Number(top)}});
+    svg.Text(panel.title, {{"x", SvgWriter::Number(kLeft)}, {"y", SvgWriter::Number(top - 7)},
+                           {"font-weight", "bold"}});
+    for (double value = 0; value <= valueTop + 1e-9; value += valueStep) {
+      const std::string y = SvgWriter::Number(bottom - value * valueToY);
+      svg.Element("line", {{"x1", SvgWriter::Number(kLeft)}, {"x2", SvgWriter::Number(kRight)},
+                           {"y1", y}, {"y2", y}, {"stroke", value == 0 ? "#888888" : "#ececec"}});
+      svg.Text(FormatNumber(value), {{"x", SvgWriter::Number(kLeft - 6)},
+                                     {"y", SvgWriter::Number(bottom - value * valueToY + 4)},
+                                     {"text-anchor", "end"}});
+    }
+    svg.Element("rect", {{"x", SvgWriter::Number(kLeft)}, {"y", SvgWriter::Number(top)},
+                         {"width", SvgWriter::Number(kRight - kLeft)},
+                         {"height", SvgWriter::Number(panel.height)}, {"fill", "none"},
+                         {"stroke", "#888888"}});
+
+    double legendY = top + 12;
+    for (const Series& series : panel.series) {
+      SvgAttributes line = {{"class", "series"}, {"data-series", series.id},
+                            {"fill", "none"}, {"stroke", series.colour}, {"stroke-width", "2"},
+                            {"stroke-linejoin", "round"},
+                            {"points", Points(timeline, series.quantity, minutesToX, valueToY,
+                                              bottom)}};
+      if (*series.dash) line.push_back({"stroke-dasharray", series.dash});
+      svg.Element("polyline", line);
+
+      SvgAttributes key = {{"x1", SvgWriter::Number(kRight + 8)},
+                           {"x2", SvgWriter::Number(kRight + 28)},
+                           {"y1", SvgWriter::Number(legendY - 4)},
+                           {"y2", SvgWriter::Number(legendY - 4)},
+                           {"stroke", series.colour}, {"stroke-width", "2"}};
+      if (*series.dash) key.push_back({"stroke-dasharray", series.dash});
+      svg.Element("line", key);
+      svg.Text(series.label, {{"x", SvgWriter::Number(kRight + 32)},
+                              {"y", SvgWriter::Number(legendY)}, {"font-size", "11"}});
+      legendY += 16;
+    }
+    svg.Close();
+    top = bottom + kPanelGap;
+  }
+
+  // The time axis.
+  const double minuteStep = NiceStep(minutes, 15);
+  svg.Open("g", {{"class", "time-axis"}, {"text-anchor", "middle"}});
+  for (double minute = 0; minute <= minutes + 1e-9; minute += minuteStep) {
+    const std::string x = SvgWriter::Number(kLeft + minute * minutesToX);
+    svg.Element("line", {{"x1", x}, {"x2", x}, {"y1", SvgWriter::Number(plotBottom)},
+                         {"y2", SvgWriter::Number(plotBottom + 5)}, {"stroke", "#888888"}});
+    svg.Text(FormatNumber(minute), {{"x", x}, {"y", SvgWriter::Number(plotBottom + 18)}});
+  }
+  svg.Text("time (minutes)", {{"x", SvgWriter::Number((kLeft + kRight) / 2)},
+                              {"y", SvgWriter::Number(plotBottom + 36)}});
+  svg.Close();
+
+  // Cue starts, over the panels, labelled above the first one.
+  svg.Open("g", {{"class", "cues"}, {"font-size", "11"}});
+  for (const TimelineCue& cue : timeline.cues) {
+    if (cue.startSeconds >= timeline.durationSeconds) continue;  // never starts
+    const double x = kLeft + cue.startSeconds / 60.0 * minutesToX;
+    svg.Element("line", {{"x1", SvgWriter::Number(x)}, {"x2", SvgWriter::Number(x)},
+                         {"y1", SvgWriter::Number(plotTop - 4)},
+                         {"y2", SvgWriter::Number(plotBottom)}, {"stroke", "#e08a00"},
+                         {"stroke-width", "1.5"}});
+    svg.Element("polygon", {{"points", SvgWriter::Number(x - 5) + "," +
+                                           SvgWriter::Number(plotTop - 10) + " " +
+                                           SvgWriter::Number(x + 5) + "," +
+                                           SvgWriter::Number(plotTop - 10) + " " +
+                                           SvgWriter::Number(x) + "," +
+                                           SvgWriter::Number(plotTop - 2)},
+                            {"fill", "#e08a00"}});
+    const bool nearRightEdge = x > kRight - 160;
+    svg.Text(cue.fileName + " at " + FormatClock(cue.startSeconds) + ", " +
+                 LoopText(cue.loopCount),
+             {{"class", "cue"}, {"x", SvgWriter::Number(nearRightEdge ? x - 8 : x + 8)},
+              {"y", SvgWriter::Number(plotTop - 30)},
+              {"text-anchor", nearRightEdge ? "end" : "start"}});
+  }
+  svg.Close();
+  return svg.Finish();
+}
+
+}  // namespace pulsewell::render

@@ -1,10 +1,11 @@
 // pulsewell-artwork OUTDIR: draws the program's skin, button strips and icon and writes them
 // as the files app/ embeds (skin_137.bmp, play_strip_138.bmp, transport_strip_139.bmp,
-// help_strip_142.bmp, icon_101.ico). Deterministic: the same fonts give the same bytes.
+// help_strip_142.bmp, icon_101.ico) and the desktop icon (pulsewell.png). Deterministic: the same fonts give the same bytes.
 //
 // The button images are opaque squares drawn at the buttons' positions, so each is painted
 // over the very skin pixels (after palette reduction) that lie beneath its button; their
 // corners then meet the skin without a seam.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -209,8 +210,9 @@ Canvas Strip(const std::vector<Canvas>& images) {
   return strip;
 }
 
-// The program icon: night-blue tile with the two waves crossing at its heart.
-Canvas DrawIcon(std::vector<bool>* transparent) {
+// The program icon: night-blue tile with the two waves crossing at its heart. Drawn over
+// black; `coverage` receives the tile's coverage per pixel (its alpha).
+Canvas DrawIcon(std::vector<float>* coverage) {
   Canvas icon(72, 72);
   const Shape tile = RoundedRect(2, 2, 70, 70, 15);
   icon.Fill(tile, VerticalGradient(2, 70, Rgb(18, 48, 112), Rgb(3, 10, 32)));
@@ -219,9 +221,10 @@ Canvas DrawIcon(std::vector<bool>* transparent) {
   icon.Fill(SineWave(6, 66, 36, 11, 46, 0.9f, 2.6f), Solid(kViolet), 0.9f);
   icon.Fill([tile](float x, float y) { return std::fabs(tile(x, y) + 0.75f) - 0.75f; },
             VerticalGradient(2, 70, Mix(kPanel, kCyan, 0.4f), Rgb(0, 40, 96)));
-  transparent->assign(72 * 72, false);
+  coverage->assign(72 * 72, 0.0f);
   for (int y = 0; y < 72; ++y)
-    for (int x = 0; x < 72; ++x) (*transparent)[y * 72 + x] = tile(x + 0.5f, y + 0.5f) > 0.0f;
+    for (int x = 0; x < 72; ++x)
+      (*coverage)[y * 72 + x] = std::clamp(0.5f - tile(x + 0.5f, y + 0.5f), 0.0f, 1.0f);
   return icon;
 }
 
@@ -262,13 +265,16 @@ int main(int argc, char** argv) {
                                   DrawButton(skin, kVolumeUp, Glyph::Plus, true, false)});
   const Canvas help = Strip({DrawButton(skin, kHelp, Glyph::Help, false, false),
                              DrawButton(skin, kHelp, Glyph::Help, true, false)});
+  std::vector<float> iconCoverage;
+  const Canvas icon = DrawIcon(&iconCoverage);
   std::vector<bool> iconMask;
-  const Canvas icon = DrawIcon(&iconMask);
+  for (float a : iconCoverage) iconMask.push_back(a < 0.5f);
 
   const bool ok = Write(dir, "skin_137.bmp", EncodeBmp8(skin8, 240, 320)) &&
                   Write(dir, "play_strip_138.bmp", EncodeBmp24(play)) &&
                   Write(dir, "transport_strip_139.bmp", EncodeBmp24(transport)) &&
                   Write(dir, "help_strip_142.bmp", EncodeBmp24(help)) &&
-                  Write(dir, "icon_101.ico", EncodeIco8(Quantise(icon, 256), 72, 72, iconMask));
+                  Write(dir, "icon_101.ico", EncodeIco8(Quantise(icon, 256), 72, 72, iconMask)) &&
+                  Write(dir, "pulsewell.png", EncodePngPremultiplied(icon, iconCoverage));
   return ok ? 0 : 1;
 }

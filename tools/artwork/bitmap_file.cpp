@@ -221,6 +221,78 @@ std::vector<uint8_t> EncodeIco8(const Palettised& image, int width, int height,
   return out;
 }
 
+namespace {
+
+uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc = 0) {
+  crc = ~crc;
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void PutBig32(std::vector<uint8_t>& out, uint32_t v) {
+  out.insert(out.end(), {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16),
+                         static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)});
+}
+
+void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
+  PutBig32(out, static_cast<uint32_t>(data.size()));
+  std::vector<uint8_t> body(type, type + 4);
+  body.insert(body.end(), data.begin(), data.end());
+  out.insert(out.end(), body.begin(), body.end());
+  PutBig32(out, Crc32(body.data(), body.size()));
+}
+
+// A zlib stream of stored (uncompressed) deflate blocks.
+std::vector<uint8_t> StoredZlib(const std::vector<uint8_t>& raw) {
+  std::vector<uint8_t> out{0x78, 0x01};
+  size_t offset = 0;
+  do {
+    const size_t n = std::min<size_t>(raw.size() - offset, 65535);
+    const bool last = offset + n == raw.size();
+    out.push_back(last ? 1 : 0);
+    Put16(out, static_cast<uint32_t>(n));
+    Put16(out, static_cast<uint32_t>(~n & 0xFFFF));
+    out.insert(out.end(), raw.begin() + offset, raw.begin() + offset + n);
+    offset += n;
+  } while (offset < raw.size());
+  uint32_t a = 1, b = 0;
+  for (uint8_t byte : raw) {
+    a = (a + byte) % 65521;
+    b = (b + a) % 65521;
+  }
+  PutBig32(out, (b << 16) | a);
+  return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodePngPremultiplied(const Canvas& canvas, const std::vector<float>& alpha) {
+  const int w = canvas.Width(), h = canvas.Height();
+  std::vector<uint8_t> raw;
+  for (int y = 0; y < h; ++y) {
+    raw.push_back(0);  // no filter
+    for (int x = 0; x < w; ++x) {
+      const float a = alpha[y * w + x];
+      const Colour c = canvas.At(x, y);
+      const float scale = a > 0 ? 1.0f / a : 0.0f;
+      const Rgb8 rgb = ToRgb8(Colour{c.r * scale, c.g * scale, c.b * scale});
+      raw.insert(raw.end(), {rgb[0], rgb[1], rgb[2], ToByte(a * 255.0f)});
+    }
+  }
+  std::vector<uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> header;
+  PutBig32(header, static_cast<uint32_t>(w));
+  PutBig32(header, static_cast<uint32_t>(h));
+  header.insert(header.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA, deflate, no filter, no interlace
+  PutChunk(out, "IHDR", header);
+  PutChunk(out, "IDAT", StoredZlib(raw));
+  PutChunk(out, "IEND", {});
+  return out;
+}
+
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;

@@ -28,6 +28,10 @@ std::vector<uint8_t> EncodeBmp8(const Palettised& image, int width, int height);
 std::vector<uint8_t> EncodeIco8(const Palettised& image, int width, int height,
                                 const std::vector<bool>& transparent);
 
+// The canvas as an RGBA PNG (uncompressed deflate blocks), `alpha` one value 0..1 per pixel.
+// The canvas holds the colours already multiplied by alpha (drawn over black).
+std::vector<uint8_t> EncodePngPremultiplied(const Canvas& canvas, const std::vector<float>& alpha);
+
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace artwork

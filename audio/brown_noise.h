@@ -4,6 +4,7 @@
 // value per stereo frame, and that one value goes into both ears.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 namespace pulsewell {
@@ -20,8 +21,21 @@ struct BrownNoise {
   float walk = 0.0f;
 
   // The next value, in [-0.5, 0.5]. A step that would carry the walk past a bound is thrown
-  // away and replaced by a fresh draw.
-  float Next();
+  // away and replaced by a fresh draw. Inline: it runs once per frame in the mix loop.
+  float Next() {
+    for (;;) {
+      seed = seed * 196314165u + 907633515u;
+      // Sign 0 and the exponent of 2.0 under the seed's top 23 bits: even over [2.0, 4.0).
+      const float uniform = std::bit_cast<float>((seed >> 9) | 0x40000000u);
+      const float step = (uniform - 3.0f) * 0.5f;
+      walk += step;
+      if (walk < -kWalkBound || walk > kWalkBound) {
+        walk -= step;
+        continue;
+      }
+      return walk * kOutputScale;
+    }
+  }
 };
 
 }  // namespace pulsewell

@@ -80,7 +80,9 @@ ToneGenerator::ToneGenerator() {
   }
 }
 
-ToneGenerator::~ToneGenerator() { std::free(buffers); }
+ToneGenerator::~ToneGenerator() {
+  std::free(buffers);
+}
 
 void ToneGenerator::SetParameters(double leftHz, double rightHz, double toneLevel,
                                   double noiseLevel) {
@@ -111,96 +113,131 @@ double ToneGenerator::BeatFrequency() const {
          rightFrequency.load(std::memory_order_relaxed);
 }
 
-void ToneGenerator::TakeParameters() {
+// Runs every frame: a relaxed load, since an acquire load here would keep the compiler from
+// holding the oscillator state in registers across frames.
+inline void ToneGenerator::TakeParameters(AudioState& state) {
+  if (parameterSequence.load(std::memory_order_relaxed) != state.seenSequence) {
+    state = WithPublishedParameters(state);
+  }
+}
+
+ToneGenerator::AudioState ToneGenerator::WithPublishedParameters(AudioState state) {
   const uint32_t sequence = parameterSequence.load(std::memory_order_acquire);
-  // Unchanged, or a write under way: keep the set in force for this frame (never wait here).
-  if (sequence == seenSequence || (sequence & 1) != 0) return;
+  // A write under way: keep the set in force for this frame (never wait here).
+  if ((sequence & 1) != 0) return state;
   double left = leftFrequency.load(std::memory_order_acquire);
   double right = rightFrequency.load(std::memory_order_acquire);
   const int16_t tone = toneAmplitude.load(std::memory_order_acquire);
   const int16_t noiseScale = noiseAmplitude.load(std::memory_order_acquire);
-  if (parameterSequence.load(std::memory_order_relaxed) != sequence) return;
-  seenSequence = sequence;
+  if (parameterSequence.load(std::memory_order_relaxed) != sequence) return state;
+  state.seenSequence = sequence;
 
   // A frequency that is not a number (or infinite) has no phase step: it is silent like 0.
   if (!std::isfinite(left)) left = 0.0;
   if (!std::isfinite(right)) right = 0.0;
-  // The change flags are raised here, against the frequency this thread last used, so a set
-  // that replaces another before this thread saw it still gets its step computed.
-  if (left != heldLeftFrequency) {
-    heldLeftFrequency = left;
-    leftChanged = 1;
+  // A step is computed when the frequency this thread uses changes to a non-zero value (a zero
+  // frequency keeps the old step unused). Comparing against the frequency in use, rather than
+  // the one last handed in, keeps a set that replaced another unseen from missing its step.
+  if (left != state.leftFrequency) {
+    state.leftFrequency = left;
+    if (left != 0.0) state.leftStep = StepFor(left);
   }
-  if (right != heldRightFrequency) {
-    heldRightFrequency = right;
-    rightChanged = 1;
+  if (right != state.rightFrequency) {
+    state.rightFrequency = right;
+    if (right != 0.0) state.rightStep = StepFor(right);
   }
-  heldToneAmplitude = tone;
-  heldNoiseAmplitude = noiseScale;
+  if (tone != state.toneAmplitude) {
+    state.toneAmplitude = tone;
+    for (int32_t i = 0; i < kTableSize; ++i) {
+      toneTable[i] = static_cast<int16_t>(sineTable[i] * state.toneAmplitude / kFullScaleInt);
+    }
+  }
+  state.noiseAmplitude = noiseScale;
+  return state;
 }
 
-inline int32_t ToneGenerator::NextSample(double frequency, int32_t& changed, double& step,
-                                         double& phase, const char* negativePhaseMessage) {
+namespace {
+
+// One ear: the entry of `table` at the phase before this call's advance, no interpolation.
+// A zero frequency silences the ear and holds its phase.
+inline int32_t NextSample(const int16_t* table, double frequency, double step, double& phase,
+                          const char* negativePhaseMessage) {
   if (frequency == 0.0) return 0;
-  if (changed != 0) {
-    step = StepFor(frequency);
-    changed = 0;
-  }
-  const int32_t sample = sineTable[static_cast<int32_t>(phase)];
+  const int32_t sample = table[static_cast<int32_t>(phase)];
   phase += step;
   if (phase >= 1024.0) phase -= 1024.0;
   if (phase < 0.0) StopOnNegativePhase(negativePhaseMessage);
   return sample;
 }
 
+constexpr const char* kLeftNegativePhase = "error, phaseL is -ve! Exiting...\n";
+constexpr const char* kRightNegativePhase = "error, phaseR is -ve! Exiting...\n";
+
+}  // namespace
+
 int32_t ToneGenerator::NextLeftSample() {
-  TakeParameters();
-  return NextSample(heldLeftFrequency, leftChanged, leftStep, leftPhase,
-                    "error, phaseL is -ve! Exiting...\n");
+  TakeParameters(audio);
+  return NextSample(sineTable, audio.leftFrequency, audio.leftStep, audio.leftPhase,
+                    kLeftNegativePhase);
 }
 
 int32_t ToneGenerator::NextRightSample() {
-  TakeParameters();
-  return NextSample(heldRightFrequency, rightChanged, rightStep, rightPhase,
-                    "error, phaseR is -ve! Exiting...\n");
+  TakeParameters(audio);
+  return NextSample(sineTable, audio.rightFrequency, audio.rightStep, audio.rightPhase,
+                    kRightNegativePhase);
 }
 
-inline void ToneGenerator::MixFrame(int16_t* frame) {
-  TakeParameters();
-  const int32_t noiseValue = static_cast<int32_t>(noise.Next() * 32767.0f);
-  const int32_t noisePart = noiseValue * heldNoiseAmplitude / kFullScaleInt;
-  const int32_t left = NextSample(heldLeftFrequency, leftChanged, leftStep, leftPhase,
-                                  "error, phaseL is -ve! Exiting...\n");
+// One frame: noise first, then the left ear, then the right. Each ear's tone part is
+// (sample x toneAmplitude) / 32767, read from toneTable.
+inline void ToneGenerator::MixFrame(AudioState& state, BrownNoise& source, int16_t* frame) const {
+  const int32_t noiseValue = static_cast<int32_t>(source.Next() * 32767.0f);
+  const int32_t noisePart = noiseValue * state.noiseAmplitude / kFullScaleInt;
+  const int32_t left = NextSample(toneTable, state.leftFrequency, state.leftStep, state.leftPhase,
+                                  kLeftNegativePhase);
+  const int32_t right = NextSample(toneTable, state.rightFrequency, state.rightStep,
+                                   state.rightPhase, kRightNegativePhase);
   // Not clipped: the sum keeps its low 16 bits, as the device's mix did.
-  frame[0] = static_cast<int16_t>(left * heldToneAmplitude / kFullScaleInt + noisePart);
-  const int32_t right = NextSample(heldRightFrequency, rightChanged, rightStep, rightPhase,
-                                   "error, phaseR is -ve! Exiting...\n");
-  frame[1] = static_cast<int16_t>(right * heldToneAmplitude / kFullScaleInt + noisePart);
+  frame[0] = static_cast<int16_t>(left + noisePart);
+  frame[1] = static_cast<int16_t>(right + noisePart);
 }
 
-size_t ToneGenerator::MixFrames(int16_t* out, size_t frames, bool followRunning) {
-  for (size_t k = 0; k < frames; ++k) {
-    if (followRunning && running.load(std::memory_order_acquire) == 0) return k;
-    MixFrame(out + 2 * k);
+template <bool kFollowRunning>
+size_t ToneGenerator::MixFrames(int16_t* out, size_t frames) {
+  AudioState state = audio;
+  BrownNoise source = noise;
+  size_t k = 0;
+  for (; k < frames; ++k) {
+    if (kFollowRunning && running.load(std::memory_order_acquire) == 0) break;
+    TakeParameters(state);
+    MixFrame(state, source, out + 2 * k);
   }
-  return frames;
+  audio = state;
+  noise = source;
+  return k;
 }
 
-void ToneGenerator::RenderFrames(int16_t* out, size_t frames) { MixFrames(out, frames, false); }
+void ToneGenerator::RenderFrames(int16_t* out, size_t frames) {
+  MixFrames<false>(out, frames);
+}
 
-void ToneGenerator::Start() { running.store(1, std::memory_order_release); }
+void ToneGenerator::Start() {
+  running.store(1, std::memory_order_release);
+}
 
-void ToneGenerator::Stop() { running.store(0, std::memory_order_release); }
+void ToneGenerator::Stop() {
+  running.store(0, std::memory_order_release);
+}
 
-bool ToneGenerator::IsRunning() const { return running.load(std::memory_order_acquire) != 0; }
+bool ToneGenerator::IsRunning() const {
+  return running.load(std::memory_order_acquire) != 0;
+}
 
 void ToneGenerator::SetMasterVolume(uint16_t volume) {
   uint32_t current = masterVolume.load(std::memory_order_relaxed);
   do {
     if ((current & 0xFFFF) == volume) return;
-  } while (!masterVolume.compare_exchange_weak(current, volume | kVolumeChanged,
-                                               std::memory_order_acq_rel,
-                                               std::memory_order_relaxed));
+  } while (!masterVolume.compare_exchange_weak(
+      current, volume | kVolumeChanged, std::memory_order_acq_rel, std::memory_order_relaxed));
 }
 
 uint16_t ToneGenerator::MasterVolume() const {
@@ -232,7 +269,7 @@ bool ToneGenerator::FillBuffer() {
   int16_t* samples = reinterpret_cast<int16_t*>(Header(nextBuffer)->lpData);
   size_t filled = 0;
   for (;;) {
-    filled += MixFrames(samples + 2 * filled, kFramesPerBuffer - filled, true);
+    filled += MixFrames<true>(samples + 2 * filled, kFramesPerBuffer - filled);
     if (filled == kFramesPerBuffer) return true;
     if (platform::QuitRequested()) return false;
     platform::Sleep(kStoppedPollMs);

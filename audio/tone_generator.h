@@ -31,7 +31,7 @@ class ToneGenerator {
   void SetParameters(double leftHz, double rightHz, double toneLevel, double noiseLevel);
   int32_t NextLeftSample();
   int32_t NextRightSample();
-  double LeftFrequency() const;   // as last handed in, read whole
+  double LeftFrequency() const;  // as last handed in, read whole
   double RightFrequency() const;
   // LeftFrequency() - RightFrequency() from one parameter set, never from two different calls.
   double BeatFrequency() const;
@@ -65,14 +65,29 @@ class ToneGenerator {
   static constexpr size_t kFramesPerBuffer = kBufferBytes / 4;
   static constexpr uint32_t kVolumeChanged = 0x10000;  // beside the 16-bit volume in one word
 
+  // Audio thread only: the parameter set in force and the oscillators. The mix loop works on a
+  // local copy, so that this state stays in registers from frame to frame.
+  struct AudioState {
+    uint32_t seenSequence = 0;  // parameterSequence of the set in force
+    double leftFrequency = 0.0;
+    double rightFrequency = 0.0;
+    int32_t toneAmplitude = 0;
+    int32_t noiseAmplitude = 0;
+    double leftPhase = 0.0;  // table positions, in [0, 1024) between samples
+    double rightPhase = 0.0;
+    double leftStep = 0.0;  // table positions per sample
+    double rightStep = 0.0;
+  };
+
   // Picks up the parameter set last published by SetParameters, if a whole new one is there.
-  void TakeParameters();
-  int32_t NextSample(double frequency, int32_t& changed, double& step, double& phase,
-                     const char* negativePhaseMessage);
-  void MixFrame(int16_t* frame);
-  // Mixes up to `frames` frames; with followRunning it stops before the first frame at which
+  void TakeParameters(AudioState& state);
+  // The rare half of TakeParameters, by value so that the mix loop's copy never leaves registers.
+  AudioState WithPublishedParameters(AudioState state);
+  void MixFrame(AudioState& state, BrownNoise& source, int16_t* frame) const;
+  // Mixes up to `frames` frames; with kFollowRunning it stops before the first frame at which
   // `running` is clear. Returns the frames written.
-  size_t MixFrames(int16_t* out, size_t frames, bool followRunning);
+  template <bool kFollowRunning>
+  size_t MixFrames(int16_t* out, size_t frames);
 
   platform::WAVEHDR* Header(int32_t index) const;
   bool FillBuffer();
@@ -92,19 +107,11 @@ class ToneGenerator {
 
   std::atomic<int32_t> running{0};
 
-  // Audio thread only: the parameter set in force and the oscillators.
-  uint32_t seenSequence = 0;
-  double heldLeftFrequency = 0.0;
-  double heldRightFrequency = 0.0;
-  int32_t heldToneAmplitude = 0;
-  int32_t heldNoiseAmplitude = 0;
-  int32_t leftChanged = 1;
-  int32_t rightChanged = 1;
+  AudioState audio;
   int16_t sineTable[kTableSize];
-  double leftPhase = 0.0;
-  double rightPhase = 0.0;
-  double leftStep = 0.0;
-  double rightStep = 0.0;
+  // sineTable scaled by the tone amplitude in force (sample x amplitude / 32767, truncated), so
+  // the mix reads each ear's tone part from one table.
+  int16_t toneTable[kTableSize] = {};
 
   // Stream.
   platform::HWAVEOUT device = nullptr;

@@ -23,7 +23,9 @@ void Put32(Bytes& b, uint32_t v) {
   Put16(b, v & 0xFFFF);
   Put16(b, v >> 16);
 }
-void PutId(Bytes& b, const char* id) { b.insert(b.end(), id, id + 4); }
+void PutId(Bytes& b, const char* id) {
+  b.insert(b.end(), id, id + 4);
+}
 
 // A WAV image assembled field by field, so each case changes exactly what it tests.
 struct WavSpec {
@@ -38,7 +40,7 @@ struct WavSpec {
   const char* extraId = nullptr;  // a chunk between "fmt " and "data"
   uint32_t extraSize = 0;
   uint32_t dataBytes = 400;
-  int64_t declaredData = -1;  // -1: dataBytes
+  int64_t declaredData = -1;   // -1: dataBytes
   uint32_t trailingBytes = 0;  // a chunk behind the samples
 };
 
@@ -101,7 +103,8 @@ TEST(CueFile, RefusesMalformedImages) {
       {"format chunk too short", MakeWav({.fmtSize = 14})},
       {"no samples after the header", Truncated(MakeWav({}), 44)},
       {"less than one frame", Truncated(MakeWav({}), 47)},
-      {"chunk before data runs off the end", Truncated(MakeWav({.extraId = "LIST", .extraSize = 100}), 90)},
+      {"chunk before data runs off the end",
+       Truncated(MakeWav({.extraId = "LIST", .extraSize = 100}), 90)},
       {"no data chunk", Truncated(MakeWav({.extraId = "LIST", .extraSize = 0}), 44)},
   };
   for (const Refused& c : cases) {
@@ -134,12 +137,12 @@ struct Accepted {
 TEST(CueFile, FindsTheSamples) {
   const Accepted cases[] = {
       {"canonical", MakeWav({}), 44, 400},
-      {"LIST before data, odd size padded",
-       MakeWav({.extraId = "LIST", .extraSize = 25}), 44 + 8 + 26, 400},
+      {"LIST before data, odd size padded", MakeWav({.extraId = "LIST", .extraSize = 25}),
+       44 + 8 + 26, 400},
       {"18-byte format chunk", MakeWav({.fmtSize = 18}), 46, 400},
       {"chunk behind the samples is not played", MakeWav({.trailingBytes = 30}), 44, 400},
-      {"data size beyond the file is cut", MakeWav({.dataBytes = 400, .declaredData = 100000}),
-       44, 400},
+      {"data size beyond the file is cut", MakeWav({.dataBytes = 400, .declaredData = 100000}), 44,
+       400},
       {"streaming size 0xFFFFFFFF", MakeWav({.declaredData = 0xFFFFFFFF}), 44, 400},
       {"partial last frame dropped", MakeWav({.dataBytes = 403}), 44, 400},
       {"8-bit mono 8 kHz", MakeWav({.channels = 1, .rate = 8000, .bits = 8, .dataBytes = 5}), 44,
@@ -230,8 +233,8 @@ TEST(CueSamples, AreBesideTheExecutables) {
                 file.layout.format.nSamplesPerSec == 44100)
         << name;
     EXPECT_LT(file.size, 2u * 1024u * 1024u) << name;
-    const double seconds = static_cast<double>(file.layout.dataLength) /
-                           file.layout.format.nAvgBytesPerSec;
+    const double seconds =
+        static_cast<double>(file.layout.dataLength) / file.layout.format.nAvgBytesPerSec;
     EXPECT_GE(seconds, 3.0) << name;
     EXPECT_LE(seconds, 15.0) << name;
     delete[] file.bytes;

@@ -1,0 +1,353 @@
+#include "audio/cue_bank.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/wave/wave_mixer.h"
+#include "presets/preset.h"
+#include "tests/support/audio_analysis.h"
+
+namespace pulsewell {
+namespace {
+
+// The program's bank is a constant-initialised global; this must keep compiling.
+constinit CueBank gConstantBank;
+
+constexpr size_t kToneFrames = 4410;  // 0.1 s at the mixer's rate: no resampling
+constexpr int16_t kToneValue = 1000;
+
+void Put16(std::vector<uint8_t>& b, uint32_t v) {
+  b.push_back(v & 0xFF);
+  b.push_back((v >> 8) & 0xFF);
+}
+void Put32(std::vector<uint8_t>& b, uint32_t v) {
+  Put16(b, v & 0xFFFF);
+  Put16(b, v >> 16);
+}
+
+// A canonical mono 16-bit file holding one constant value, so every sounding frame is
+// recognisable in the mix and plays can be counted frame by frame.
+std::vector<uint8_t> ConstantWav(size_t frames, int16_t value, uint16_t tag = 1) {
+  std::vector<uint8_t> b;
+  const uint32_t data = static_cast<uint32_t>(frames * 2);
+  b.insert(b.end(), {'R', 'I', 'F', 'F'});
+  Put32(b, 36 + data);
+  b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  Put32(b, 16);
+  Put16(b, tag);
+  Put16(b, 1);
+  Put32(b, platform::kMixerRate);
+  Put32(b, platform::kMixerRate * 2);
+  Put16(b, 2);
+  Put16(b, 16);
+  b.insert(b.end(), {'d', 'a', 't', 'a'});
+  Put32(b, data);
+  for (size_t i = 0; i < frames; ++i) Put16(b, static_cast<uint16_t>(value));
+  return b;
+}
+
+CueDef Cue(const char* name, int32_t loops = 1, double volume = 1.0) {
+  return CueDef{0, loops, name, volume};
+}
+
+class CueBankTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::UseManualMixer();
+    directory = std::filesystem::temp_directory_path() /
+                ("cue_bank_test_" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(directory);
+    WriteFile("tone.wav", ConstantWav(kToneFrames, kToneValue));
+  }
+
+  void TearDown() override {
+    bank.CloseAll();
+    platform::ShutdownWaveOutput();
+    std::filesystem::remove_all(directory);
+  }
+
+  void WriteFile(const char* name, const std::vector<uint8_t>& bytes) {
+    std::FILE* f = std::fopen((directory / name).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+
+  // A preset over `list`, closed by the end marker unless the list fills all ten slots.
+  const Preset& Load(std::initializer_list<CueDef> list) {
+    std::fill(std::begin(cues), std::end(cues), CueDef{kCueEndMarker, 0, nullptr, 0.0});
+    std::copy(list.begin(), list.end(), cues);
+    preset.cues = cues;
+    preset.sampleDirectory = directory.string() + "/";
+    bank.LoadCues(preset);
+    return preset;
+  }
+
+  static std::vector<int16_t> Pull(size_t frames) {
+    std::vector<int16_t> out(frames * platform::kMixerChannels);
+    platform::PullMixer(out.data(), frames);
+    return out;
+  }
+
+  static size_t SoundingFrames(const std::vector<int16_t>& stereo) {
+    size_t n = 0;
+    for (size_t i = 0; i < stereo.size(); i += 2) n += stereo[i] != 0;
+    return n;
+  }
+
+  // Frames from the start that all sound, before the first silent one.
+  static size_t SoundingRun(const std::vector<int16_t>& stereo) {
+    size_t i = 0;
+    while (i < stereo.size() && stereo[i] != 0) i += 2;
+    return i / 2;
+  }
+
+  std::filesystem::path directory;
+  CueDef cues[kCueSlots] = {};
+  Preset preset;
+  CueBank bank;
+};
+
+TEST_F(CueBankTest, PresetWithoutCuesDoesNothing) {
+  Load({});
+  for (int i = 0; i < CueBank::kSlots; ++i) EXPECT_FALSE(bank.SlotLoaded(i));
+  EXPECT_NE(bank.StartCue(0, -1), platform::MMSYSERR_NOERROR);
+  bank.SetVolume(65535);
+  bank.PauseAll();
+  bank.ResumeAll();
+  bank.StopAll();
+  EXPECT_EQ(SoundingFrames(Pull(kToneFrames)), 0u);
+  bank.CloseAll();
+
+  bank.LoadCues(Preset{});  // no cue table at all
+  EXPECT_FALSE(bank.SlotLoaded(0));
+  EXPECT_NE(bank.StartCue(-1, 1), platform::MMSYSERR_NOERROR);
+  EXPECT_NE(bank.StartCue(CueBank::kSlots, 1), platform::MMSYSERR_NOERROR);
+}
+
+TEST_F(CueBankTest, LoadingEndsAtTheFirstUnusableFile) {
+  WriteFile("float.wav", ConstantWav(kToneFrames, kToneValue, 3));
+  Load({Cue("missing.wav"), Cue("tone.wav")});
+  EXPECT_FALSE(bank.SlotLoaded(0));
+  EXPECT_FALSE(bank.SlotLoaded(1));
+  EXPECT_NE(bank.StartCue(1, 1), platform::MMSYSERR_NOERROR);
+  EXPECT_EQ(SoundingFrames(Pull(kToneFrames)), 0u);
+
+  Load({Cue("tone.wav"), Cue("float.wav"), Cue("tone.wav")});
+  EXPECT_TRUE(bank.SlotLoaded(0));
+  EXPECT_FALSE(bank.SlotLoaded(1));
+  EXPECT_FALSE(bank.SlotLoaded(2));
+}
+
+TEST_F(CueBankTest, BareNamesOpenInTheSampleDirectoryAbsoluteNamesAsGiven) {
+  const std::string absolute = (directory / "tone.wav").string();
+  cues[0] = Cue(absolute.c_str());
+  cues[1] = CueDef{kCueEndMarker, 0, nullptr, 0.0};
+  preset.cues = cues;
+  preset.sampleDirectory = "/nonexistent/";
+  bank.LoadCues(preset);
+  EXPECT_TRUE(bank.SlotLoaded(0));
+
+  cues[0] = Cue("tone.wav");  // not in the working directory either
+  bank.LoadCues(preset);
+  EXPECT_FALSE(bank.SlotLoaded(0));
+}
+
+// Finite counts: the plays follow each other without a silent frame, then the device idles.
+TEST_F(CueBankTest, LoopCountGivesThePlays) {
+  struct Case {
+    int32_t loops;
+    size_t plays;
+    bool headerKept;  // -2 leaves the header idle instead of releasing it
+  };
+  for (const Case& c : {Case{1, 1, false}, Case{0, 1, false}, Case{2, 2, false}, Case{4, 4, false},
+                        Case{-2, 1, true}}) {
+    Load({Cue("tone.wav")});
+    ASSERT_EQ(bank.StartCue(0, c.loops), platform::MMSYSERR_NOERROR) << c.loops;
+    bank.SetVolume(65535);
+    const std::vector<int16_t> out = Pull((c.plays + 3) * kToneFrames);
+    EXPECT_EQ(SoundingRun(out), c.plays * kToneFrames) << c.loops;
+    EXPECT_EQ(SoundingFrames(out), c.plays * kToneFrames) << c.loops;
+    EXPECT_EQ(bank.SlotHasHeader(0), c.headerKept) << c.loops;
+    EXPECT_NE(bank.SlotDevice(0), nullptr) << c.loops;
+  }
+}
+
+TEST_F(CueBankTest, EndlessUntilStopAll) {
+  for (int32_t loops : {-1, -7}) {
+    Load({Cue("tone.wav")});
+    ASSERT_EQ(bank.StartCue(0, loops), platform::MMSYSERR_NOERROR);
+    bank.SetVolume(65535);
+    EXPECT_EQ(SoundingRun(Pull(10 * kToneFrames + 7)), 10 * kToneFrames + 7) << loops;
+    bank.StopAll();
+    EXPECT_EQ(SoundingFrames(Pull(3 * kToneFrames)), 0u) << loops;
+    EXPECT_NE(bank.SlotDevice(0), nullptr) << loops;  // open and idle
+    EXPECT_TRUE(bank.SlotHasHeader(0)) << loops;
+
+    bank.SetVolume(65535);  // nothing was queued again
+    EXPECT_EQ(SoundingFrames(Pull(kToneFrames)), 0u) << loops;
+  }
+}
+
+TEST_F(CueBankTest, StopAllAfterThePlaysAndStartingAgain) {
+  Load({Cue("tone.wav")});
+  ASSERT_EQ(bank.StartCue(0, 2), platform::MMSYSERR_NOERROR);
+  bank.SetVolume(65535);
+  Pull(3 * kToneFrames);
+  ASSERT_FALSE(bank.SlotHasHeader(0));
+  bank.StopAll();  // touches no released header
+  EXPECT_EQ(SoundingFrames(Pull(kToneFrames)), 0u);
+
+  // A second play-through opens a new device and counts afresh.
+  ASSERT_EQ(bank.StartCue(0, 2), platform::MMSYSERR_NOERROR);
+  bank.SetVolume(65535);
+  EXPECT_EQ(SoundingFrames(Pull(4 * kToneFrames)), 2 * kToneFrames);
+}
+
+TEST_F(CueBankTest, RestartReplacesTheEarlierPlay) {
+  Load({Cue("tone.wav")});
+  ASSERT_EQ(bank.StartCue(0, -1), platform::MMSYSERR_NOERROR);
+  bank.SetVolume(65535);
+  Pull(kToneFrames / 2);
+  ASSERT_EQ(bank.StartCue(0, 1), platform::MMSYSERR_NOERROR);
+  bank.SetVolume(65535);
+  const std::vector<int16_t> out = Pull(3 * kToneFrames);
+  EXPECT_EQ(SoundingFrames(out), kToneFrames);  // the endless one is gone
+  EXPECT_EQ(*std::max_element(out.begin(), out.end()), kToneValue);
+}
+
+TEST_F(CueBankTest, ChangingPresetStopsTheOldCues) {
+  Load({Cue("tone.wav", -1)});
+  ASSERT_EQ(bank.StartCue(0, -1), platform::MMSYSERR_NOERROR);
+  bank.SetVolume(65535);
+  Pull(kToneFrames);
+  Load({});
+  EXPECT_EQ(SoundingFrames(Pull(2 * kToneFrames)), 0u);
+  EXPECT_EQ(bank.SlotDevice(0), nullptr);
+}
+
+TEST_F(CueBankTest, StartsSilentThenFollowsTheMasterVolume) {
+  Load({Cue("tone.wav", 1, 0.9)});
+  ASSERT_EQ(bank.StartCue(0, -1), platform::MMSYSERR_NOERROR);
+  const platform::HWAVEOUT device = bank.SlotDevice(0);
+  uint32_t volume = 1;
+  ASSERT_EQ(platform::waveOutGetVolume(device, &volume), platform::MMSYSERR_NOERROR);
+  EXPECT_EQ(volume, 0u);
+  EXPECT_EQ(SoundingFrames(Pull(kToneFrames / 2)), 0u);
+
+  struct Case {
+    uint16_t master;
+    uint32_t level;
+  };
+  for (const Case& c : {Case{0, 0}, Case{32767, 29490}, Case{39320, 35387}, Case{65535, 58981}}) {
+    bank.SetVolume(c.master);
+    ASSERT_EQ(platform::waveOutGetVolume(device, &volume), platform::MMSYSERR_NOERROR);
+    EXPECT_EQ(volume, c.level | (c.level << 16)) << c.master;
+  }
+  const std::vector<int16_t> out = Pull(kToneFrames);
+  EXPECT_NEAR(out[0], kToneValue * 58981.0 / 65535.0, 1.0);
+  EXPECT_EQ(out[0], out[1]);  // same level on both channels
+}
+
+TEST_F(CueBankTest, PauseAndResumeContinueWhereItWas) {
+  Load({Cue("tone.wav")});
+  ASSERT_EQ(bank.StartCue(0, 1), platform::MMSYSERR_NOERROR);
+  bank.SetVolume(65535);
+  size_t sounding = SoundingFrames(Pull(kToneFrames / 4));
+  bank.PauseAll();
+  EXPECT_EQ(SoundingFrames(Pull(2 * kToneFrames)), 0u);
+  bank.ResumeAll();
+  sounding += SoundingFrames(Pull(2 * kToneFrames));
+  EXPECT_EQ(sounding, kToneFrames);
+}
+
+TEST_F(CueBankTest, TenCuesWithoutEndMarker) {
+  Load({Cue("tone.wav"), Cue("tone.wav"), Cue("tone.wav"), Cue("tone.wav"), Cue("tone.wav"),
+        Cue("tone.wav"), Cue("tone.wav"), Cue("tone.wav"), Cue("tone.wav"), Cue("tone.wav")});
+  for (int i = 0; i < CueBank::kSlots; ++i) {
+    ASSERT_TRUE(bank.SlotLoaded(i)) << i;
+    ASSERT_EQ(bank.StartCue(i, 1), platform::MMSYSERR_NOERROR) << i;
+  }
+  bank.SetVolume(65535);
+  const std::vector<int16_t> out = Pull(2 * kToneFrames);
+  EXPECT_EQ(out[0], 10 * kToneValue);
+  EXPECT_EQ(SoundingFrames(out), kToneFrames);
+  bank.CloseAll();
+  for (int i = 0; i < CueBank::kSlots; ++i) EXPECT_FALSE(bank.SlotLoaded(i)) << i;
+}
+
+// Completions arrive on the pulling thread while the sequencer's and the user interface's
+// calls land; a very short endless cue makes them arrive constantly.
+TEST_F(CueBankTest, CompletionsRaceTheOperations) {
+  WriteFile("tick.wav", ConstantWav(32, kToneValue));
+  Load({Cue("tick.wav", -1)});
+  std::atomic<bool> pulling{true};
+  std::thread puller([&] {
+    while (pulling.load()) Pull(64);
+  });
+  for (int round = 0; round < 200; ++round) {
+    bank.StartCue(0, round % 3 == 0 ? -1 : 3);
+    bank.SetVolume(65535);
+    bank.PauseAll();
+    bank.ResumeAll();
+    if (round % 50 == 49) Load({Cue("tick.wav", -1)});
+    bank.StopAll();
+  }
+  pulling.store(false);
+  puller.join();
+  EXPECT_EQ(SoundingFrames(Pull(kToneFrames)), 0u);
+}
+
+// The generated samples, loaded the way the program loads them.
+TEST_F(CueBankTest, PlaysTheGeneratedSamples) {
+  const char* bin = std::getenv("PULSEWELL_BIN_DIR");
+  ASSERT_NE(bin, nullptr);
+  constexpr int kLightMeditation = 5;
+  constexpr int kDeepMeditation = 6;
+  Preset water;
+  Preset chant;
+  BuildPreset(water, kPresetCatalogue[kLightMeditation], std::string(bin) + "/");
+  BuildPreset(chant, kPresetCatalogue[kDeepMeditation], std::string(bin) + "/");
+
+  // The water loops without a gap: no silent stretch across the seams.
+  bank.LoadCues(water);
+  ASSERT_EQ(bank.StartCue(0, -1), platform::MMSYSERR_NOERROR);
+  bank.SetVolume(65535);
+  const std::vector<int16_t> flow = Pull(13 * platform::kMixerRate);
+  size_t longestSilence = 0;
+  for (size_t i = 0, run = 0; i < flow.size(); i += 2) {
+    run = (flow[i] == 0 && flow[i + 1] == 0) ? run + 1 : 0;
+    longestSilence = std::max(longestSilence, run);
+  }
+  EXPECT_LT(longestSilence, 8u);
+  EXPECT_GT(test::ChannelRms(flow, 0), 0.02);
+  bank.StopAll();
+
+  // Both chant cues load, the second by its bare name; two plays, then silence.
+  bank.LoadCues(chant);
+  EXPECT_TRUE(bank.SlotLoaded(1));
+  ASSERT_EQ(bank.StartCue(0, 2), platform::MMSYSERR_NOERROR);
+  bank.SetVolume(65535);
+  const std::vector<int16_t> sung = Pull(26 * platform::kMixerRate);
+  const size_t second = platform::kMixerRate;
+  EXPECT_GT(test::ChannelRms(test::Frames(sung, 3 * second, 4 * second), 0), 0.05);
+  EXPECT_GT(test::ChannelRms(test::Frames(sung, 15 * second, 4 * second), 0), 0.05);
+  EXPECT_EQ(SoundingFrames(test::Frames(sung, 25 * second, second)), 0u);
+
+  bank.CloseAll();
+  DestroyPreset(water);
+  DestroyPreset(chant);
+}
+
+}  // namespace
+}  // namespace pulsewell

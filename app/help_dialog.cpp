@@ -125,9 +125,10 @@ void ShowHelp() {
   HINSTANCE instance = ProgramInstance();
   HRSRC resource = FindResource(instance, MAKEINTRESOURCE(kIddHelp), RT_DIALOG);
   if (resource == nullptr) return;
-  HGLOBAL loaded = LoadResource(instance, resource);
-  if (loaded == nullptr) return;
-  DialogBoxIndirectParam(instance, LockResource(loaded), MainWindow(), HelpDialogProc, 0);
+  const void* dialogTemplate = LockResource(LoadResource(instance, resource));
+  if (dialogTemplate == nullptr) return;
+  DialogBoxIndirectParamSized(instance, dialogTemplate, SizeofResource(instance, resource),
+                              MainWindow(), HelpDialogProc, 0);
 }
 
 INT_PTR HelpDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {

@@ -1,0 +1,131 @@
+// The mixing step: feeds each device's queued buffers into its converter only as far as the
+// block needs, reads the converted frames, applies the device volume and sums with
+// saturation. A buffer counts as finished once its last byte is in the converter.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/wave/wave_debug.h"
+#include "platform/wave/wave_layer.h"
+#include "platform/wave/wave_mixer.h"
+
+namespace platform::wave_detail {
+
+namespace {
+
+constexpr size_t kMixerFrameBytes = kMixerChannels * sizeof(int16_t);
+
+// Converted frames ready to mix; moves what the format converter holds into the resampler.
+size_t AvailableFrames(Layer& layer, WaveOutDevice& device) {
+  if (!device.resampler)
+    return static_cast<size_t>(SDL_AudioStreamAvailable(device.stream)) / kMixerFrameBytes;
+  for (;;) {
+    const int got = SDL_AudioStreamGet(device.stream, layer.scratch.data(),
+                                       static_cast<int>(layer.scratch.size() * sizeof(int16_t)));
+    if (got <= 0) break;
+    device.resampler->Push(layer.scratch.data(), static_cast<size_t>(got) / kMixerFrameBytes);
+  }
+  return device.resampler->Available();
+}
+
+size_t ReadFrames(Layer& layer, WaveOutDevice& device, size_t frames) {
+  if (device.resampler) return device.resampler->Pull(layer.scratch.data(), frames);
+  const int got = SDL_AudioStreamGet(device.stream, layer.scratch.data(),
+                                     static_cast<int>(frames * kMixerFrameBytes));
+  return got > 0 ? static_cast<size_t>(got) / kMixerFrameBytes : 0;
+}
+
+void Flush(Layer& layer, WaveOutDevice& device) {
+  SDL_AudioStreamFlush(device.stream);
+  if (!device.resampler) return;
+  AvailableFrames(layer, device);
+  device.resampler->Flush();
+}
+
+void Finish(WaveOutDevice& device) {
+  WAVEHDR* header = device.queue.Front();
+  device.queue.Pop();
+  device.offset = 0;
+  header->dwFlags = (header->dwFlags | WHDR_DONE) & ~WHDR_INQUEUE;
+  device.done.Push(header);  // never grows: waveOutWrite reserved room
+}
+
+// Source bytes that yield about `frames` mixer frames, in whole source frames.
+uint32_t SourceBytesFor(const WaveOutDevice& device, size_t frames) {
+  const uint64_t sourceFrames = frames * uint64_t{device.sourceRate} / kMixerRate + 16;
+  return static_cast<uint32_t>(sourceFrames * device.blockAlign);
+}
+
+// Feeds queued buffers into the converter until it holds `frames` frames or the queue runs
+// dry; a dry device is flushed so the converter's tail is heard, unless holdTail says a
+// re-queue may still follow. Returns the frames available.
+size_t Fill(Layer& layer, WaveOutDevice& device, size_t frames, bool holdTail) {
+  size_t available = AvailableFrames(layer, device);
+  while (available < frames && !device.queue.Empty()) {
+    WAVEHDR* header = device.queue.Front();
+    const uint32_t usable = header->dwBufferLength - header->dwBufferLength % device.blockAlign;
+    const uint32_t chunk =
+        std::min(usable - device.offset, SourceBytesFor(device, frames - available));
+    if (chunk > 0) {
+      if (SDL_AudioStreamPut(device.stream, header->lpData + device.offset,
+                             static_cast<int>(chunk)) != 0) {
+        WaveDebug("converter refused a buffer, skipping it: %s", SDL_GetError());
+        device.offset = usable;
+      } else {
+        device.offset += chunk;
+        device.flushed = false;
+      }
+    }
+    if (device.offset >= usable) Finish(device);
+    available = AvailableFrames(layer, device);
+  }
+  const bool mayRefill = holdTail && !device.done.Empty();
+  if (available < frames && device.queue.Empty() && !device.flushed && !mayRefill) {
+    Flush(layer, device);
+    device.flushed = true;
+    available = AvailableFrames(layer, device);
+  }
+  return available;
+}
+
+// Unity (0xFFFF) maps to exactly 65536.
+int32_t Gain(uint32_t volume16) { return static_cast<int32_t>(volume16 + (volume16 >> 15)); }
+
+void AddDevice(Layer& layer, WaveOutDevice& device, size_t frames) {
+  const size_t take = std::min(device.ready, frames);
+  if (take == 0) return;
+  const size_t gotFrames = ReadFrames(layer, device, take);
+  const int32_t left = Gain(device.volume & 0xFFFFu);
+  const int32_t right = Gain(device.volume >> 16);
+  const int16_t* in = layer.scratch.data();
+  int32_t* sum = layer.sum.data();
+  for (size_t i = 0; i < gotFrames; ++i) {
+    sum[2 * i] += (in[2 * i] * left) >> 16;
+    sum[2 * i + 1] += (in[2 * i + 1] * right) >> 16;
+  }
+}
+
+}  // namespace
+
+size_t MixBlock(Layer& layer, int16_t* out, size_t frames, bool stopForCompletion) {
+  size_t n = std::min(frames, kBlockFrames);
+  const size_t wanted = n;
+  for (WaveOutDevice* device : layer.devices) {
+    if (device->paused) continue;
+    device->ready = Fill(layer, *device, wanted, stopForCompletion);
+    // A pull from inside this device's own callback cannot wait for that callback.
+    const bool deliveredHere =
+        device->delivering && device->deliverer == std::this_thread::get_id();
+    if (stopForCompletion && device->queue.Empty() && !device->done.Empty() && !deliveredHere)
+      n = std::min(n, device->ready);
+  }
+  if (n == 0) return 0;
+  std::fill_n(layer.sum.begin(), n * kMixerChannels, 0);
+  for (WaveOutDevice* device : layer.devices) {
+    if (!device->paused) AddDevice(layer, *device, n);
+  }
+  for (size_t i = 0; i < n * kMixerChannels; ++i)
+    out[i] = static_cast<int16_t>(std::clamp(layer.sum[i], -32768, 32767));
+  return n;
+}
+
+}  // namespace platform::wave_detail

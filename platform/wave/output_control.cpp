@@ -1,0 +1,127 @@
+// The output control: which sink feeds on the mixer, started on first use and stopped by
+// ShutdownWaveOutput. Its own lock serialises starting and stopping; it is taken before the
+// layer's lock, never after, and is not held while a sink thread waits for the layer.
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+
+#include "platform/wave/output_control.h"
+#include "platform/wave/sink.h"
+#include "platform/wave/wave_debug.h"
+#include "platform/wave/wave_layer.h"
+#include "platform/wave/wave_mixer.h"
+
+namespace platform {
+
+namespace {
+
+enum class Output { kNone, kManual, kSdl, kPaced };
+
+struct OutputControl {
+  std::mutex mutex;
+  // Written under mutex; read without it on the fast path of EnsureOutput, so that a
+  // callback asking for the device count never waits for a shutdown that joins it.
+  std::atomic<Output> output{Output::kNone};
+  std::string lastError;          // guarded by mutex
+};
+
+OutputControl& TheOutputControl() {
+  static OutputControl control;
+  return control;
+}
+
+void SetManual(bool manual) {
+  std::lock_guard lock(wave_detail::TheLayer().mutex);
+  wave_detail::TheLayer().manual = manual;
+}
+
+bool StartRealTimeSink(Output* started, std::string* error) {
+  wave_detail::SinkChoice choice;
+  if (!wave_detail::ParseSinkChoice(std::getenv("PULSEWELL_AUDIO"), &choice, error)) return false;
+  if (!wave_detail::StartNotifier(error)) return false;
+  bool ok = false;
+  if (choice.kind == wave_detail::SinkChoice::Kind::kSdl) {
+    ok = wave_detail::StartSdlSink(error);
+    *started = Output::kSdl;
+  } else {
+    ok = wave_detail::StartPacedSink(choice.path, error);
+    *started = Output::kPaced;
+  }
+  if (!ok) wave_detail::StopNotifier();
+  return ok;
+}
+
+}  // namespace
+
+namespace wave_detail {
+
+bool EnsureOutput() {
+  OutputControl& control = TheOutputControl();
+  if (control.output.load(std::memory_order_acquire) != Output::kNone) return true;
+  std::lock_guard lock(control.mutex);
+  if (control.output != Output::kNone) return true;
+  std::string error;
+  Output started = Output::kNone;
+  if (!StartRealTimeSink(&started, &error)) {
+    control.lastError = error;
+    WaveDebug("the audio output cannot start: %s", error.c_str());
+    return false;
+  }
+  control.output = started;
+  control.lastError.clear();
+  return true;
+}
+
+}  // namespace wave_detail
+
+void UseManualMixer() {
+  OutputControl& control = TheOutputControl();
+  std::lock_guard lock(control.mutex);
+  if (control.output != Output::kNone && control.output != Output::kManual) {
+    wave_detail::WaveDebug("the manual mixer was asked for while a sink runs; ignored");
+    return;
+  }
+  control.output = Output::kManual;
+  SetManual(true);
+}
+
+size_t PullMixer(int16_t* out, size_t frames) {
+  wave_detail::Layer& layer = wave_detail::TheLayer();
+  std::unique_lock lock(layer.mutex);
+  if (!layer.manual) return 0;
+  size_t at = 0;
+  while (at < frames) {
+    at += wave_detail::MixBlock(layer, out + at * kMixerChannels, frames - at, true);
+    wave_detail::DeliverAll(layer, lock);
+  }
+  return frames;
+}
+
+void ShutdownWaveOutput() {
+  OutputControl& control = TheOutputControl();
+  std::lock_guard controlLock(control.mutex);
+  if (control.output == Output::kSdl) wave_detail::StopSdlSink();
+  if (control.output == Output::kPaced) wave_detail::StopPacedSink();
+  wave_detail::StopNotifier();
+
+  wave_detail::Layer& layer = wave_detail::TheLayer();
+  std::unique_lock lock(layer.mutex);
+  layer.refuseWrites = true;  // so a callback cannot queue again while its device closes
+  while (!layer.devices.empty()) {
+    WaveOutDevice* device = layer.devices.front();
+    wave_detail::ResetDevice(layer, lock, device);
+    if (wave_detail::IsOpen(layer, device)) wave_detail::CloseDevice(layer, lock, device);
+  }
+  layer.refuseWrites = false;
+  layer.manual = false;
+  control.output = Output::kNone;
+}
+
+std::string LastWaveOutputError() {
+  OutputControl& control = TheOutputControl();
+  std::lock_guard lock(control.mutex);
+  return control.lastError;
+}
+
+}  // namespace platform

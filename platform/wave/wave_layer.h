@@ -1,0 +1,88 @@
+// Internal state of the wave layer: the open devices and the mixer that sums them. One lock
+// guards every device and the list; callbacks always run with it released.
+//
+// Threads: the API functions run on the program's threads; MixRealTime on the sink's thread;
+// the notifier delivers completions on its own thread. In manual mode PullMixer mixes and
+// delivers on the calling thread.
+#pragma once
+
+#include <SDL_audio.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/wave/header_ring.h"
+#include "platform/wave/rate_converter.h"
+#include "platform/wave/wave.h"
+
+namespace platform {
+
+struct WaveOutDevice {
+  WaveOutProc callback = nullptr;
+  uintptr_t instance = 0;
+  uint16_t blockAlign = 0;
+  uint32_t sourceRate = 0;
+  SDL_AudioStream* stream = nullptr;  // the device's width and channels to the mixer's
+  std::unique_ptr<wave_detail::RateConverter> resampler;  // null at the mixer's rate
+  wave_detail::HeaderRing queue;      // written and not yet fully read; front plays
+  wave_detail::HeaderRing done;       // finished, WOM_DONE not yet delivered
+  uint32_t offset = 0;                // bytes of queue.Front() already read
+  uint32_t volume = 0xFFFFFFFFu;
+  bool paused = false;
+  bool flushed = true;  // the converter holds no input that a flush would release
+  bool closed = false;
+  bool delivering = false;  // a thread is running this device's callbacks
+  std::thread::id deliverer;
+  size_t ready = 0;  // converted frames available in the current mix block
+};
+
+namespace wave_detail {
+
+inline constexpr size_t kBlockFrames = 1024;
+
+struct Layer {
+  std::mutex mutex;
+  std::condition_variable changed;  // completions queued, deliveries ended, notifier stop
+  std::vector<WaveOutDevice*> devices;
+  bool manual = false;
+  bool refuseWrites = false;  // while shutting down, so callbacks cannot re-queue
+  bool notifierStop = false;
+  std::vector<int32_t> sum = std::vector<int32_t>(kBlockFrames * 2);
+  std::vector<int16_t> scratch = std::vector<int16_t>(kBlockFrames * 2);
+};
+
+Layer& TheLayer();
+
+// Both with the lock held.
+bool IsOpen(const Layer& layer, HWAVEOUT device);
+// Mixes up to min(frames, kBlockFrames) frames into out. With stopForCompletion, stops early
+// where a device has run out of queued buffers while its completions are still undelivered,
+// so that a buffer re-queued by its callback continues without a gap. Returns the frames
+// written.
+size_t MixBlock(Layer& layer, int16_t* out, size_t frames, bool stopForCompletion);
+
+// Run the callbacks of finished buffers on this thread, releasing the lock around each call;
+// `lock` holds layer.mutex on entry and on return.
+// DeliverDevice: one device, waiting first while another thread delivers for it. Returns
+// false when one of the callbacks closed the device, which is then gone.
+bool DeliverDevice(Layer& layer, std::unique_lock<std::mutex>& lock, WaveOutDevice* device);
+// Every device, until none has completions pending.
+void DeliverAll(Layer& layer, std::unique_lock<std::mutex>& lock);
+// Whether some device has completions that no thread is delivering yet.
+WaveOutDevice* NextUndelivered(const Layer& layer);
+
+// Real-time sinks: mixes `frames` frames and wakes the notifier for what finished.
+void MixRealTime(int16_t* out, size_t frames);
+
+// Marks every queued buffer done, drops converted sound, then delivers (lock held). The
+// device may be gone afterwards if a callback closed it.
+void ResetDevice(Layer& layer, std::unique_lock<std::mutex>& lock, WaveOutDevice* device);
+// Closes a device whose queue is empty (lock held; released around WOM_CLOSE).
+void CloseDevice(Layer& layer, std::unique_lock<std::mutex>& lock, WaveOutDevice* device);
+
+}  // namespace wave_detail
+}  // namespace platform

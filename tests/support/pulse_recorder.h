@@ -1,0 +1,40 @@
+// Records a PulseAudio source (normally a null sink's monitor) with parec, as raw s16le
+// stereo 44.1 kHz, for the end-to-end tests run under scripts/with-services.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace pulsewell::test {
+
+class PulseRecorder {
+ public:
+  ~PulseRecorder();
+  // Starts parec on `source`; false (with *error) when it cannot start.
+  bool Start(const std::string& source, std::string* error);
+  // Frames recorded so far.
+  size_t FramesRecorded();
+  // Stops parec and returns everything recorded, interleaved.
+  std::vector<int16_t> Stop();
+
+ private:
+  void ReadThreadProc();
+
+  pid_t pid_ = -1;
+  int pipe_ = -1;
+  std::thread reader_;
+  std::mutex mutex_;
+  std::vector<int16_t> samples_;  // guarded by mutex_
+};
+
+// The monitor named by PULSEWELL_PULSE_MONITOR, or "" when the services are not running
+// (then *why says to use scripts/with-services).
+std::string PulseMonitorFromEnvironment(std::string* why);
+
+}  // namespace pulsewell::test

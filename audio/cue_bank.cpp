@@ -54,7 +54,9 @@ void CueBank::LoadCues(const Preset& preset) {
 
 bool CueBank::LoadSlot(CueSlot& slot, const CueDef& cue, const Preset& preset) {
   if (cue.fileName == nullptr) return false;
-  const std::string path = std::filesystem::path(cue.fileName).is_absolute()
+  // A name with a directory part (the first cue's, resolved when the preset was built) is
+  // used as it is; a bare name lies in the preset's sample directory, not the working one.
+  const std::string path = std::filesystem::path(cue.fileName).has_parent_path()
                                ? std::string(cue.fileName)
                                : preset.sampleDirectory + cue.fileName;
   CueFile file;

@@ -56,8 +56,8 @@ class CueBank {
   CueBank() = default;
 
   // Stops and releases the previous preset's cues, then reads the preset's cue files into
-  // slots 0.. in order, ending at the first file that cannot be read. Bare names are opened in
-  // the preset's sampleDirectory.
+  // slots 0.. in order, ending at the first file that cannot be read. Bare names (no directory
+  // part) are opened in the preset's sampleDirectory, other names as given.
   void LoadCues(const Preset& preset);
   // Plays slot `index` `loops` times (n: n plays; 0 and 1: once; -2: once, then idle; other
   // negatives: until StopAll) on a new device at volume 0. Returns 0 when queued.

@@ -149,7 +149,7 @@ TEST_F(CueBankTest, LoadingEndsAtTheFirstUnusableFile) {
   EXPECT_FALSE(bank.SlotLoaded(2));
 }
 
-TEST_F(CueBankTest, BareNamesOpenInTheSampleDirectoryAbsoluteNamesAsGiven) {
+TEST_F(CueBankTest, BareNamesOpenInTheSampleDirectoryOthersAsGiven) {
   const std::string absolute = (directory / "tone.wav").string();
   cues[0] = Cue(absolute.c_str());
   cues[1] = CueDef{kCueEndMarker, 0, nullptr, 0.0};

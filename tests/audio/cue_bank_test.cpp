@@ -119,6 +119,7 @@ class CueBankTest : public ::testing::Test {
 };
 
 TEST_F(CueBankTest, PresetWithoutCuesDoesNothing) {
+  EXPECT_FALSE(gConstantBank.SlotLoaded(0));
   Load({});
   for (int i = 0; i < CueBank::kSlots; ++i) EXPECT_FALSE(bank.SlotLoaded(i));
   EXPECT_NE(bank.StartCue(0, -1), platform::MMSYSERR_NOERROR);

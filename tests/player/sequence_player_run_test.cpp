@@ -198,6 +198,7 @@ TEST_F(SequencerRunTest, SelectPresetEndsTheRunBeforeLoadingTheNewCues) {
 }
 
 TEST_F(SequencerRunTest, TheStepTimerIsDispatchedByTheMessageLoop) {
+  ASSERT_EQ(player.SelectedIndex(), kAcceleratedLearning);  // no selection, no pending release
   StartRun();
   platform::MSG message;
   ASSERT_TRUE(WaitUntil([&] {

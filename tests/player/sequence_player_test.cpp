@@ -56,8 +56,8 @@ TEST_F(SequencePlayerTest, StartsStoppedOnPresetZeroWithItsCuesLoaded) {
   EXPECT_EQ(player.State(), Stopped);
   EXPECT_EQ(player.ElapsedMs(), 0u);
   EXPECT_EQ(player.VolumePercent(), 0);
-  EXPECT_EQ(player.SelectedIndex(), 0);
-  EXPECT_STREQ(player.Description(), kPresetCatalogue[0].description);
+  EXPECT_EQ(player.SelectedIndex(), kAcceleratedLearning);
+  EXPECT_STREQ(player.Description(), kPresetCatalogue[kAcceleratedLearning].description);
   EXPECT_FALSE(cues.SlotLoaded(0));  // preset 0 has no cues
 }
 

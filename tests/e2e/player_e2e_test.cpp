@@ -1,0 +1,281 @@
+// The real player under a private X server and PulseAudio null sink (scripts/with-services):
+// what it shows, what it plays and how it starts and ends, driven as a user would.
+//
+// Text is checked against kept expected images of the status fields and the description
+// (tests/e2e/expected, PPM); PULSEWELL_UPDATE_EXPECTED=1 rewrites them from the running
+// player (look at them before committing). Buttons are checked against the committed
+// artwork itself.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/player_process.h"
+#include "tests/support/audio_analysis.h"
+#include "tests/support/pulse_recorder.h"
+
+namespace pulsewell::e2e {
+namespace {
+
+using test::PulseRecorder;
+
+constexpr int kStartTimeoutMs = 5000;
+constexpr int kScreenTimeoutMs = 3000;
+constexpr int kFramesPerSecond = 44100;
+
+struct Field {
+  const char* name;
+  int left, top, right, bottom;
+};
+constexpr Field kVolume{"volume", 180, 190, 230, 215};
+constexpr Field kBeat{"beat", 85, 190, 155, 215};
+constexpr Field kTime{"time", 25, 190, 75, 215};
+constexpr Field kDescription{"description", 20, 40, 225, 130};
+
+struct Button {
+  int x, y, size;
+  int CentreX() const { return x + size / 2; }
+  int CentreY() const { return y + size / 2; }
+};
+constexpr Button kPlay{62, 227, 58};
+constexpr Button kStop{11, 233, 44};
+constexpr Button kVolumeDown{143, 233, 44};
+constexpr Button kHelp{212, 5, 22};
+constexpr int kListX = 100, kListY = 14;
+
+Image CropField(const Image& screen, const Field& f) { return screen.Crop(f.left, f.top, f.right, f.bottom); }
+
+std::string ExpectedPath(const std::string& name) {
+  return std::string(PULSEWELL_E2E_EXPECTED_DIR) + "/" + name + ".ppm";
+}
+
+// The kept image of a field in a named state ("volume-50").
+Image Expected(const std::string& name) {
+  Image image;
+  ReadPpm(ExpectedPath(name), &image);
+  return image;
+}
+
+bool Updating() { return std::getenv("PULSEWELL_UPDATE_EXPECTED") != nullptr; }
+
+bool FieldShows(const Image& screen, const Field& f, const std::string& state) {
+  const std::string name = std::string(f.name) + "-" + state;
+  if (Updating()) WritePpm(ExpectedPath(name), CropField(screen, f));
+  return DifferingShare(CropField(screen, f), Expected(name)) < 0.01;
+}
+
+// One image of a committed strip (app/art).
+Image StripImage(const std::string& file, int index, int size) {
+  Image strip;
+  ReadBmp(std::string(PULSEWELL_E2E_ART_DIR) + "/" + file, &strip);
+  return strip.Crop(index * size, 0, (index + 1) * size, size);
+}
+
+bool ButtonShows(const Image& screen, const Button& b, const Image& image) {
+  return DifferingShare(screen.Crop(b.x, b.y, b.x + b.size, b.y + b.size), image, 2) == 0.0;
+}
+
+class PlayerE2e : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    monitor = test::PulseMonitorFromEnvironment(&why);
+    if (monitor.empty() || !std::getenv("DISPLAY")) {
+      FAIL() << "the end-to-end tests need a display and a sound server: " << why
+             << " (run them under scripts/with-services)";
+    }
+    char pattern[] = "/tmp/pulsewell-e2e.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    runtimeDir = pattern;
+    player = std::make_unique<PlayerProcess>(runtimeDir);
+  }
+
+  void TearDown() override {
+    player.reset();
+    std::string ignored;
+    RunCommand({"rm", "-rf", runtimeDir}, &ignored);
+  }
+
+  // Starts the player and waits for its first complete paint (the idle status row).
+  void StartPlayer() {
+    ASSERT_TRUE(player->Start());
+    ASSERT_TRUE(player->WaitForWindow(kStartTimeoutMs)) << player->StandardError();
+    ASSERT_TRUE(player->WaitForScreen([](const Image& s) { return FieldShows(s, kVolume, "50"); },
+                                      kScreenTimeoutMs, &screen))
+        << "the volume field never showed 50%";
+  }
+
+  // Taps play and waits until the button shows its pause look.
+  void TapPlay() {
+    player->Tap(kPlay.CentreX(), kPlay.CentreY());
+    const Image pause = StripImage("play_strip_138.bmp", 2, 58);
+    ASSERT_TRUE(player->WaitForScreen([&](const Image& s) { return ButtonShows(s, kPlay, pause); },
+                                      kScreenTimeoutMs, &screen))
+        << "the play button did not turn to pause";
+  }
+
+  std::vector<int16_t> Record(int ms) {
+    PulseRecorder recorder;
+    std::string error;
+    EXPECT_TRUE(recorder.Start(monitor, &error)) << error;
+    SleepMs(ms);
+    return recorder.Stop();
+  }
+
+  std::string monitor;
+  std::string runtimeDir;
+  std::unique_ptr<PlayerProcess> player;
+  Image screen;
+};
+
+TEST_F(PlayerE2e, StartsAsA240By320WindowShowingTheIdleStatus) {
+  StartPlayer();
+  int width = 0, height = 0;
+  ASSERT_TRUE(player->WindowSize(&width, &height));
+  EXPECT_EQ(width, 240);
+  EXPECT_EQ(height, 320);
+  EXPECT_TRUE(FieldShows(screen, kTime, "0000"));
+  EXPECT_TRUE(FieldShows(screen, kBeat, "000"));
+  EXPECT_TRUE(FieldShows(screen, kDescription, "preset0"));
+  EXPECT_TRUE(ButtonShows(screen, kPlay, StripImage("play_strip_138.bmp", 0, 58)));
+  EXPECT_TRUE(ButtonShows(screen, kStop, StripImage("transport_strip_139.bmp", 0, 44)));
+  EXPECT_TRUE(ButtonShows(screen, kHelp, StripImage("help_strip_142.bmp", 0, 22)));
+  // The skin itself, where nothing is drawn over it: the banner below the description.
+  Image skin;
+  ASSERT_TRUE(ReadBmp(std::string(PULSEWELL_E2E_ART_DIR) + "/skin_137.bmp", &skin));
+  EXPECT_EQ(DifferingShare(screen.Crop(14, 138, 226, 172), skin.Crop(14, 138, 226, 172), 2), 0.0);
+}
+
+TEST_F(PlayerE2e, PlaysTheBinauralPairAndStopSilencesIt) {
+  StartPlayer();
+  TapPlay();
+  SleepMs(1000);  // past the queued buffers' latency
+  const std::vector<int16_t> playing = Record(1200);
+  const double left = test::EstimateFrequency(playing, 0, 100, 1000);
+  const double right = test::EstimateFrequency(playing, 1, 100, 1000);
+  // The carrier ramps down from 400 Hz by under 2 Hz a second; the beat stays near 15 Hz.
+  EXPECT_NEAR(left, 407.5, 4.0);
+  EXPECT_NEAR(right, 392.5, 4.0);
+  EXPECT_NEAR(left - right, 15.0, 0.3);
+  EXPECT_TRUE(player->WaitForScreen([](const Image& s) { return !FieldShows(s, kTime, "0000"); },
+                                    kScreenTimeoutMs))
+      << "the elapsed time did not advance";
+
+  player->Tap(kStop.CentreX(), kStop.CentreY());
+  const Image play = StripImage("play_strip_138.bmp", 0, 58);
+  ASSERT_TRUE(player->WaitForScreen(
+      [&](const Image& s) { return FieldShows(s, kTime, "0000") && ButtonShows(s, kPlay, play); },
+      kScreenTimeoutMs, &screen))
+      << "stop did not return to 00:00 and the play look";
+  SleepMs(1000);
+  const std::vector<int16_t> stopped = Record(1000);
+  ASSERT_GT(stopped.size(), 0u);
+  EXPECT_LT(test::ChannelRms(stopped, 0), 1e-3);
+  EXPECT_LT(test::ChannelRms(stopped, 1), 1e-3);
+}
+
+TEST_F(PlayerE2e, VolumeStepsShowInTheStatusRow) {
+  StartPlayer();
+  for (int i = 0; i < 5; ++i) player->Tap(kVolumeDown.CentreX(), kVolumeDown.CentreY());
+  EXPECT_TRUE(player->WaitForScreen([](const Image& s) { return FieldShows(s, kVolume, "25"); },
+                                    kScreenTimeoutMs))
+      << "five taps on volume down did not show 25%";
+}
+
+TEST_F(PlayerE2e, ChoosingAPresetShowsItsDescriptionAndPlaysItsWaterSample) {
+  StartPlayer();
+  // A tap gives the list the focus (and opens it); Escape closes it; each Down confirms the
+  // next preset, so five of them choose "Light Meditation (15m)".
+  player->Tap(kListX, kListY);
+  player->Key("Escape");
+  for (int i = 0; i < 5; ++i) player->Key("Down");
+  ASSERT_TRUE(player->WaitForScreen(
+      [](const Image& s) { return FieldShows(s, kDescription, "preset5"); }, kScreenTimeoutMs))
+      << "the description of Light Meditation did not appear";
+
+  PulseRecorder recorder;
+  std::string error;
+  ASSERT_TRUE(recorder.Start(monitor, &error)) << error;
+  SleepMs(300);
+  TapPlay();
+  const size_t tapFrame = recorder.FramesRecorded();
+  SleepMs(13500);
+  const std::vector<int16_t> audio = recorder.Stop();
+
+  // The water is the only sound with much energy between 2 and 8 kHz (the tones are near
+  // 200 Hz, the noise is brown). Find when that band rises, in 100 ms windows after the tap.
+  const size_t window = kFramesPerSecond / 10;
+  std::vector<double> band;
+  for (size_t first = tapFrame; first + window <= audio.size() / 2; first += window) {
+    band.push_back(test::BandRms(test::Frames(audio, first, window), 0, 2000, 8000));
+  }
+  ASSERT_GT(band.size(), 125u) << "recorded too little";
+  const double before = band[60];   // 6 s in: tones and noise only
+  const double after = band[band.size() - 5];
+  ASSERT_GT(after, 4 * before) << "no water sample was heard";
+  size_t onset = 0;
+  while (onset < band.size() && band[onset] < (before + after) / 2) ++onset;
+  EXPECT_GE(onset, 95u) << "the water started before 9.5 s";
+  EXPECT_LE(onset, 125u) << "the water started after 12.5 s";
+}
+
+TEST_F(PlayerE2e, ASecondStartRaisesTheFirstAndExitsAtOnce) {
+  StartPlayer();
+  PlayerProcess second(runtimeDir);
+  ASSERT_TRUE(second.Start());
+  int exitCode = -1;
+  ASSERT_TRUE(second.WaitForExit(5000, &exitCode)) << "the second start did not end";
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_TRUE(player->Running());
+  int width = 0, height = 0;
+  EXPECT_TRUE(player->WindowSize(&width, &height)) << "the first window is gone";
+}
+
+TEST_F(PlayerE2e, CtrlAOpensTheAboutBox) {
+  StartPlayer();
+  const Image main = screen;
+  player->Key("ctrl+a");
+  EXPECT_TRUE(player->WaitForScreen([&](const Image& s) { return DifferingShare(s, main) > 0.3; },
+                                    kScreenTimeoutMs))
+      << "no about box covered the main window";
+}
+
+TEST_F(PlayerE2e, TheHelpButtonOpensTheHelpPage) {
+  StartPlayer();
+  player->Tap(kHelp.CentreX(), kHelp.CentreY());
+  // The help page is white text on the panel blue.
+  EXPECT_TRUE(player->WaitForScreen([](const Image& s) { return ColourShare(s, 0, 98, 195) > 0.4; },
+                                    kScreenTimeoutMs))
+      << "no help page appeared";
+  for (int waited = 0; waited < kScreenTimeoutMs && player->StandardOutput().empty(); waited += kPollMs) SleepMs(kPollMs);
+  EXPECT_EQ(player->StandardOutput(), "help pressed\n");
+}
+
+TEST_F(PlayerE2e, CtrlQQuitsWithCodeZeroWhilePlaying) {
+  StartPlayer();
+  TapPlay();
+  player->Key("ctrl+q");
+  int exitCode = -1;
+  ASSERT_TRUE(player->WaitForExit(2000, &exitCode)) << "Ctrl+Q did not end the player";
+  EXPECT_EQ(exitCode, 0);
+}
+
+TEST_F(PlayerE2e, WithoutADisplayItSaysSoAndExitsWithOne) {
+  ASSERT_TRUE(player->Start(/*unsetDisplay=*/true));
+  int exitCode = -1;
+  ASSERT_TRUE(player->WaitForExit(5000, &exitCode));
+  EXPECT_EQ(exitCode, 1);
+  const std::string error = player->StandardError();
+  EXPECT_EQ(error.rfind("pulsewell: cannot open a display", 0), 0u) << error;
+  EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1);
+}
+
+}  // namespace
+}  // namespace pulsewell::e2e

@@ -1,0 +1,119 @@
+// The per-user instance lock: who is first, how a later start reaches the first, what a
+// crashed run leaves behind, and what is not listened to.
+#include "platform/ui/single_instance.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+
+namespace platform {
+namespace {
+
+std::atomic<int> raiseRequests{0};
+void CountRaise() { raiseRequests.fetch_add(1); }
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// Connects to the socket and sends `request`; returns what came back.
+std::string Exchange(const std::string& socketPath, const std::string& request) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+  std::string reply;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    (void)send(fd, request.data(), request.size(), 0);
+    char buffer[16];
+    const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    if (n > 0) reply.assign(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
+  return reply;
+}
+
+class SingleInstance : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/pulsewell-lock-test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder = pattern;
+    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    raiseRequests.store(0);
+  }
+  void TearDown() override {
+    CloseInstanceLock();
+    std::system(("rm -rf " + folder).c_str());
+  }
+  std::string folder;
+};
+
+TEST_F(SingleInstance, TheFirstHoldsTheLockAndALaterStartRaisesIt) {
+  EXPECT_EQ(CreateInstanceLock("player", CountRaise), INSTANCE_FIRST);
+  // A second open of the same lock, as another start would make.
+  EXPECT_EQ(CreateInstanceLock("player", CountRaise), INSTANCE_RUNNING);
+  EXPECT_TRUE(ActivateRunningInstance("player"));
+  EXPECT_EQ(raiseRequests.load(), 1);
+  // Other names are other locks.
+  EXPECT_FALSE(ActivateRunningInstance("other"));
+
+  CloseInstanceLock();
+  EXPECT_FALSE(Exists(folder + "/player.sock"));
+  EXPECT_FALSE(ActivateRunningInstance("player"));
+}
+
+TEST_F(SingleInstance, WhatACrashedRunLeftNeverBlocksAStart) {
+  // A lock file nobody holds and a socket file nobody listens on.
+  close(open((folder + "/player.lock").c_str(), O_CREAT | O_RDWR, 0600));
+  const int stale = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, (folder + "/player.sock").c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  close(stale);
+
+  EXPECT_EQ(CreateInstanceLock("player", CountRaise), INSTANCE_FIRST);
+  EXPECT_TRUE(ActivateRunningInstance("player"));
+  EXPECT_EQ(raiseRequests.load(), 1);
+}
+
+TEST_F(SingleInstance, IgnoresAnyOtherRequest) {
+  ASSERT_EQ(CreateInstanceLock("player", CountRaise), INSTANCE_FIRST);
+  for (const char* request : {"hello\n", "raise", "raise\nraise\n", ""}) {
+    EXPECT_EQ(Exchange(folder + "/player.sock", request), "") << request;
+  }
+  EXPECT_EQ(raiseRequests.load(), 0);
+  EXPECT_EQ(Exchange(folder + "/player.sock", "raise\n"), "ok\n");
+  EXPECT_EQ(raiseRequests.load(), 1);
+}
+
+TEST_F(SingleInstance, AFolderOthersCanEnterIsNotUsed) {
+  const std::string shared = folder + "/shared";
+  const std::string temp = folder + "/tmp";
+  ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(temp.c_str(), 0700), 0);
+  setenv("XDG_RUNTIME_DIR", shared.c_str(), 1);
+  setenv("TMPDIR", temp.c_str(), 1);
+
+  ASSERT_EQ(CreateInstanceLock("player", CountRaise), INSTANCE_FIRST);
+  EXPECT_FALSE(Exists(shared + "/player.lock"));
+  const std::string own = temp + "/pulsewell-" + std::to_string(getuid());
+  EXPECT_TRUE(Exists(own + "/player.lock"));
+  struct stat st {};
+  ASSERT_EQ(stat(own.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_TRUE(ActivateRunningInstance("player"));
+}
+
+}  // namespace
+}  // namespace platform

@@ -33,7 +33,6 @@ const Colour kWhite = Rgb(255, 255, 255);
 const Colour kBlack = Rgb(0, 0, 0);
 
 const char* const kBoldFace = "DejaVu Sans:bold";
-const char* const kBookFace = "DejaVu Sans:style=Book";
 
 struct Button {
   int x, y, size;

@@ -1,0 +1,234 @@
+// The stream side of the ToneGenerator on the manual mixer: a buffer finishes only when the
+// test pulls its frames, so the tests decide when the audio thread gets a buffer back.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "audio/tone_generator.h"
+#include "platform/system/system.h"
+#include "platform/wave/wave_layer.h"
+#include "platform/wave/wave_mixer.h"
+#include "tests/support/audio_analysis.h"
+
+namespace pulsewell {
+namespace {
+
+constexpr size_t kBufferFrames = 2048;
+constexpr size_t kRingBuffers = 10;
+
+// The tone stream's device as the layer sees it (the only device these tests open).
+struct DeviceView {
+  platform::HWAVEOUT handle = nullptr;
+  size_t queued = 0;
+  uint32_t volume = 0;
+};
+
+DeviceView ToneDevice() {
+  platform::wave_detail::Layer& layer = platform::wave_detail::TheLayer();
+  std::lock_guard lock(layer.mutex);
+  if (layer.devices.empty()) return {};
+  platform::WaveOutDevice* device = layer.devices.front();
+  return {device, device->queue.Size(), device->volume};
+}
+
+// Polls until `ready` holds; fails the test (instead of hanging) after a generous while.
+template <typename Predicate>
+void WaitFor(Predicate ready, const char* what) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!ready()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "waiting for " << what;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+class ToneStream : public testing::Test {
+ protected:
+  void SetUp() override {
+    platform::ClearQuit();
+    platform::UseManualMixer();
+  }
+
+  void TearDown() override {
+    platform::RequestQuit();
+    if (audioThread.joinable()) audioThread.join();
+    platform::ShutdownWaveOutput();
+    platform::ClearQuit();
+  }
+
+  void StartAudioThread() {
+    audioThread = std::thread([this] { generator.RunOutput(); });
+    WaitFor([] { return ToneDevice().handle != nullptr; }, "the device to open");
+  }
+
+  void WaitForFullRing() {
+    WaitFor([] { return ToneDevice().queued == kRingBuffers; }, "ten queued buffers");
+  }
+
+  // Pulls `buffers` whole buffers, letting the audio thread refill the ring between pulls.
+  std::vector<int16_t> PullPlaying(size_t buffers) {
+    std::vector<int16_t> out(2 * kBufferFrames * buffers);
+    for (size_t i = 0; i < buffers; ++i) {
+      WaitForFullRing();
+      platform::PullMixer(out.data() + 2 * kBufferFrames * i, kBufferFrames);
+    }
+    return out;
+  }
+
+  std::vector<int16_t> Pull(size_t frames) {
+    std::vector<int16_t> out(2 * frames);
+    platform::PullMixer(out.data(), frames);
+    return out;
+  }
+
+  ToneGenerator generator;
+  std::thread audioThread;
+};
+
+// Without noise the stream is deterministic: it must be exactly what RenderFrames gives, so
+// no buffer is lost, repeated, reordered or cut, over several turns of the ring.
+TEST_F(ToneStream, PlaysExactlyTheRenderedFramesInRingOrder) {
+  ToneGenerator reference;
+  for (ToneGenerator* g : {&generator, &reference}) g->SetParameters(441.0, 300.0, 0.5, 0.0);
+  generator.SetMasterVolume(65535);
+  generator.Start();
+  StartAudioThread();
+  const std::vector<int16_t> played = PullPlaying(35);
+
+  std::vector<int16_t> expected(played.size());
+  reference.RenderFrames(expected.data(), expected.size() / 2);
+  ASSERT_EQ(played, expected);
+  EXPECT_NEAR(test::EstimateFrequency(played, 0), 441.0, 0.1);
+  EXPECT_NEAR(test::EstimateFrequency(played, 1), 300.0, 0.1);
+  EXPECT_EQ(ToneDevice().queued, kRingBuffers) << "never more than the ring is queued";
+}
+
+// A user who chose 0 % before the first play hears nothing, not the device's own full volume.
+TEST_F(ToneStream, AZeroVolumeIsSilentFromTheFirstBuffer) {
+  generator.SetParameters(441.0, 300.0, 0.5, 0.5);
+  generator.SetMasterVolume(0);
+  generator.Start();
+  StartAudioThread();
+  WaitForFullRing();
+  EXPECT_EQ(ToneDevice().volume, 0u);
+  const std::vector<int16_t> played = PullPlaying(3);
+  EXPECT_EQ(test::ChannelRms(played, 0), 0.0);
+  EXPECT_EQ(test::ChannelRms(played, 1), 0.0);
+}
+
+TEST_F(ToneStream, TheVolumeGoesToBothHalvesOnceEachChange) {
+  generator.SetParameters(441.0, 300.0, 0.5, 0.0);
+  generator.SetMasterVolume(40000);
+  generator.Start();
+  StartAudioThread();
+  WaitForFullRing();
+  EXPECT_EQ(ToneDevice().volume, 0x9C409C40u);
+
+  // The same value again sends nothing: a volume set on the device by hand stays.
+  platform::waveOutSetVolume(ToneDevice().handle, 0x12345678u);
+  generator.SetMasterVolume(40000);
+  PullPlaying(3);
+  WaitForFullRing();
+  EXPECT_EQ(ToneDevice().volume, 0x12345678u);
+
+  generator.SetMasterVolume(0x4E20);
+  PullPlaying(1);
+  WaitForFullRing();
+  EXPECT_EQ(ToneDevice().volume, 0x4E204E20u);
+  EXPECT_EQ(generator.MasterVolume(), 0x4E20);
+}
+
+// Volumes set while the audio thread applies earlier ones: the last one always arrives.
+TEST_F(ToneStream, AVolumeArrivingDuringAnotherIsNotLost) {
+  generator.SetParameters(441.0, 300.0, 0.5, 0.0);
+  generator.Start();
+  StartAudioThread();
+  std::atomic<bool> stop{false};
+  std::thread setter([this, &stop] {
+    while (!stop) {
+      for (uint16_t volume = 1; volume <= 3000; ++volume) generator.SetMasterVolume(volume);
+    }
+    generator.SetMasterVolume(4321);
+  });
+  PullPlaying(40);
+  stop = true;
+  setter.join();
+  PullPlaying(1);
+  WaitForFullRing();
+  EXPECT_EQ(ToneDevice().volume, 4321u * 65537u);
+}
+
+// After Stop the ten queued buffers still play, then the device runs dry; Start carries on
+// with the same phases, so the sound joins up as if never stopped.
+TEST_F(ToneStream, StopLetsTheQueuedBuffersPlayOutAndStartCarriesOn) {
+  ToneGenerator reference;
+  for (ToneGenerator* g : {&generator, &reference}) g->SetParameters(441.0, 300.0, 0.5, 0.0);
+  generator.SetMasterVolume(65535);
+  generator.Start();
+  StartAudioThread();
+  std::vector<int16_t> played = PullPlaying(2);
+  WaitForFullRing();
+  generator.Stop();
+  // The buffer after the ring is rendered only once one comes back; it must not start now.
+  for (size_t i = 0; i < kRingBuffers; ++i) {
+    const std::vector<int16_t> buffer = Pull(kBufferFrames);
+    played.insert(played.end(), buffer.begin(), buffer.end());
+  }
+  // Give the audio thread time to take a returned buffer: stopped, it must leave it unqueued.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(ToneDevice().queued, 0u);
+  EXPECT_EQ(test::ChannelRms(Pull(kBufferFrames), 0), 0.0) << "dry after the ring";
+
+  generator.Start();
+  const std::vector<int16_t> resumed = PullPlaying(3);
+  played.insert(played.end(), resumed.begin(), resumed.end());
+  std::vector<int16_t> expected(played.size());
+  reference.RenderFrames(expected.data(), expected.size() / 2);
+  EXPECT_EQ(played, expected);
+}
+
+TEST_F(ToneStream, QuitEndsTheAudioThreadWhetherPlayingOrStopped) {
+  for (const bool playing : {true, false}) {
+    ToneGenerator local;
+    local.SetParameters(441.0, 300.0, 0.5, 0.5);
+    if (playing) local.Start();
+    std::thread thread([&local] { local.RunOutput(); });
+    WaitFor([] { return ToneDevice().handle != nullptr; }, "the device to open");
+    if (playing) WaitForFullRing();
+    platform::RequestQuit();
+    thread.join();
+    EXPECT_EQ(ToneDevice().handle, nullptr) << "device closed, playing=" << playing;
+    platform::ClearQuit();
+  }
+}
+
+TEST(ToneStreamDevice, OnlyTheDoneMessageGivesABufferBack) {
+  std::atomic<int32_t> freeBuffers{3};
+  const auto instance = reinterpret_cast<uintptr_t>(&freeBuffers);
+  const struct {
+    uint32_t message;
+    int32_t after;
+  } cases[] = {{platform::WOM_OPEN, 3}, {platform::WOM_DONE, 4}, {platform::WOM_CLOSE, 4}};
+  for (const auto& c : cases) {
+    ToneGenerator::OnWaveOutDone(nullptr, c.message, instance, 0, 0);
+    EXPECT_EQ(freeBuffers.load(), c.after) << c.message;
+  }
+}
+
+TEST(ToneStreamDevice, ADeviceThatCannotOpenEndsTheProcessSilently) {
+  EXPECT_EXIT(
+      {
+        platform::ShutdownWaveOutput();
+        setenv("PULSEWELL_AUDIO", "no-such-sink", 1);
+        unsetenv("PULSEWELL_DEBUG");
+        ToneGenerator generator;
+        generator.RunOutput();
+      },
+      testing::ExitedWithCode(1), "^$");
+}
+
+}  // namespace
+}  // namespace pulsewell

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/wave/wave.h"
+#include "platform/system/system.h"
 #include "platform/wave/wave_mixer.h"
 
 namespace platform::test {
@@ -75,6 +76,7 @@ struct Completions {
   int closes = 0;
   int requeues = 0;
   WAVEHDR* followUp = nullptr;
+  int refused = 0;  // re-queues the layer refused (it does while shutting down)
 
   static void Proc(HWAVEOUT device, uint32_t message, uintptr_t instance, uintptr_t param1,
                    uintptr_t) {
@@ -88,17 +90,18 @@ struct Completions {
     self->flagsAtDone.push_back(header->dwFlags);
     self->threads.push_back(std::this_thread::get_id());
     const bool again = self->requeues > 0;
-    if (again) --self->requeues;
-    if (again && self->followUp != nullptr) {
-      header = self->followUp;
-      self->followUp = nullptr;
-      if (!(header->dwFlags & WHDR_PREPARED)) waveOutPrepareHeader(device, header, sizeof(WAVEHDR));
+    if (again) {
+      --self->requeues;
+      if (self->followUp != nullptr) {
+        header = self->followUp;
+        self->followUp = nullptr;
+        waveOutPrepareHeader(device, header, sizeof(WAVEHDR));
+      }
+      // Queued before anyone waiting on `changed` can look, so a waiter sees it done.
+      if (waveOutWrite(device, header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) ++self->refused;
     }
     lock.unlock();
     self->changed.notify_all();
-    if (again) {
-      EXPECT_EQ(waveOutWrite(device, header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
-    }
   }
 
   size_t DoneCount() {

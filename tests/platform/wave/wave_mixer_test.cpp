@@ -64,6 +64,7 @@ TEST_F(ManualMixer, ABufferQueuedAgainByItsCallbackContinuesWithoutAGap) {
   expected.resize(out.size(), 0);
   EXPECT_EQ(out, expected);
   EXPECT_EQ(completions.DoneCount(), 5u);
+  EXPECT_EQ(completions.refused, 0);
   waveOutClose(device);
 }
 
@@ -102,6 +103,7 @@ TEST_P(Conversion, KeepsPitchLevelAndLength) {
   }
   EXPECT_LT(ChannelRms(Frames(out, 44100 + 200, 4000), 0), 1e-3);
   EXPECT_EQ(completions.DoneCount(), 2u);
+  EXPECT_EQ(completions.refused, 0);
   waveOutClose(device);
 }
 

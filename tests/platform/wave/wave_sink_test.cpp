@@ -1,0 +1,213 @@
+// The real-time sinks (null, file, sdl over SDL's dummy driver): completions on the
+// notification thread, reset while a completion runs, recording, and refused choices.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "tests/platform/wave/wave_fixture.h"
+#include "tests/support/audio_analysis.h"
+#include "tests/support/wav_file.h"
+
+namespace platform::test {
+namespace {
+
+using ::pulsewell::test::EstimateFrequency;
+using ::pulsewell::test::Frames;
+using ::pulsewell::test::ReadWav16;
+using ::pulsewell::test::WavAudio;
+
+// Chooses a sink through the environment for one test and restores everything after it.
+class RealTimeSink : public ::testing::Test {
+ protected:
+  void Choose(const std::string& audio) { setenv("PULSEWELL_AUDIO", audio.c_str(), 1); }
+  void TearDown() override {
+    ShutdownWaveOutput();
+    unsetenv("PULSEWELL_AUDIO");
+    unsetenv("PULSEWELL_DEBUG");
+    unsetenv("SDL_AUDIODRIVER");
+  }
+};
+
+// 100 ms of 440 Hz left and 300 Hz right: whole cycles, so buffers repeat seamlessly.
+constexpr size_t kBufferFrames = 4410;
+std::vector<char> TestTone() { return ToneBytes(kCdFormat, 440.0, 300.0, kBufferFrames, 0.5); }
+
+// Ten buffers kept queued, as the tone stream does; every completion is in ring order and on
+// a thread of the layer.
+void ExpectRingPlayback(size_t completionsWanted) {
+  const std::vector<char> tone = TestTone();
+  Completions completions;
+  completions.requeues = static_cast<int>(completionsWanted);
+  HWAVEOUT device = Open(kCdFormat, &completions);
+  ASSERT_NE(device, nullptr);
+  WAVEHDR headers[10];
+  for (auto& header : headers) {
+    header = Header(const_cast<char*>(tone.data()), tone.size());
+    Queue(device, &header);
+  }
+  ASSERT_TRUE(completions.WaitForDone(completionsWanted));
+  EXPECT_EQ(waveOutReset(device), MMSYSERR_NOERROR);
+  const size_t total = completions.DoneCount();
+  EXPECT_EQ(total, completionsWanted + 10);  // the reset handed back all still queued
+  EXPECT_EQ(completions.refused, 0);
+  for (size_t i = 0; i < total; ++i) {
+    ASSERT_EQ(completions.done[i], &headers[i % 10]) << i;
+    if (i < completionsWanted) {
+      ASSERT_NE(completions.threads[i], std::this_thread::get_id());
+    }
+  }
+  EXPECT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
+  ShutdownWaveOutput();
+  EXPECT_EQ(completions.DoneCount(), total);  // nothing after the close
+  EXPECT_EQ(completions.closes, 1);
+}
+
+TEST_F(RealTimeSink, NullSinkDeliversCompletionsInOrderOnItsOwnThread) {
+  Choose("null");
+  EXPECT_EQ(waveOutGetNumDevs(), 1u);
+  ExpectRingPlayback(12);
+}
+
+TEST_F(RealTimeSink, SdlSinkDeliversCompletionsInOrderOnItsOwnThread) {
+  Choose("sdl");
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ExpectRingPlayback(12);
+}
+
+// The first completion blocks until the test lets it go, with a reset waiting meanwhile; the
+// blocked callback then needs the layer's lock, which the waiting reset must not hold.
+struct Gate {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool entered = false;
+  bool open = false;
+  std::atomic<int> done{0};
+  static void Proc(HWAVEOUT device, uint32_t message, uintptr_t instance, uintptr_t, uintptr_t) {
+    auto* self = reinterpret_cast<Gate*>(instance);
+    if (message != WOM_DONE) return;
+    if (self->done.fetch_add(1) == 0) {
+      std::unique_lock lock(self->mutex);
+      self->entered = true;
+      self->changed.notify_all();
+      self->changed.wait(lock, [self] { return self->open; });
+      uint32_t volume = 0;
+      EXPECT_EQ(waveOutGetVolume(device, &volume), MMSYSERR_NOERROR);
+    }
+  }
+};
+
+TEST_F(RealTimeSink, ResetWhileACompletionRunsWaitsForItWithoutTheLock) {
+  Choose("null");
+  const std::vector<char> tone = TestTone();
+  Gate gate;
+  HWAVEOUT device = nullptr;
+  ASSERT_EQ(waveOutOpen(&device, WAVE_MAPPER, &kCdFormat, Gate::Proc,
+                        reinterpret_cast<uintptr_t>(&gate), CALLBACK_FUNCTION),
+            MMSYSERR_NOERROR);
+  WAVEHDR headers[3];
+  for (auto& header : headers) {
+    header = Header(const_cast<char*>(tone.data()), tone.size());
+    Queue(device, &header);
+  }
+  {
+    std::unique_lock lock(gate.mutex);
+    ASSERT_TRUE(gate.changed.wait_for(lock, std::chrono::seconds(30), [&] { return gate.entered; }));
+  }
+  std::thread resetter([device] { EXPECT_EQ(waveOutReset(device), MMSYSERR_NOERROR); });
+  Sleep(50);  // lets the reset reach its wait; the outcome does not depend on it
+  {
+    std::lock_guard lock(gate.mutex);
+    gate.open = true;
+  }
+  gate.changed.notify_all();
+  resetter.join();
+  EXPECT_EQ(gate.done.load(), 3);
+  for (const auto& header : headers) EXPECT_EQ(header.dwFlags, WHDR_PREPARED | WHDR_DONE);
+  EXPECT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
+}
+
+TEST_F(RealTimeSink, FileSinkRecordsWhatWouldBeHeardInAValidGrowingWav) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("pulsewell-wave-" + std::to_string(getpid()) + ".wav"))
+          .string();
+  Choose("file:" + path);
+  const std::vector<char> tone = TestTone();
+  Completions completions;
+  completions.requeues = 1000;
+  HWAVEOUT device = Open(kCdFormat, &completions);
+  ASSERT_NE(device, nullptr);
+  waveOutSetVolume(device, 0x8000FFFFu);  // right at half
+  WAVEHDR headers[4];
+  for (auto& header : headers) {
+    header = Header(const_cast<char*>(tone.data()), tone.size());
+    Queue(device, &header);
+  }
+  ASSERT_TRUE(completions.WaitForDone(25));  // 2.5 s of sound
+
+  WavAudio growing;
+  std::string error;
+  ASSERT_TRUE(ReadWav16(path, &growing, &error)) << error;
+  EXPECT_EQ(growing.rate, 44100u);
+  EXPECT_EQ(growing.channels, 2);
+  EXPECT_GE(growing.Frames(), 44100u);  // the sizes are rewritten as it grows
+
+  ShutdownWaveOutput();
+  WavAudio done;
+  ASSERT_TRUE(ReadWav16(path, &done, &error)) << error;
+  EXPECT_EQ(done.samples.size() * 2 + 44, std::filesystem::file_size(path));
+  const std::vector<int16_t> middle = Frames(done.samples, 4410, 44100);
+  EXPECT_NEAR(EstimateFrequency(middle, 0), 440.0, 0.05);
+  EXPECT_NEAR(EstimateFrequency(middle, 1), 300.0, 0.05);
+  EXPECT_NEAR(::pulsewell::test::ToneAmplitude(middle, 0, 440.0), 0.5, 0.01);
+  EXPECT_NEAR(::pulsewell::test::ToneAmplitude(middle, 1, 300.0), 0.25, 0.01);
+  std::filesystem::remove(path);
+}
+
+struct RefusedChoice {
+  const char* audio;
+  const char* sdlDriver;
+  const char* reason;  // part of the message
+};
+
+class RefusedSink : public RealTimeSink, public ::testing::WithParamInterface<RefusedChoice> {};
+
+TEST_P(RefusedSink, OpeningFailsSaysWhyAndFallsBackToNothing) {
+  const RefusedChoice c = GetParam();
+  Choose(c.audio);
+  if (c.sdlDriver != nullptr) setenv("SDL_AUDIODRIVER", c.sdlDriver, 1);
+  setenv("PULSEWELL_DEBUG", "1", 1);
+  ::testing::internal::CaptureStderr();
+  HWAVEOUT device = nullptr;
+  const MMRESULT result = waveOutOpen(&device, WAVE_MAPPER, &kCdFormat, nullptr, 0, 0);
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(result, MMSYSERR_NOERROR);
+  EXPECT_EQ(device, nullptr);
+  EXPECT_THAT(LastWaveOutputError(), ::testing::HasSubstr(c.reason));
+  EXPECT_THAT(printed, ::testing::HasSubstr(c.reason));
+  EXPECT_EQ(waveOutGetNumDevs(), 0u);
+  int16_t frames[4];
+  EXPECT_EQ(PullMixer(frames, 2), 0u);  // and no manual mixer in its place
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, RefusedSink,
+    ::testing::Values(RefusedChoice{"speakers", nullptr, "not sdl, null or file:PATH"},
+                      RefusedChoice{"file:", nullptr, "not sdl, null or file:PATH"},
+                      RefusedChoice{"file:/nonexistent-dir/out.wav", nullptr,
+                                    "cannot create /nonexistent-dir/out.wav"},
+                      RefusedChoice{"sdl", "no-such-driver", "SDL audio"}));
+
+TEST_F(RealTimeSink, WithoutDebugNothingIsPrinted) {
+  Choose("speakers");
+  ::testing::internal::CaptureStderr();
+  HWAVEOUT device = nullptr;
+  EXPECT_NE(waveOutOpen(&device, WAVE_MAPPER, &kCdFormat, nullptr, 0, 0), MMSYSERR_NOERROR);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+}  // namespace
+}  // namespace platform::test

@@ -52,8 +52,7 @@ TEST(BrownNoise, AStepPastABoundIsReplacedByAFreshDraw) {
   noise.seed = SeedForStep(0.35f);  // would reach 8.25: thrown away
   const uint32_t rejected = noise.seed * kMultiplier + kIncrement;
   const uint32_t accepted = rejected * kMultiplier + kIncrement;
-  const float acceptedStep =
-      (std::bit_cast<float>((accepted >> 9) | 0x40000000u) - 3.0f) * 0.5f;
+  const float acceptedStep = (std::bit_cast<float>((accepted >> 9) | 0x40000000u) - 3.0f) * 0.5f;
   ASSERT_LE(7.9f + acceptedStep, 8.0f) << "fixture: the second draw must be acceptable";
 
   const float value = noise.Next();

@@ -1,0 +1,49 @@
+// The per-frame work of the audio thread without a device: both oscillators, the noise draw
+// and the mix, through the same RenderFrames the stream and the offline renderer use.
+// items_per_second is frames per second on one core.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "audio/tone_generator.h"
+
+namespace pulsewell {
+namespace {
+
+constexpr size_t kFramesPerBuffer = 2048;
+
+// A ramp in progress: different frequencies per ear, tones and noise both audible.
+void BM_RenderFrames(benchmark::State& state) {
+  ToneGenerator generator;
+  generator.SetParameters(206.0, 194.0, 0.5, 0.8);
+  std::vector<int16_t> buffer(2 * kFramesPerBuffer);
+  for (auto _ : state) {
+    generator.RenderFrames(buffer.data(), kFramesPerBuffer);
+    benchmark::DoNotOptimize(buffer.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kFramesPerBuffer));
+}
+BENCHMARK(BM_RenderFrames);
+
+// The same with a parameter set arriving every buffer (the step is recomputed each time),
+// which is many times more often than the 500 ms steps of a run.
+void BM_RenderFramesWithParameterChanges(benchmark::State& state) {
+  ToneGenerator generator;
+  std::vector<int16_t> buffer(2 * kFramesPerBuffer);
+  double carrier = 200.0;
+  for (auto _ : state) {
+    carrier = carrier < 400.0 ? carrier + 0.01 : 200.0;
+    generator.SetParameters(carrier + 5.0, carrier - 5.0, 0.5, 0.8);
+    generator.RenderFrames(buffer.data(), kFramesPerBuffer);
+    benchmark::DoNotOptimize(buffer.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kFramesPerBuffer));
+}
+BENCHMARK(BM_RenderFramesWithParameterChanges);
+
+}  // namespace
+}  // namespace pulsewell
+
+BENCHMARK_MAIN();

@@ -45,6 +45,16 @@ void WavHeader(unsigned char (&header)[44], int64_t frames) {
   PutLe(header + 40, dataBytes, 4);
 }
 
+// libsndfile's text for a failed system call, "System error : No space left on device.",
+// as the plain reason.
+std::string Reason(const char* sndfileMessage) {
+  std::string reason = sndfileMessage;
+  const std::string prefix = "System error : ";
+  if (reason.rfind(prefix, 0) == 0) reason.erase(0, prefix.size());
+  if (!reason.empty() && reason.back() == '.') reason.pop_back();
+  return reason;
+}
+
 }  // namespace
 
 AudioFileWriter::~AudioFileWriter() { CloseFile(); }
@@ -66,7 +76,7 @@ bool AudioFileWriter::Open(const std::string& path, OutputFormat format, int64_t
   info.channels = kChannels;
   info.format = SndfileFormat(format);
   file_ = sf_open_fd(target_.Descriptor(), SFM_WRITE, &info, SF_FALSE);
-  if (file_ == nullptr) return target_.Fail(sf_strerror(nullptr));
+  if (file_ == nullptr) return target_.Fail(Reason(sf_strerror(nullptr)));
   return true;
 }
 
@@ -74,7 +84,7 @@ bool AudioFileWriter::Write(const int16_t* interleaved, size_t frames) {
   if (file_ == nullptr) return target_.WriteAll(interleaved, frames * kBytesPerFrame);
   const auto samples = static_cast<sf_count_t>(frames * kChannels);
   if (sf_write_short(file_, interleaved, samples) == samples) return true;
-  const std::string reason = sf_strerror(file_);
+  const std::string reason = Reason(sf_strerror(file_));
   CloseFile();
   return target_.Fail(reason);
 }
@@ -83,11 +93,11 @@ bool AudioFileWriter::Commit() {
   if (file_ != nullptr) {
     // Closing writes the final header and the encoders' last blocks; it must succeed too.
     const int error = sf_error(file_);
-    const std::string reason = error ? sf_strerror(file_) : "";
+    const std::string reason = error ? Reason(sf_strerror(file_)) : "";
     const int closed = sf_close(file_);
     file_ = nullptr;
     if (error != 0) return target_.Fail(reason);
-    if (closed != 0) return target_.Fail(sf_error_number(closed));
+    if (closed != 0) return target_.Fail(Reason(sf_error_number(closed)));
   }
   return target_.Commit();
 }

@@ -10,10 +10,10 @@ namespace pulsewell::render {
 
 namespace {
 
-constexpr double kWidth = 960;
+constexpr double kWidth = 1000;
 constexpr double kLeft = 70;    // room for the value labels
 constexpr double kRight = 890;  // room for the legend beyond the last minute
-constexpr double kTitleHeight = 76;
+constexpr double kTitleHeight = 64;
 constexpr double kAxisHeight = 44;
 const char* const kFont = "DejaVu Sans, Verdana, sans-serif";
 
@@ -45,11 +45,11 @@ const Panel kPanels[] = {
       {Quantity::NoiseLevel, "noise", "noise", "#b5651d", "6 3"}},
      1.0},
 };
-constexpr double kPanelGap = 26;
+constexpr double kPanelGap = 18;
 
 // A round step that divides `span` into at most `most` intervals.
 double NiceStep(double span, int most) {
-  for (double scale = 1; ; scale *= 10) {
+  for (double scale = std::pow(10.0, std::floor(std::log10(span / most))); ; scale *= 10) {
     for (double step : {1.0, 2.0, 5.0}) {
       if (span / (step * scale) <= most) return step * scale;
     }
@@ -138,8 +138,9 @@ std::string TimelinePlotSvg(int presetIndex) {
                    {"data-x0", SvgWriter::Number(kLeft)}, {"data-x1", SvgWriter::Number(kRight)},
                    {"data-v0", "0"}, {"data-v1", SvgWriter::Number(valueTop)},
                    {"data-y0", SvgWriter::Number(bottom)}, {"data-y1", SvgWriter::Number(top)}});
-    svg.Text(panel.title, {{"x", SvgWriter::Number(kLeft)}, {"y", SvgWriter::Number(top - 7)},
-                           {"font-weight", "bold"}});
+    const std::string middle = SvgWriter::Number(top + panel.height / 2);
+    svg.Text(panel.title, {{"x", "20"}, {"y", middle}, {"text-anchor", "middle"},
+                           {"transform", "rotate(-90 20 " + middle + ")"}, {"font-weight", "bold"}});
     for (double value = 0; value <= valueTop + 1e-9; value += valueStep) {
       const std::string y = SvgWriter::Number(bottom - value * valueToY);
       svg.Element("line", {{"x1", SvgWriter::Number(kLeft)}, {"x2", SvgWriter::Number(kRight)},
@@ -211,7 +212,7 @@ std::string TimelinePlotSvg(int presetIndex) {
     svg.Text(cue.fileName + " at " + FormatClock(cue.startSeconds) + ", " +
                  LoopText(cue.loopCount),
              {{"class", "cue"}, {"x", SvgWriter::Number(nearRightEdge ? x - 8 : x + 8)},
-              {"y", SvgWriter::Number(plotTop - 30)},
+              {"y", SvgWriter::Number(plotTop - 4)},
               {"text-anchor", nearRightEdge ? "end" : "start"}});
   }
   svg.Close();

@@ -1,0 +1,230 @@
+// pulsewell-render run as a process: listing, lookup errors, usage errors, unwritable
+// outputs without partial files, default naming with a reproducible seed, and the plot.
+#include <unistd.h>
+
+#include <cmath>
+#include <map>
+#include <regex>
+
+#include "presets/preset_catalogue.h"
+#include "tests/tools/render_process.h"
+
+namespace pulsewell::render::test {
+namespace {
+
+TEST(RenderCommand, ListsAndDescribesThePresets) {
+  const Finished list = RunRender("--list");
+  EXPECT_EQ(list.exitCode, 0);
+  EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), kPresetCount);
+  EXPECT_NE(list.out.find("5  Light Meditation (15m)"), std::string::npos) << list.out;
+
+  const Finished info = RunRender("--info LIGHT");
+  EXPECT_EQ(info.exitCode, 0);
+  EXPECT_NE(info.out.find("Light Meditation (15m), 15:00, 3 segments, 1 cue"), std::string::npos);
+  EXPECT_NE(info.out.find("waterrunning.wav"), std::string::npos) << info.out;
+}
+
+TEST(RenderCommand, UnknownOrAmbiguousPresetsExitTwoNamingAllNine) {
+  for (const char* arguments : {"nothing -o /dev/null", "power -o /dev/null", "9 -o /dev/null",
+                                "--info intense", "--info 'deep x'", "x --plot p.svg"}) {
+    const Finished run = RunRender(arguments);
+    EXPECT_EQ(run.exitCode, 2) << arguments;
+    EXPECT_EQ(run.out, "") << arguments;
+    for (const char* name : kPresetDisplayNames) {
+      EXPECT_NE(run.err.find(name), std::string::npos) << arguments << " lacks " << name;
+    }
+  }
+}
+
+TEST(RenderCommand, UsageErrorsExitTwoWithAMessage) {
+  for (const char* arguments : {"", "light --volume 101", "light --bogus", "--list 3",
+                                "light -o out.mp3", "light -o out"}) {
+    const Finished run = RunRender(arguments);
+    EXPECT_EQ(run.exitCode, 2) << arguments;
+    EXPECT_NE(run.err, "") << arguments;
+  }
+  EXPECT_NE(RunRender("light -o out.mp3").err.find("'out.mp3'"), std::string::npos);
+}
+
+TEST(RenderCommand, UnwritableOutputsExitOneNamingPathAndReasonAndLeaveNothing) {
+  ScratchDirectory scratch;
+  const std::string inside = scratch.Path().string();
+  std::filesystem::create_directory(scratch.Path() / "taken.wav");
+  struct Case {
+    std::string output;
+    std::string reason;
+  };
+  std::vector<Case> cases = {
+      {inside + "/missing/x.wav", "No such file or directory"},
+      {inside + "/taken.wav", "Is a directory"},
+      {"/dev/full", "No space left on device"},
+      {inside + "/plot-dir/x.flac", "No such file or directory"},
+  };
+  if (geteuid() != 0) {  // permissions do not hold the superuser back
+    std::filesystem::create_directory(scratch.Path() / "locked");
+    std::filesystem::permissions(scratch.Path() / "locked", std::filesystem::perms::owner_read |
+                                                               std::filesystem::perms::owner_exec);
+    cases.push_back({inside + "/locked/x.wav", "Permission denied"});
+  }
+  for (const Case& c : cases) {
+    const Finished run = RunRender("7 -q --seed 1 -o " + Quoted(c.output));
+    EXPECT_EQ(run.exitCode, 1) << c.output;
+    EXPECT_NE(run.err.find("'" + c.output + "'"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+  }
+  const Finished plot = RunRender("7 --plot " + Quoted(inside + "/missing/p.svg"));
+  EXPECT_EQ(plot.exitCode, 1);
+  EXPECT_NE(plot.err.find("missing/p.svg': No such file or directory"), std::string::npos);
+  std::filesystem::permissions(scratch.Path(), std::filesystem::perms::owner_all);
+  std::vector<std::string> left = scratch.Entries();
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (geteuid() != 0 ? std::vector<std::string>{"locked", "taken.wav"}
+                                   : std::vector<std::string>{"taken.wav"}));
+  EXPECT_TRUE(std::filesystem::is_empty(scratch.Path() / "taken.wav"));
+}
+
+TEST(RenderCommand, AFailedWriteKeepsTheOldFileAndLeavesNoPartialOne) {
+  ScratchDirectory scratch;
+  const std::filesystem::path target = scratch.Path() / "session.wav";
+  { std::ofstream(target) << "the previous render"; }
+  // A file-size limit makes the write fail part-way, as a full disk would.
+  const Finished run = RunShell("ulimit -f 2048; trap '' XFSZ; exec \"$R\" 7 -q --seed 1 -o " +
+                                Quoted(target.string()));
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("cannot write '" + target.string() + "': File too large"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"session.wav"});
+  EXPECT_EQ(ReadText(target), "the previous render");
+}
+
+TEST(RenderCommand, NamesTheFileAfterThePresetAndPrintsAReusableSeed) {
+  ScratchDirectory scratch;
+  const std::string in = "cd " + Quoted(scratch.Path().string()) + " && ";
+  const Finished drawn = RunShell(in + "\"$R\" 'power sleep (1'");
+  ASSERT_EQ(drawn.exitCode, 0) << drawn.err;
+  std::smatch seed;
+  ASSERT_TRUE(std::regex_search(drawn.err, seed, std::regex("seed ([0-9]+)"))) << drawn.err;
+  const std::filesystem::path file = scratch.Path() / "power-sleep-10m.wav";
+  ASSERT_TRUE(std::filesystem::exists(file));
+  EXPECT_EQ(std::filesystem::file_size(file), 44u + 600u * 44100u * 4u);
+  EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::others_read,
+            std::filesystem::perms::others_read)
+      << "a finished render is an ordinary file, not a private temporary one";
+
+  // The printed seed reproduces the file byte for byte, also through a pipe.
+  const Finished again =
+      RunShell(in + "\"$R\" 7 --seed " + seed[1].str() + " -o - | cmp - power-sleep-10m.wav");
+  EXPECT_EQ(again.exitCode, 0) << again.out << again.err;
+  EXPECT_EQ(again.err, "") << "a given seed is not printed";
+  EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"power-sleep-10m.wav"});
+}
+
+// One panel's map from data to the picture, as its data-* attributes give it.
+struct PanelMap {
+  double t1, x0, x1, v1, y0, y1;
+  double X(double seconds) const { return x0 + seconds / 60.0 / t1 * (x1 - x0); }
+  double Y(double value) const { return y0 + value / v1 * (y1 - y0); }
+};
+
+double Attribute(const std::string& element, const std::string& name) {
+  std::smatch value;
+  EXPECT_TRUE(std::regex_search(element, value, std::regex(" " + name + "=\"([-0-9.]+)\"")))
+      << name;
+  return std::stod(value[1].str());
+}
+
+std::vector<std::pair<double, double>> PointsOf(const std::string& polyline) {
+  std::smatch list;
+  std::vector<std::pair<double, double>> points;
+  if (!std::regex_search(polyline, list, std::regex("points=\"([^\"]*)\""))) return points;
+  std::istringstream in(list[1].str());
+  double x;
+  double y;
+  char comma;
+  while (in >> x >> comma >> y) points.emplace_back(x, y);
+  return points;
+}
+
+// The value of a series at the start (fraction 0) or end (1) of a segment.
+double SeriesValue(const std::string& series, const SegmentDef& s, double fraction) {
+  auto at = [fraction](double a, double b) { return a + (b - a) * fraction; };
+  const double carrier = at(s.carrierStartHz, s.carrierEndHz);
+  const double beat = at(s.beatStartHz, s.beatEndHz);
+  if (series == "left") return carrier + beat / 2;
+  if (series == "right") return carrier - beat / 2;
+  if (series == "carrier") return carrier;
+  if (series == "beat") return beat;
+  if (series == "tone") return at(s.toneLevelStart, s.toneLevelEnd);
+  EXPECT_EQ(series, "noise");
+  return at(s.noiseLevelStart, s.noiseLevelEnd);
+}
+
+TEST(RenderPlot, IsWellFormedAndItsCurvesPassThroughEverySegmentBoundary) {
+  ScratchDirectory scratch;
+  const bool haveXmllint = std::system("command -v xmllint >/dev/null") == 0;
+  for (int preset = 0; preset < kPresetCount; ++preset) {
+    const std::string path = (scratch.Path() / ("p" + std::to_string(preset) + ".svg")).string();
+    const Finished run = RunRender(std::to_string(preset) + " --plot " + Quoted(path));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(scratch.Entries().size(), static_cast<size_t>(preset + 1)) << "plot only";
+    if (haveXmllint) {
+      EXPECT_EQ(std::system(("xmllint --noout " + Quoted(path)).c_str()), 0) << path;
+    }
+    const std::string svg = ReadText(path);
+    EXPECT_NE(svg.find(std::string(kPresetDisplayNames[preset]) + " \u2014 "), std::string::npos);
+
+    const PresetDef& entry = kPresetCatalogue[preset];
+    std::map<std::string, int> seriesSeen;
+    const std::regex panelPattern("<g class=\"panel\"[^>]*>");
+    for (auto panel = std::sregex_iterator(svg.begin(), svg.end(), panelPattern);
+         panel != std::sregex_iterator(); ++panel) {
+      const std::string tag = panel->str();
+      const PanelMap map{Attribute(tag, "data-t1"), Attribute(tag, "data-x0"),
+                         Attribute(tag, "data-x1"), Attribute(tag, "data-v1"),
+                         Attribute(tag, "data-y0"), Attribute(tag, "data-y1")};
+      EXPECT_DOUBLE_EQ(map.t1, entry.durationSeconds / 60.0);
+      const size_t body = static_cast<size_t>(panel->position()) + tag.size();
+      const std::string inside = svg.substr(body, svg.find("</g>", body) - body);
+      const std::regex seriesPattern("<polyline class=\"series\" data-series=\"(\\w+)\"[^>]*>");
+      for (auto line = std::sregex_iterator(inside.begin(), inside.end(), seriesPattern);
+           line != std::sregex_iterator(); ++line) {
+        const std::string series = (*line)[1].str();
+        ++seriesSeen[series];
+        const auto points = PointsOf(line->str());
+        // Two points per played segment: its start and its end, in order.
+        size_t k = 0;
+        int32_t start = 0;
+        for (int s = 0; !IsSegmentEnd(entry.segments[s]) && start < entry.durationSeconds; ++s) {
+          const SegmentDef& segment = entry.segments[s];
+          const int32_t end = std::min(start + segment.durationSeconds, entry.durationSeconds);
+          ASSERT_LT(k + 1, points.size()) << series << " of preset " << preset;
+          const double endFraction = static_cast<double>(end - start) / segment.durationSeconds;
+          for (const auto& [seconds, fraction] : {std::pair{start, 0.0}, {end, endFraction}}) {
+            EXPECT_NEAR(points[k].first, map.X(seconds), 0.006) << series << " segment " << s;
+            EXPECT_NEAR(points[k].second, map.Y(SeriesValue(series, segment, fraction)), 0.006)
+                << series << " of preset " << preset << ", segment " << s << " at " << seconds;
+            ++k;
+          }
+          start += segment.durationSeconds;
+        }
+        EXPECT_EQ(k, points.size()) << series << ": nothing past the end";
+      }
+    }
+    for (const char* series : {"left", "right", "carrier", "beat", "tone", "noise"}) {
+      EXPECT_EQ(seriesSeen[series], 1) << series << " in preset " << preset;
+    }
+  }
+}
+
+TEST(RenderPlot, MarksTheCuesWithTheirFileNames) {
+  ScratchDirectory scratch;
+  const std::string path = (scratch.Path() / "deep.svg").string();
+  ASSERT_EQ(RunRender("deep --plot " + Quoted(path)).exitCode, 0);
+  const std::string svg = ReadText(path);
+  EXPECT_NE(svg.find(">chant.wav at 0:10, 2\u00d7</text>"), std::string::npos) << svg;
+  EXPECT_NE(svg.find(">chant.wav at 26:40, 4\u00d7</text>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pulsewell::render::test

@@ -57,7 +57,9 @@ SequencePlayer::~SequencePlayer() {
   DestroyPresetTable(presets);
 }
 
-void SequencePlayer::SetResetPlayButtonHook(void (*hook)()) { resetPlayButtonHook = hook; }
+void SequencePlayer::SetResetPlayButtonHook(void (*hook)()) {
+  resetPlayButtonHook = hook;
+}
 
 void SequencePlayer::OnStepTimer() {
   if (state == Playing) platform::ReleaseSemaphore(stepSemaphore, 1);
@@ -108,7 +110,9 @@ void SequencePlayer::SelectPreset(int32_t index) {
   cueBank.LoadCues(*currentPreset);
 }
 
-void SequencePlayer::SetVolume(int32_t percent) { volumePercent = percent; }
+void SequencePlayer::SetVolume(int32_t percent) {
+  volumePercent = percent;
+}
 
 void SequencePlayer::VolumeUp(int32_t step) {
   const int32_t raised = volumePercent + step;
@@ -120,21 +124,33 @@ void SequencePlayer::VolumeDown(int32_t step) {
   volumePercent = lowered < 0 ? 0 : lowered;
 }
 
-uint32_t SequencePlayer::ElapsedMs() const { return elapsedMs; }
+uint32_t SequencePlayer::ElapsedMs() const {
+  return elapsedMs;
+}
 
-uint32_t SequencePlayer::ElapsedMinutes() const { return elapsedMs / 60000u; }
+uint32_t SequencePlayer::ElapsedMinutes() const {
+  return elapsedMs / 60000u;
+}
 
-uint32_t SequencePlayer::ElapsedSeconds() const { return (elapsedMs / 1000u) % 60u; }
+uint32_t SequencePlayer::ElapsedSeconds() const {
+  return (elapsedMs / 1000u) % 60u;
+}
 
 const wchar_t* SequencePlayer::Description() const {
   return presets.slots[selectedIndex]->description;
 }
 
-PlayState SequencePlayer::State() const { return state; }
+PlayState SequencePlayer::State() const {
+  return state;
+}
 
-int32_t SequencePlayer::VolumePercent() const { return volumePercent; }
+int32_t SequencePlayer::VolumePercent() const {
+  return volumePercent;
+}
 
-int32_t SequencePlayer::SelectedIndex() const { return selectedIndex; }
+int32_t SequencePlayer::SelectedIndex() const {
+  return selectedIndex;
+}
 
 void SequencePlayer::LoadSegment() {
   const SegmentDef& segment = runPreset->segments[segmentIndex];
@@ -282,7 +298,9 @@ void SequencePlayer::AwaitRunEnd(RunLock& lock) {
   runChanged.wait(lock, [this] { return !runActive; });
 }
 
-void SequencePlayer::WakeSequencer() { platform::ReleaseSemaphore(wakeSemaphore, 1); }
+void SequencePlayer::WakeSequencer() {
+  platform::ReleaseSemaphore(wakeSemaphore, 1);
+}
 
 uint32_t SequencerThreadProc(void* argument) {
   static_cast<SequencePlayer*>(argument)->Run();

@@ -56,13 +56,14 @@ class SequencePlayer {
   int32_t VolumePercent() const;
   int32_t SelectedIndex() const;
 
-  // The sequencer thread's loop; returns once quit has been requested.
+  // The sequencer thread's loop; returns once quit has been requested, leaving a run in
+  // progress as it is (the exit teardown closes the devices).
   void Run();
 
   // The timeline logic, shared by Run and the offline renderer. BeginRun loads segment 0 of
-  // the selected preset; Step, after BeginRun, is one step of a run at step time t (ms since the run began):
-  // segment check, master volume to the generator then the cue bank, parameter push, cue
-  // starts, ramp advance.
+  // the selected preset; Step, after BeginRun, is one step of a run at step time t (ms since
+  // the run began): segment check, master volume to the generator then the cue bank,
+  // parameter push, cue starts, ramp advance. Neither waits; Run waits between steps.
   void BeginRun();
   void Step(int32_t t);
 

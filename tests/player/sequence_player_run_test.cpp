@@ -172,8 +172,8 @@ TEST_F(SequencerRunTest, SelectPresetEndsTheRunBeforeLoadingTheNewCues) {
     int next;
     bool pausedFirst;
   };
-  const Case cases[] = {{kDeepMeditation, false}, {kLightMeditation, false},
-                        {kDeepMeditation, true}};
+  const Case cases[] = {
+      {kDeepMeditation, false}, {kLightMeditation, false}, {kDeepMeditation, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "to " << c.next << (c.pausedFirst ? " paused" : ""));
     resets = 0;

@@ -127,7 +127,7 @@ TEST_F(SequencePlayerTest, VolumeStepsClampAndReachTheGeneratorAtTheNextStep) {
 // A cue starts on a new device at volume 0 after the step's volume push, so right after a
 // step a silent device is one that started in that step.
 std::vector<std::pair<int, int32_t>> StepRunNotingCueStarts(SequencePlayer& player, CueBank& cues,
-                                                           int32_t durationMs) {
+                                                            int32_t durationMs) {
   std::vector<std::pair<int, int32_t>> starts;
   player.BeginRun();
   for (int32_t t = 0; t < durationMs; t += SequencePlayer::kStepMs) {
@@ -175,8 +175,8 @@ TEST_F(SequencePlayerTest, ZeroLengthSegmentsArePassedAndTheLastValuesHeld) {
   SequencePlayer player(generator, cues, SampleDirectory());
   player.SelectPreset(3);
   player.BeginRun();
-  const std::pair<int32_t, double> leftAt[] = {{3500, 192.5}, {4000, 305.0}, {5500, 380.0},
-                                               {6000, 405.0}, {7500, 405.0}};
+  const std::pair<int32_t, double> leftAt[] = {
+      {3500, 192.5}, {4000, 305.0}, {5500, 380.0}, {6000, 405.0}, {7500, 405.0}};
   const auto* next = std::begin(leftAt);
   for (int32_t t = 0; t < 8000; t += SequencePlayer::kStepMs) {
     player.Step(t);

@@ -77,6 +77,12 @@ bool AudioFileWriter::Open(const std::string& path, OutputFormat format, int64_t
   info.format = SndfileFormat(format);
   file_ = sf_open_fd(target_.Descriptor(), SFM_WRITE, &info, SF_FALSE);
   if (file_ == nullptr) return target_.Fail(Reason(sf_strerror(nullptr)));
+  if (format == OutputFormat::Flac) {
+    // Level 1 of 0-8: the same noise in both ears makes adaptive mid-side coding worth
+    // nearly all of what the slow levels gain, at the speed of the fastest.
+    double level = 1.0 / 8;
+    sf_command(file_, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
+  }
   return true;
 }
 

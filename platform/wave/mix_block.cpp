@@ -63,8 +63,9 @@ size_t Fill(Layer& layer, WaveOutDevice& device, size_t frames, bool holdTail) {
   while (available < frames && !device.queue.Empty()) {
     WAVEHDR* header = device.queue.Front();
     const uint32_t usable = header->dwBufferLength - header->dwBufferLength % device.blockAlign;
-    const uint32_t chunk =
-        std::min(usable - device.offset, SourceBytesFor(device, frames - available));
+    // A length cut while queued must not make the read run past the buffer.
+    const uint32_t left = usable > device.offset ? usable - device.offset : 0;
+    const uint32_t chunk = std::min(left, SourceBytesFor(device, frames - available));
     if (chunk > 0) {
       if (SDL_AudioStreamPut(device.stream, header->lpData + device.offset,
                              static_cast<int>(chunk)) != 0) {

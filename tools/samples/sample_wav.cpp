@@ -17,8 +17,9 @@ void PutU32(std::vector<uint8_t>& out, uint32_t value) {
   PutU16(out, value >> 16);
 }
 
+// Byte by byte: g++ 12 under -fsanitize=thread misreads a ranged insert here as an overflow.
 void PutId(std::vector<uint8_t>& out, const char* id) {
-  out.insert(out.end(), id, id + 4);
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(id[i]));
 }
 
 }  // namespace

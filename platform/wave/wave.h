@@ -91,6 +91,7 @@ MMRESULT waveOutReset(HWAVEOUT device);
 // Fails with WAVERR_STILLPLAYING while buffers are queued. After a close no callback of the
 // device runs again and its buffers are never read.
 MMRESULT waveOutClose(HWAVEOUT device);
+// 1 when the mixer's output runs or can be started now (this starts it), else 0.
 uint32_t waveOutGetNumDevs();
 
 }  // namespace platform

@@ -26,7 +26,7 @@ void UseManualMixer();
 // (interleaved left/right). Completion callbacks of buffers that finish during the pull run on
 // the calling thread, outside the mixer's lock, before the pull goes on, so a buffer queued
 // again by its callback continues without a gap. Returns the frames written (always `frames`;
-// silence where no device plays).
+// silence where no device plays), or 0 without writing when the manual mixer is not selected.
 size_t PullMixer(int16_t* out, size_t frames);
 
 // Closes the sink and stops the layer's threads. Devices still open are reset and closed.

@@ -140,7 +140,8 @@ inline constexpr UINT SWP_HIDEWINDOW = 0x0080;
 inline const HWND HWND_TOP = nullptr;
 // Positions are in the parent's client coordinates (the screen's for top-level windows).
 // A size change invalidates the window (erasing) and sends WM_SIZE with the new client size;
-// a move sends WM_MOVE; both send WM_WINDOWPOSCHANGED first.
+// a move sends WM_MOVE. A drop-down list takes the height as its opened height and keeps
+// its field's height.
 bool SetWindowPos(HWND window, HWND insertAfter, int32_t x, int32_t y, int32_t width,
                   int32_t height, UINT flags);
 bool MoveWindow(HWND window, int32_t x, int32_t y, int32_t width, int32_t height, bool repaint);

@@ -1,0 +1,368 @@
+// Device contexts and drawing objects over SDL surfaces: paint, window and memory contexts,
+// bitmaps, brushes, pens, copying, rectangles and pixels.
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "platform/ui/message_queue_hooks.h"
+#include "platform/ui/window_internal.h"
+
+namespace platform {
+namespace {
+
+std::array<GdiObject, NULL_PEN + 1> BuildStockObjects() {
+  std::array<GdiObject, NULL_PEN + 1> stock{};
+  const COLORREF brushes[] = {RGB(255, 255, 255), RGB(192, 192, 192), RGB(128, 128, 128),
+                              RGB(64, 64, 64), RGB(0, 0, 0)};
+  for (int i = WHITE_BRUSH; i <= BLACK_BRUSH; ++i) {
+    stock[i].kind = GdiObject::Kind::Brush;
+    stock[i].colour = brushes[i];
+  }
+  stock[NULL_BRUSH].kind = GdiObject::Kind::Brush;
+  stock[NULL_BRUSH].hollow = true;
+  stock[WHITE_PEN].kind = GdiObject::Kind::Pen;
+  stock[WHITE_PEN].colour = RGB(255, 255, 255);
+  stock[BLACK_PEN].kind = GdiObject::Kind::Pen;
+  stock[NULL_PEN].kind = GdiObject::Kind::Pen;
+  stock[NULL_PEN].hollow = true;
+  for (GdiObject& object : stock) object.stock = true;
+  return stock;
+}
+
+GdiObject* StockObject(int index) {
+  static std::array<GdiObject, NULL_PEN + 1> stock = BuildStockObjects();
+  if (index == SYSTEM_FONT || index == DEFAULT_GUI_FONT) return DefaultFont();
+  if (index < 0 || index > NULL_PEN) return nullptr;
+  return &stock[static_cast<size_t>(index)];
+}
+
+void Select(HGDIOBJ* slot, HGDIOBJ object) {
+  if (*slot != nullptr) --(*slot)->selections;
+  *slot = object;
+  if (object != nullptr) ++object->selections;
+}
+
+void ResetClipToTarget(DeviceContext* dc) {
+  dc->clip = SDL_Rect{0, 0, dc->target != nullptr ? dc->target->w : 0,
+                      dc->target != nullptr ? dc->target->h : 0};
+}
+
+HDC NewContext(DeviceContext::Kind kind) {
+  auto* dc = new DeviceContext;
+  dc->kind = kind;
+  Select(&dc->brush, StockObject(WHITE_BRUSH));
+  Select(&dc->pen, StockObject(BLACK_PEN));
+  Select(&dc->font, DefaultFont());
+  return dc;
+}
+
+void FreeContext(HDC dc) {
+  Select(&dc->brush, nullptr);
+  Select(&dc->pen, nullptr);
+  Select(&dc->font, nullptr);
+  Select(&dc->bitmap, nullptr);
+  if (dc->ownBitmap != nullptr) DeleteObject(dc->ownBitmap);
+  if (dc->scratch != nullptr) SDL_FreeSurface(dc->scratch);
+  delete dc;
+}
+
+}  // namespace
+
+SDL_Surface* CreateSurface(int width, int height) {
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormat(0, std::max(1, width), std::max(1, height), 32, kPixelFormat);
+  if (surface != nullptr) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  return surface;
+}
+
+Uint32 MapColour(const SDL_Surface* surface, COLORREF colour) {
+  return SDL_MapRGB(surface->format, GetRValue(colour), GetGValue(colour), GetBValue(colour));
+}
+
+void FillSurfaceRect(SDL_Surface* surface, const SDL_Rect& rect, COLORREF colour) {
+  SDL_FillRect(surface, &rect, MapColour(surface, colour));
+}
+
+bool ToTarget(const DeviceContext* dc, const RECT& logical, SDL_Rect* out) {
+  const SDL_Rect wanted{logical.left + dc->origin.x, logical.top + dc->origin.y,
+                        logical.right - logical.left, logical.bottom - logical.top};
+  if (wanted.w <= 0 || wanted.h <= 0) return false;
+  return SDL_IntersectRect(&wanted, &dc->clip, out) == SDL_TRUE;
+}
+
+HGDIOBJ NewBitmapObject(SDL_Surface* surface, int sourceBitsPerPixel) {
+  if (surface == nullptr) return nullptr;
+  auto* object = new GdiObject{};
+  object->kind = GdiObject::Kind::Bitmap;
+  object->surface = surface;
+  object->sourceBitsPerPixel = sourceBitsPerPixel;
+  return object;
+}
+
+HDC CreateWindowDC(HWND window, DeviceContext::Kind kind) {
+  HDC dc = NewContext(kind);
+  dc->window = window;
+  dc->target = window->surface;
+  const RECT client = ClientRectInWindow(window);
+  dc->origin = POINT{client.left, client.top};
+  dc->clip = SDL_Rect{client.left, client.top, client.right - client.left,
+                      client.bottom - client.top};
+  if (window->font != nullptr) Select(&dc->font, window->font);
+  return dc;
+}
+
+HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
+  if (!IsLiveWindow(window) || paint == nullptr || window->surface == nullptr) return nullptr;
+  std::vector<RECT> region;
+  bool erase;
+  {
+    std::lock_guard guard(RegistryLock());
+    region.swap(window->update);
+    erase = window->erasePending;
+    window->erasePending = false;
+  }
+  HDC dc = CreateWindowDC(window, DeviceContext::Kind::Paint);
+  // Draw on a copy; EndPaint copies back only the update region, which is the clipping.
+  dc->scratch = SDL_DuplicateSurface(window->surface);
+  dc->target = dc->scratch;
+  RECT box{0, 0, 0, 0};
+  for (const RECT& r : region) UnionRect(&box, &box, &r);
+  dc->paintRegion = std::move(region);
+  SDL_Rect boxOnTarget;
+  if (!ToTarget(dc, box, &boxOnTarget)) boxOnTarget = SDL_Rect{0, 0, 0, 0};
+  dc->clip = boxOnTarget;
+  paint->hdc = dc;
+  paint->rcPaint = box;
+  paint->fErase = false;
+  if (erase && !IsRectEmpty(&box)) {
+    paint->fErase = SendMessage(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) == 0;
+  }
+  return dc;
+}
+
+bool EndPaint(HWND window, const PAINTSTRUCT* paint) {
+  if (paint == nullptr || paint->hdc == nullptr) return false;
+  HDC dc = paint->hdc;
+  if (IsLiveWindow(window) && window->surface != nullptr && dc->scratch != nullptr &&
+      dc->scratch->w == window->surface->w && dc->scratch->h == window->surface->h) {
+    for (const RECT& r : dc->paintRegion) {
+      SDL_Rect rect{r.left + dc->origin.x, r.top + dc->origin.y, r.right - r.left,
+                    r.bottom - r.top};
+      SDL_Rect target = rect;
+      SDL_BlitSurface(dc->scratch, &rect, window->surface, &target);
+    }
+    MarkScreenDirty();
+  }
+  FreeContext(dc);
+  return true;
+}
+
+HDC GetDC(HWND window) {
+  if (window == nullptr) {
+    HDC dc = NewContext(DeviceContext::Kind::Window);
+    dc->target = ComposeScreen();
+    ResetClipToTarget(dc);
+    return dc;
+  }
+  if (!IsLiveWindow(window) || window->surface == nullptr) return nullptr;
+  return CreateWindowDC(window, DeviceContext::Kind::Window);
+}
+
+int ReleaseDC(HWND, HDC dc) {
+  if (dc == nullptr) return 0;
+  if (dc->window != nullptr) MarkScreenDirty();
+  FreeContext(dc);
+  return 1;
+}
+
+HDC CreateCompatibleDC(HDC) {
+  HDC dc = NewContext(DeviceContext::Kind::Memory);
+  dc->ownBitmap = NewBitmapObject(CreateSurface(1, 1), 1);
+  if (dc->ownBitmap == nullptr) {
+    FreeContext(dc);
+    return nullptr;
+  }
+  Select(&dc->bitmap, dc->ownBitmap);
+  dc->target = dc->ownBitmap->surface;
+  ResetClipToTarget(dc);
+  return dc;
+}
+
+bool DeleteDC(HDC dc) {
+  if (dc == nullptr || dc->kind != DeviceContext::Kind::Memory) return false;
+  FreeContext(dc);
+  return true;
+}
+
+HBITMAP CreateCompatibleBitmap(HDC, int width, int height) {
+  if (width <= 0 || height <= 0) return nullptr;
+  return NewBitmapObject(CreateSurface(width, height), 32);
+}
+
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
+  if (dc == nullptr || object == nullptr) return nullptr;
+  HGDIOBJ previous = nullptr;
+  switch (object->kind) {
+    case GdiObject::Kind::Bitmap:
+      if (dc->kind != DeviceContext::Kind::Memory) return nullptr;
+      previous = dc->bitmap;
+      Select(&dc->bitmap, object);
+      dc->target = object->surface;
+      ResetClipToTarget(dc);
+      break;
+    case GdiObject::Kind::Brush:
+      previous = dc->brush;
+      Select(&dc->brush, object);
+      break;
+    case GdiObject::Kind::Pen:
+      previous = dc->pen;
+      Select(&dc->pen, object);
+      break;
+    case GdiObject::Kind::Font:
+      previous = dc->font;
+      Select(&dc->font, object);
+      break;
+  }
+  return previous;
+}
+
+bool DeleteObject(HGDIOBJ object) {
+  if (object == nullptr || object->stock || object->selections > 0) return false;
+  if (object->surface != nullptr) SDL_FreeSurface(object->surface);
+  delete object;
+  return true;
+}
+
+HGDIOBJ GetStockObject(int index) { return StockObject(index); }
+
+HBRUSH CreateSolidBrush(COLORREF colour) {
+  auto* brush = new GdiObject{};
+  brush->kind = GdiObject::Kind::Brush;
+  brush->colour = colour & 0xFFFFFF;
+  return brush;
+}
+
+HPEN CreatePen(int style, int, COLORREF colour) {
+  auto* pen = new GdiObject{};
+  pen->kind = GdiObject::Kind::Pen;
+  pen->colour = colour & 0xFFFFFF;
+  pen->hollow = style == PS_NULL;
+  return pen;
+}
+
+int GetObject(HGDIOBJ object, int size, void* buffer) {
+  if (object == nullptr || buffer == nullptr) return 0;
+  if (object->kind == GdiObject::Kind::Bitmap && size >= static_cast<int>(sizeof(BITMAP))) {
+    BITMAP bitmap{};
+    bitmap.bmWidth = object->surface->w;
+    bitmap.bmHeight = object->surface->h;
+    bitmap.bmPlanes = 1;
+    bitmap.bmBitsPixel = static_cast<uint16_t>(object->sourceBitsPerPixel);
+    bitmap.bmWidthBytes = ((bitmap.bmWidth * bitmap.bmBitsPixel + 15) / 16) * 2;
+    *static_cast<BITMAP*>(buffer) = bitmap;
+    return sizeof(BITMAP);
+  }
+  if (object->kind == GdiObject::Kind::Font && size >= static_cast<int>(sizeof(LOGFONT))) {
+    *static_cast<LOGFONT*>(buffer) = object->logFont;
+    return sizeof(LOGFONT);
+  }
+  return 0;
+}
+
+bool BitBlt(HDC destination, int x, int y, int width, int height, HDC source, int sourceX,
+            int sourceY, uint32_t rasterOperation) {
+  return StretchBlt(destination, x, y, width, height, source, sourceX, sourceY, width, height,
+                    rasterOperation);
+}
+
+bool StretchBlt(HDC destination, int x, int y, int width, int height, HDC source, int sourceX,
+                int sourceY, int sourceWidth, int sourceHeight, uint32_t rasterOperation) {
+  if (destination == nullptr || source == nullptr || rasterOperation != SRCCOPY) return false;
+  if (width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0) return true;
+  SDL_Surface* from = source->target;
+  if (from == nullptr || destination->target == nullptr) return false;
+  SDL_Rect fromRect{sourceX + source->origin.x, sourceY + source->origin.y, sourceWidth,
+                    sourceHeight};
+  const SDL_Rect toRect{x + destination->origin.x, y + destination->origin.y, width, height};
+  SDL_SetClipRect(destination->target, &destination->clip);
+  SDL_Rect target = toRect;
+  if (width == sourceWidth && height == sourceHeight) {
+    // Blitting a surface onto itself works row by row in SDL; copy first when they overlap.
+    if (from == destination->target) {
+      SDL_Surface* copy = SDL_DuplicateSurface(from);
+      SDL_BlitSurface(copy, &fromRect, destination->target, &target);
+      SDL_FreeSurface(copy);
+    } else {
+      SDL_BlitSurface(from, &fromRect, destination->target, &target);
+    }
+  } else {
+    SDL_BlitScaled(from, &fromRect, destination->target, &target);
+  }
+  SDL_SetClipRect(destination->target, nullptr);
+  return true;
+}
+
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
+  if (dc == nullptr || rect == nullptr || brush == nullptr || dc->target == nullptr) return 0;
+  if (brush->kind != GdiObject::Kind::Brush) return 0;
+  if (brush->hollow) return 1;
+  SDL_Rect target;
+  if (ToTarget(dc, *rect, &target)) FillSurfaceRect(dc->target, target, brush->colour);
+  return 1;
+}
+
+bool Rectangle(HDC dc, int left, int top, int right, int bottom) {
+  if (dc == nullptr || dc->target == nullptr) return false;
+  if (right - left < 1 || bottom - top < 1) return true;
+  FillRect(dc, std::array<RECT, 1>{RECT{left, top, right, bottom}}.data(), dc->brush);
+  if (dc->pen != nullptr && !dc->pen->hollow) {
+    const RECT edges[] = {{left, top, right, top + 1},
+                          {left, bottom - 1, right, bottom},
+                          {left, top, left + 1, bottom},
+                          {right - 1, top, right, bottom}};
+    for (const RECT& edge : edges) {
+      SDL_Rect target;
+      if (ToTarget(dc, edge, &target)) FillSurfaceRect(dc->target, target, dc->pen->colour);
+    }
+  }
+  return true;
+}
+
+COLORREF GetPixel(HDC dc, int x, int y) {
+  if (dc == nullptr) return CLR_INVALID;
+  SDL_Surface* surface = dc->target;
+  if (surface == nullptr) return CLR_INVALID;
+  const int px = x + dc->origin.x;
+  const int py = y + dc->origin.y;
+  if (px < 0 || py < 0 || px >= surface->w || py >= surface->h) return CLR_INVALID;
+  const auto* row = static_cast<const uint8_t*>(surface->pixels) + py * surface->pitch;
+  const Uint32 pixel = reinterpret_cast<const Uint32*>(row)[px];
+  Uint8 r, g, b;
+  SDL_GetRGB(pixel, surface->format, &r, &g, &b);
+  return RGB(r, g, b);
+}
+
+COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour) {
+  if (dc == nullptr || dc->target == nullptr) return CLR_INVALID;
+  SDL_Rect target;
+  if (!ToTarget(dc, RECT{x, y, x + 1, y + 1}, &target)) return CLR_INVALID;
+  FillSurfaceRect(dc->target, target, colour);
+  return colour & 0xFFFFFF;
+}
+
+int SetBkMode(HDC dc, int mode) {
+  if (dc == nullptr || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
+  return std::exchange(dc->backgroundMode, mode);
+}
+
+COLORREF SetBkColor(HDC dc, COLORREF colour) {
+  if (dc == nullptr) return CLR_INVALID;
+  return std::exchange(dc->backgroundColour, colour & 0xFFFFFF);
+}
+
+COLORREF SetTextColor(HDC dc, COLORREF colour) {
+  if (dc == nullptr) return CLR_INVALID;
+  return std::exchange(dc->textColour, colour & 0xFFFFFF);
+}
+
+}  // namespace platform

@@ -1,0 +1,418 @@
+// Fonts resolved through fontconfig and opened with SDL_ttf, text metrics, and DrawTextW's
+// layout: line feeds, word breaking, alignment and clipping.
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cwctype>
+#include <map>
+#include <memory>
+#include <tuple>
+
+#include "platform/ui/window_internal.h"
+
+namespace platform {
+
+struct FontFace {
+  TTF_Font* ttf = nullptr;
+  int cellHeight = 0;
+  int ascent = 0;
+  int descent = 0;
+  int lineSkip = 0;
+  int averageLetterWidth = 0;
+  int maximumWidth = 0;
+  int weight = FW_NORMAL;
+  int em = 0;
+};
+
+namespace {
+
+constexpr int kDefaultCellHeight = 13;
+constexpr const char* kFloorFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+struct FontRequest {
+  std::string family;
+  int weight;
+  int width;  // fontconfig width
+  bool italic;
+};
+
+std::wstring Lower(const wchar_t* text) {
+  std::wstring lowered;
+  for (; text != nullptr && *text != 0; ++text) {
+    lowered.push_back(static_cast<wchar_t>(std::towlower(static_cast<wint_t>(*text))));
+  }
+  return lowered;
+}
+
+// The device's faces are not installed: map them to the closest faces that are.
+FontRequest RequestFor(const LOGFONT& font) {
+  const std::wstring face = Lower(font.lfFaceName);
+  const int weight = font.lfWeight == FW_DONTCARE ? FW_NORMAL : font.lfWeight;
+  FontRequest request{ToUtf8(font.lfFaceName, -1), weight, FC_WIDTH_NORMAL, font.lfItalic != 0};
+  if (face == L"impact") {
+    request = FontRequest{"DejaVu Sans", FW_BOLD, FC_WIDTH_CONDENSED, request.italic};
+  } else if (face.empty() || face == L"verdana" || face == L"tahoma" || face == L"arial" ||
+             face == L"ms shell dlg" || face == L"ms shell dlg 2" || face == L"ms sans serif" ||
+             face == L"segoe ui" || face == L"system") {
+    request.family = "DejaVu Sans";
+  } else if (face == L"courier new" || face == L"courier") {
+    request.family = "DejaVu Sans Mono";
+  }
+  return request;
+}
+
+struct ResolvedFile {
+  std::string path;
+  int index;
+  bool operator<(const ResolvedFile& other) const {
+    return std::tie(path, index) < std::tie(other.path, other.index);
+  }
+};
+
+ResolvedFile Resolve(const FontRequest& request) {
+  ResolvedFile resolved{kFloorFontPath, 0};
+  if (FcInit() == FcFalse) return resolved;
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(request.family.c_str()));
+  FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(request.weight));
+  FcPatternAddInteger(pattern, FC_WIDTH, request.width);
+  FcPatternAddInteger(pattern, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  if (match != nullptr) {
+    FcChar8* file = nullptr;
+    int index = 0;
+    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file != nullptr) {
+      resolved.path = reinterpret_cast<const char*>(file);
+      if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) resolved.index = index;
+    }
+    FcPatternDestroy(match);
+  }
+  FcPatternDestroy(pattern);
+  return resolved;
+}
+
+struct FontCache {
+  std::map<std::tuple<ResolvedFile, int, int>, std::unique_ptr<FontFace>> faces;  // file, em, weight
+};
+
+FontCache& TheFontCache() {
+  static FontCache cache;
+  return cache;
+}
+
+bool EnsureTtf() {
+  static const bool ready = TTF_WasInit() != 0 || TTF_Init() == 0;
+  return ready;
+}
+
+FontFace* OpenFace(const ResolvedFile& file, int em, int weight) {
+  if (!EnsureTtf()) return nullptr;
+  em = std::clamp(em, 1, 512);
+  auto key = std::make_tuple(file, em, weight);
+  auto& faces = TheFontCache().faces;
+  if (auto found = faces.find(key); found != faces.end()) return found->second.get();
+  TTF_Font* ttf = TTF_OpenFontIndex(file.path.c_str(), em, file.index);
+  if (ttf == nullptr) ttf = TTF_OpenFont(kFloorFontPath, em);
+  if (ttf == nullptr) return nullptr;
+  auto face = std::make_unique<FontFace>();
+  face->ttf = ttf;
+  face->cellHeight = TTF_FontHeight(ttf);
+  face->ascent = TTF_FontAscent(ttf);
+  face->descent = -TTF_FontDescent(ttf);
+  face->lineSkip = TTF_FontLineSkip(ttf);
+  face->weight = weight;
+  face->em = em;
+  int total = 0;
+  for (char c = 'A'; c <= 'Z'; ++c) {
+    int advance = 0;
+    TTF_GlyphMetrics32(ttf, static_cast<Uint32>(c), nullptr, nullptr, nullptr, nullptr, &advance);
+    total += advance;
+    TTF_GlyphMetrics32(ttf, static_cast<Uint32>(c - 'A' + 'a'), nullptr, nullptr, nullptr,
+                       nullptr, &advance);
+    total += advance;
+    face->maximumWidth = std::max(face->maximumWidth, advance);
+  }
+  face->averageLetterWidth = (total / 26 + 1) / 2;
+  FontFace* raw = face.get();
+  faces.emplace(key, std::move(face));
+  return raw;
+}
+
+// The face whose cell is as tall as `cellHeight` without exceeding it.
+FontFace* OpenFaceForCell(const ResolvedFile& file, int cellHeight, int weight) {
+  FontFace* probe = OpenFace(file, cellHeight, weight);
+  if (probe == nullptr || probe->cellHeight <= 0) return probe;
+  int em = std::max(1, static_cast<int>(std::lround(double(cellHeight) * cellHeight /
+                                                    probe->cellHeight)));
+  FontFace* face = OpenFace(file, em, weight);
+  while (face != nullptr && face->cellHeight > cellHeight && em > 1) face = OpenFace(file, --em, weight);
+  for (FontFace* larger = OpenFace(file, em + 1, weight);
+       larger != nullptr && larger->cellHeight <= cellHeight; larger = OpenFace(file, ++em + 1, weight)) {
+    face = larger;
+  }
+  return face;
+}
+
+HFONT MakeFont(const LOGFONT& logFont) {
+  const FontRequest request = RequestFor(logFont);
+  const ResolvedFile file = Resolve(request);
+  FontFace* face = nullptr;
+  if (logFont.lfHeight < 0) {
+    face = OpenFace(file, -logFont.lfHeight, request.weight);
+  } else {
+    face = OpenFaceForCell(file, logFont.lfHeight == 0 ? kDefaultCellHeight : logFont.lfHeight,
+                           request.weight);
+  }
+  if (face == nullptr) return nullptr;
+  auto* font = new GdiObject{};
+  font->kind = GdiObject::Kind::Font;
+  font->logFont = logFont;
+  font->face = face;
+  return font;
+}
+
+HFONT StockFont(const wchar_t* face, int cellHeight, int weight) {
+  LOGFONT logFont{};
+  logFont.lfHeight = cellHeight;
+  logFont.lfWeight = weight;
+  std::wcsncpy(logFont.lfFaceName, face, LF_FACESIZE - 1);
+  HFONT font = MakeFont(logFont);
+  if (font != nullptr) font->stock = true;
+  return font;
+}
+
+std::wstring Slice(const wchar_t* text, int length) {
+  if (text == nullptr) return {};
+  if (length < 0) return std::wstring(text);
+  return std::wstring(text, static_cast<size_t>(length));
+}
+
+int WidthOf(FontFace* face, const std::wstring& text, size_t begin, size_t end) {
+  if (end <= begin) return 0;
+  const std::string utf8 = ToUtf8(text.data() + begin, static_cast<int>(end - begin));
+  int width = 0;
+  TTF_SizeUTF8(face->ttf, utf8.c_str(), &width, nullptr);
+  return width;
+}
+
+// One paragraph into lines no wider than maxWidth, breaking after spaces, or inside a word
+// that alone is too wide.
+void WrapParagraph(FontFace* face, const std::wstring& paragraph, int maxWidth,
+                   std::vector<std::wstring>* lines) {
+  const size_t n = paragraph.size();
+  size_t position = 0;
+  if (n == 0) lines->emplace_back();
+  while (position < n) {
+    size_t lineEnd = position;
+    size_t next = position;
+    size_t i = position;
+    while (i < n) {
+      size_t wordEnd = i;
+      while (wordEnd < n && paragraph[wordEnd] != L' ') ++wordEnd;
+      if (WidthOf(face, paragraph, position, wordEnd) > maxWidth) break;
+      lineEnd = wordEnd;
+      i = wordEnd;
+      while (i < n && paragraph[i] == L' ') ++i;
+      next = i;
+    }
+    if (lineEnd == position) {
+      size_t k = position + 1;
+      while (k < n && paragraph[k] != L' ' && WidthOf(face, paragraph, position, k + 1) <= maxWidth) ++k;
+      lineEnd = k;
+      next = k;
+    }
+    lines->push_back(paragraph.substr(position, lineEnd - position));
+    position = next;
+    while (position < n && paragraph[position] == L' ') ++position;
+  }
+}
+
+std::vector<std::wstring> LayOut(FontFace* face, const std::wstring& text, int maxWidth,
+                                 UINT format) {
+  std::vector<std::wstring> lines;
+  if ((format & DT_SINGLELINE) != 0) {
+    std::wstring line;
+    for (wchar_t c : text) {
+      if (c != L'\n' && c != L'\r') line.push_back(c);
+    }
+    lines.push_back(line);
+    return lines;
+  }
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find(L'\n', start);
+    if (end == std::wstring::npos) end = text.size();
+    std::wstring paragraph = text.substr(start, end - start);
+    if (!paragraph.empty() && paragraph.back() == L'\r') paragraph.pop_back();
+    if ((format & DT_WORDBREAK) != 0) {
+      WrapParagraph(face, paragraph, std::max(1, maxWidth), &lines);
+    } else {
+      lines.push_back(paragraph);
+    }
+    if (end == text.size()) break;
+    start = end + 1;
+  }
+  // A final line feed ends the last line; it does not start another.
+  if (lines.size() > 1 && !text.empty() && text.back() == L'\n' && lines.back().empty()) {
+    lines.pop_back();
+  }
+  return lines;
+}
+
+void DrawLine(HDC dc, FontFace* face, const std::wstring& line, int x, int y,
+              const SDL_Rect& clip) {
+  const int width = WidthOf(face, line, 0, line.size());
+  SDL_SetClipRect(dc->target, &clip);
+  if (dc->backgroundMode == OPAQUE && width > 0) {
+    SDL_Rect band{x, y, width, face->cellHeight};
+    SDL_FillRect(dc->target, &band, MapColour(dc->target, dc->backgroundColour));
+  }
+  if (!line.empty()) {
+    const std::string utf8 = ToUtf8(line.data(), static_cast<int>(line.size()));
+    const SDL_Color colour{GetRValue(dc->textColour), GetGValue(dc->textColour),
+                           GetBValue(dc->textColour), 255};
+    if (SDL_Surface* rendered = TTF_RenderUTF8_Blended(face->ttf, utf8.c_str(), colour)) {
+      SDL_SetSurfaceBlendMode(rendered, SDL_BLENDMODE_BLEND);
+      SDL_Rect at{x, y, rendered->w, rendered->h};
+      SDL_BlitSurface(rendered, nullptr, dc->target, &at);
+      SDL_FreeSurface(rendered);
+    }
+  }
+  SDL_SetClipRect(dc->target, nullptr);
+}
+
+}  // namespace
+
+std::string ToUtf8(const wchar_t* text, int length) {
+  std::string out;
+  if (text == nullptr) return out;
+  for (int i = 0; length < 0 ? text[i] != 0 : i < length; ++i) {
+    auto c = static_cast<uint32_t>(text[i]);
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+HFONT DefaultFont() {
+  static HFONT font = StockFont(L"DejaVu Sans", kDefaultCellHeight, FW_NORMAL);
+  return font;
+}
+
+HFONT DefaultBoldFont() {
+  static HFONT font = StockFont(L"DejaVu Sans", 15, FW_BOLD);
+  return font;
+}
+
+HFONT ListFont() {
+  static HFONT font = StockFont(L"DejaVu Sans", 14, FW_NORMAL);
+  return font;
+}
+
+FontFace* FaceOf(HFONT font) {
+  if (font == nullptr || font->kind != GdiObject::Kind::Font) return nullptr;
+  return font->face;
+}
+
+TTF_Font* TtfOf(FontFace* face) { return face != nullptr ? face->ttf : nullptr; }
+int CellHeightOf(FontFace* face) { return face != nullptr ? face->cellHeight : 0; }
+int AverageLetterWidth(FontFace* face) { return face != nullptr ? face->averageLetterWidth : 0; }
+
+HFONT CreatePointSizeFont(const std::wstring& faceName, int points, int weight) {
+  LOGFONT logFont{};
+  // Points at the device's 96 dots per inch, as a character (em) height.
+  logFont.lfHeight = -std::max(1, static_cast<int>(std::lround(points * 96.0 / 72.0)));
+  logFont.lfWeight = weight;
+  std::wcsncpy(logFont.lfFaceName, faceName.c_str(), LF_FACESIZE - 1);
+  return MakeFont(logFont);
+}
+
+HFONT CreateFontIndirect(const LOGFONT* font) {
+  if (font == nullptr) return nullptr;
+  LOGFONT copy = *font;
+  copy.lfFaceName[LF_FACESIZE - 1] = 0;
+  return MakeFont(copy);
+}
+
+bool GetTextMetrics(HDC dc, TEXTMETRIC* metrics) {
+  if (dc == nullptr || metrics == nullptr) return false;
+  FontFace* face = FaceOf(dc->font);
+  if (face == nullptr) return false;
+  metrics->tmHeight = face->cellHeight;
+  metrics->tmAscent = face->ascent;
+  metrics->tmDescent = face->descent;
+  metrics->tmInternalLeading = std::max(0, face->cellHeight - face->em);
+  metrics->tmExternalLeading = std::max(0, face->lineSkip - face->cellHeight);
+  metrics->tmAveCharWidth = face->averageLetterWidth;
+  metrics->tmMaxCharWidth = face->maximumWidth;
+  metrics->tmWeight = face->weight;
+  return true;
+}
+
+bool GetTextExtentPoint32(HDC dc, const wchar_t* text, int length, SIZE* size) {
+  if (dc == nullptr || size == nullptr) return false;
+  FontFace* face = FaceOf(dc->font);
+  if (face == nullptr) return false;
+  const std::wstring slice = Slice(text, length);
+  *size = SIZE{WidthOf(face, slice, 0, slice.size()), face->cellHeight};
+  return true;
+}
+
+int DrawTextW(HDC dc, const wchar_t* text, int length, RECT* rect, UINT format) {
+  if (dc == nullptr || rect == nullptr || text == nullptr) return 0;
+  FontFace* face = FaceOf(dc->font);
+  if (face == nullptr) return 0;
+  const std::vector<std::wstring> lines =
+      LayOut(face, Slice(text, length), rect->right - rect->left, format);
+  const int lineHeight = face->cellHeight;
+  const int height = lineHeight * static_cast<int>(lines.size());
+  if ((format & DT_CALCRECT) != 0) {
+    int widest = 0;
+    for (const auto& line : lines) widest = std::max(widest, WidthOf(face, line, 0, line.size()));
+    rect->right = rect->left + widest;
+    rect->bottom = rect->top + height;
+    return height;
+  }
+  if (dc->target == nullptr) return 0;
+  int y = rect->top;
+  if ((format & DT_SINGLELINE) != 0) {
+    if ((format & DT_VCENTER) != 0) y = rect->top + (rect->bottom - rect->top - lineHeight) / 2;
+    else if ((format & DT_BOTTOM) != 0) y = rect->bottom - lineHeight;
+  }
+  SDL_Rect clip = dc->clip;
+  if ((format & DT_NOCLIP) == 0) {
+    SDL_Rect bounds;
+    if (!ToTarget(dc, *rect, &bounds)) return height;
+    clip = bounds;
+  }
+  for (const auto& line : lines) {
+    const int width = WidthOf(face, line, 0, line.size());
+    int x = rect->left;
+    if ((format & DT_RIGHT) != 0) x = rect->right - width;
+    else if ((format & DT_CENTER) != 0) x = rect->left + (rect->right - rect->left - width) / 2;
+    DrawLine(dc, face, line, x + dc->origin.x, y + dc->origin.y, clip);
+    y += lineHeight;
+  }
+  return height;
+}
+
+}  // namespace platform

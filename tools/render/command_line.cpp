@@ -22,12 +22,12 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
   bool list = false;
   std::string info;
   uint32_t seed = 0;
-  auto* listFlag = app.add_flag("--list", list, "List the presets: index, name, duration, cues");
+  app.add_flag("--list", list, "List the presets: index, name, duration, cues");
   auto* infoOption =
       app.add_option("--info", info, "Describe a preset's timeline: segments and cues")
           ->type_name("PRESET");
-  auto* presetArg = app.add_option("preset", options.preset, "The preset to render or plot")
-                        ->type_name("PRESET");
+  auto* presetArg = app.add_option("PRESET", options.preset, "The preset to render or plot")
+                        ->type_name("");
   auto* outputOption =
       app.add_option("-o,--output", options.output,
                      "Output file; .wav (16-bit), .flac or .ogg; '-' writes WAV to standard "
@@ -46,16 +46,19 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
                                               "rendering; with -o, render as well")
           ->type_name("FILE.svg");
 
-  listFlag->excludes(infoOption)->excludes(presetArg);
-  infoOption->excludes(presetArg);
-  for (CLI::Option* renderOnly : {outputOption, seedOption, volumeOption, quietFlag, plotOption}) {
-    renderOnly->excludes(listFlag)->excludes(infoOption);
-  }
-
   try {
     app.parse(argc, argv);
-    if (!list && infoOption->count() == 0 && presetArg->count() == 0) {
+    // Checked here rather than declared on the options, which would crowd the help.
+    const char* mode = list ? "--list" : infoOption->count() > 0 ? "--info" : nullptr;
+    if (list && infoOption->count() > 0) throw CLI::ExcludesError("--list", "--info");
+    if (mode == nullptr && presetArg->count() == 0) {
       throw CLI::RequiredError("PRESET (or --list, or --info PRESET)");
+    }
+    for (CLI::Option* renderOnly :
+         {presetArg, outputOption, seedOption, volumeOption, quietFlag, plotOption}) {
+      if (mode != nullptr && renderOnly->count() > 0) {
+        throw CLI::ExcludesError(mode, renderOnly->get_name());
+      }
     }
   } catch (const CLI::ParseError& e) {
     const int code = app.exit(e, out, err);

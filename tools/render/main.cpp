@@ -39,7 +39,9 @@ int RenderToFile(const Options& options, int presetIndex) {
   }
 
   const uint32_t seed = options.seed ? *options.seed : std::random_device{}();
-  if (!options.seed) Report("seed " + std::to_string(seed) + " (repeat with --seed)");
+  if (!options.seed) {
+    Report("seed " + std::to_string(seed) + " (repeat with --seed " + std::to_string(seed) + ")");
+  }
 
   SessionSettings settings;
   settings.presetIndex = presetIndex;

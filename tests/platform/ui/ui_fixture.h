@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/ui/controls.h"
 #include "platform/ui/gdi.h"
 #include "platform/ui/host.h"
 #include "platform/ui/message.h"
@@ -19,6 +20,7 @@ struct Recorded {
   UINT message;
   WPARAM wParam;
   LPARAM lParam;
+  UINT drawState;  // WM_DRAWITEM: the item state (the record itself does not outlive the call)
 };
 
 // Every message the test windows receive, and an optional handler that may answer first.
@@ -32,7 +34,9 @@ inline std::function<bool(HWND, UINT, WPARAM, LPARAM, LRESULT*)>& Handler() {
 }
 
 inline LRESULT RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  Log().push_back({window, message, wParam, lParam});
+  const UINT drawState =
+      message == WM_DRAWITEM ? reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)->itemState : 0;
+  Log().push_back({window, message, wParam, lParam, drawState});
   LRESULT answer = 0;
   if (Handler() && Handler()(window, message, wParam, lParam, &answer)) return answer;
   return DefWindowProc(window, message, wParam, lParam);
@@ -62,6 +66,8 @@ class UiTest : public ::testing::Test {
     Handler() = nullptr;
     HostShutdown();
   }
+
+ public:
   // A full-screen top-level window of the recording class.
   HWND MakeTopLevel() {
     HWND window = CreateWindowEx(0, L"UiTestWindow", L"Test", WS_VISIBLE, CW_USEDEFAULT,

@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "app/resource_ids.h"
 #include "platform/system/system.h"
+#include "platform/wave/wave_mixer.h"
 #include "platform/ui/idle_inhibit.h"
 #include "platform/ui/resource.h"
 #include "platform/ui/single_instance.h"
@@ -132,6 +133,11 @@ int32_t RunApplication(platform::HINSTANCE instance, platform::HINSTANCE, const 
   return exitCode;
 }
 
-void TearDownApplication() { programCues.CloseAll(); }
+void TearDownApplication() {
+  programCues.CloseAll();
+  // The tone stream's device is closed by its thread at quit and the cues' just now: the
+  // wave layer's own threads can stop before the static objects go.
+  platform::ShutdownWaveOutput();
+}
 
 }  // namespace pulsewell

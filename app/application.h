@@ -29,9 +29,9 @@ int32_t RunApplication(platform::HINSTANCE instance, platform::HINSTANCE previou
 // Creates the keep-awake, audio and sequencer threads and sets their priorities.
 void StartWorkerThreads();
 
-// The CueBank's teardown (CloseAll), run once the entry function has returned and before the
-// static objects' destructors (the ToneGenerator's does nothing, the SequencePlayer's
-// releases the presets).
+// The CueBank's teardown (CloseAll) and the end of the wave layer's threads, run once the
+// entry function has returned and before the static objects' destructors (the
+// ToneGenerator's does nothing, the SequencePlayer's releases the presets).
 void TearDownApplication();
 
 uint32_t KeepAwakeThreadProc(void* argument);

@@ -129,20 +129,15 @@ void Paint(HWND window) {
   DeleteDC(memory);
 
   const SequencePlayer& player = ProgramPlayer();
-  wchar_t volumeText[8];
-  wchar_t beatText[16];
-  wchar_t timeText[8];
-  FormatField(volumeText, L"%02d%%", static_cast<int>(player.VolumePercent()));
-  FormatField(beatText, L"%02.2f Hz", ProgramGenerator().BeatFrequency());
-  FormatField(timeText, L"%02d:%02d", static_cast<int>(player.ElapsedMinutes()),
-              static_cast<int>(player.ElapsedSeconds()));
+  const StatusTexts texts = FormatStatusTexts(player.VolumePercent(), ProgramGenerator().BeatFrequency(),
+                                              player.ElapsedMinutes(), player.ElapsedSeconds());
 
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, kTextColour);
   HGDIOBJ previousFont = statusFont ? SelectObject(dc, statusFont) : nullptr;
-  DrawField(dc, volumeText, kVolumeRect, DT_VCENTER);
-  DrawField(dc, beatText, kBeatRect, DT_VCENTER | DT_RIGHT);
-  DrawField(dc, timeText, kTimeRect, DT_VCENTER);
+  DrawField(dc, texts.volume, kVolumeRect, DT_VCENTER);
+  DrawField(dc, texts.beat, kBeatRect, DT_VCENTER | DT_RIGHT);
+  DrawField(dc, texts.time, kTimeRect, DT_VCENTER);
   if (previousFont) SelectObject(dc, previousFont);
 
   SetBkMode(dc, TRANSPARENT);
@@ -199,8 +194,6 @@ void ShowAboutBox(HWND window) {
 void OnPresetList(HWND window, WORD notification) {
   if (notification != CBN_SELENDOK) return;
   const LRESULT selection = SendMessage(GetDlgItem(window, CmdPresetList), CB_GETCURSEL, 0, 0);
-  // A confirmation without a selection has no preset to choose.
-  if (selection == CB_ERR) return;
   ProgramPlayer().SelectPreset(static_cast<int32_t>(selection));
   InvalidateRect(window, &kDescriptionRect, false);
 }
@@ -248,6 +241,15 @@ LRESULT OnCommand(HWND window, WPARAM wParam, LPARAM lParam) {
 HINSTANCE ProgramInstance() { return programInstance.load(); }
 HWND MainWindow() { return mainWindow.load(); }
 int PlayShowsPause() { return playShowsPause.load(); }
+
+StatusTexts FormatStatusTexts(int32_t volumePercent, double beatHz, uint32_t minutes,
+                              uint32_t seconds) {
+  StatusTexts texts{};
+  FormatField(texts.volume, L"%02d%%", static_cast<int>(volumePercent));
+  FormatField(texts.beat, L"%02.2f Hz", beatHz);
+  FormatField(texts.time, L"%02d:%02d", static_cast<int>(minutes), static_cast<int>(seconds));
+  return texts;
+}
 
 bool CreateMainWindow(HINSTANCE instance, int showCommand) {
   programInstance.store(instance);

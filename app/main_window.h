@@ -7,6 +7,8 @@
 // run); the program handles may be read from any thread.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/ui/types.h"
 
 namespace pulsewell {
@@ -45,5 +47,15 @@ void ResetPlayButton();
 
 // 1 while the play button shows the pause look.
 int PlayShowsPause();
+
+// The three status texts as the paint draws them, each in its fixed buffer; a text too long
+// for its buffer is cut.
+struct StatusTexts {
+  wchar_t volume[8];
+  wchar_t beat[16];
+  wchar_t time[8];
+};
+StatusTexts FormatStatusTexts(int32_t volumePercent, double beatHz, uint32_t minutes,
+                              uint32_t seconds);
 
 }  // namespace pulsewell

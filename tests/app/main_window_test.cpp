@@ -1,0 +1,185 @@
+// The main window on the offscreen display: its status texts, the play button's two looks
+// under real taps, the commands reaching the player, the preset list, the cross-thread reset
+// of the play button, a second window refused, and the end of the window.
+#include "app/main_window.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cwchar>
+#include <string>
+#include <thread>
+
+#include "app/application.h"
+#include "app/resources.h"
+#include "platform/system/system.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/host.h"
+#include "platform/ui/resource.h"
+#include "platform/ui/single_instance.h"
+#include "platform/ui/window.h"
+#include "presets/preset_catalogue.h"
+
+namespace pulsewell {
+namespace {
+
+using namespace platform;
+
+struct StatusCase {
+  int32_t volume;
+  double beatHz;
+  uint32_t minutes, seconds;
+  const wchar_t* volumeText;
+  const wchar_t* beatText;
+  const wchar_t* timeText;
+};
+
+TEST(MainWindowStatus, FormatsEachFieldAsShown) {
+  const StatusCase cases[] = {
+      {50, 0.0, 0, 0, L"50%", L"0.00 Hz", L"00:00"},
+      {5, 12.5, 1, 1, L"05%", L"12.50 Hz", L"01:01"},
+      {0, 4.5, 45, 0, L"00%", L"4.50 Hz", L"45:00"},
+      {100, 15.0, 10, 59, L"100%", L"15.00 Hz", L"10:59"},
+  };
+  for (const StatusCase& c : cases) {
+    const StatusTexts texts = FormatStatusTexts(c.volume, c.beatHz, c.minutes, c.seconds);
+    EXPECT_STREQ(texts.volume, c.volumeText);
+    EXPECT_STREQ(texts.beat, c.beatText);
+    EXPECT_STREQ(texts.time, c.timeText);
+  }
+}
+
+TEST(MainWindowStatus, ATextTooLongForItsBufferIsCutNotOverrun) {
+  const StatusTexts texts = FormatStatusTexts(1234567, 1e12, 123456, 7);
+  EXPECT_LT(std::wcslen(texts.volume), sizeof texts.volume / sizeof(wchar_t));
+  EXPECT_LT(std::wcslen(texts.beat), sizeof texts.beat / sizeof(wchar_t));
+  EXPECT_LT(std::wcslen(texts.time), sizeof texts.time / sizeof(wchar_t));
+}
+
+class MainWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // A private lock folder: other tests may hold theirs at the same time.
+    char pattern[] = "/tmp/pulsewell-mainwin-test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder = pattern;
+    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    instance = GetModuleHandle(nullptr);
+    RegisterResources(instance);
+    ASSERT_TRUE(HostInit()) << HostError();
+    ASSERT_TRUE(CreateMainWindow(instance, SW_SHOW));
+    HostRunUntilIdle();
+  }
+  void TearDown() override {
+    if (IsWindow(pulsewell::MainWindow())) DestroyWindow(pulsewell::MainWindow());
+    HostRunUntilIdle();
+    CloseInstanceLock();
+    HostShutdown();
+    std::system(("rm -rf " + folder).c_str());
+  }
+  void Tap(int x, int y) {
+    HostTap(x, y);
+    HostRunUntilIdle();
+  }
+
+  std::string folder;
+  HINSTANCE instance = nullptr;
+};
+
+TEST_F(MainWindow, StartsShownWithItsChildrenAndHalfVolume) {
+  HWND window = pulsewell::MainWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(ProgramPlayer().VolumePercent(), 50);
+  RECT client{};
+  GetClientRect(window, &client);
+  EXPECT_EQ(client.right - client.left, 240);
+  EXPECT_EQ(client.bottom - client.top, 320);
+  for (int id : {CmdPlayPause, CmdStop, CmdVolumeDown, CmdVolumeUp, CmdHelp, CmdPresetList}) {
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(window, id))) << id;
+  }
+  HWND list = GetDlgItem(window, CmdPresetList);
+  EXPECT_EQ(SendMessage(list, CB_GETCOUNT, 0, 0), kPresetCount);
+  EXPECT_EQ(SendMessage(list, CB_GETCURSEL, 0, 0), 0);
+  wchar_t text[64] = {};
+  SendMessage(list, CB_GETLBTEXT, 5, reinterpret_cast<LPARAM>(text));
+  EXPECT_STREQ(text, L"Light Meditation (15m)");
+}
+
+TEST_F(MainWindow, TapsDriveThePlayButtonsLookAndThePlayer) {
+  struct Step {
+    const char* tap;
+    int x, y;
+    int showsPause;
+    PlayState state;
+  };
+  const Step steps[] = {
+      {"play", 91, 256, 1, Playing}, {"pause", 91, 256, 0, Paused},
+      {"resume", 91, 256, 1, Playing}, {"stop", 33, 255, 0, Stopped},
+      {"play again", 91, 256, 1, Playing},
+  };
+  for (const Step& s : steps) {
+    Tap(s.x, s.y);
+    EXPECT_EQ(PlayShowsPause(), s.showsPause) << s.tap;
+    EXPECT_EQ(ProgramPlayer().State(), s.state) << s.tap;
+  }
+  ProgramPlayer().Stop();
+}
+
+TEST_F(MainWindow, VolumeButtonsStepByFiveWithinBounds) {
+  for (int i = 0; i < 5; ++i) Tap(165, 255);
+  EXPECT_EQ(ProgramPlayer().VolumePercent(), 25);
+  for (int i = 0; i < 6; ++i) Tap(165, 255);
+  EXPECT_EQ(ProgramPlayer().VolumePercent(), 0);
+  for (int i = 0; i < 21; ++i) Tap(214, 255);
+  EXPECT_EQ(ProgramPlayer().VolumePercent(), 100);
+}
+
+TEST_F(MainWindow, OnlyAConfirmedListChoiceSelectsThePreset) {
+  HWND window = pulsewell::MainWindow();
+  HWND list = GetDlgItem(window, CmdPresetList);
+  SendMessage(list, CB_SETCURSEL, 5, 0);
+  SendMessage(window, WM_COMMAND, MAKEWPARAM(CmdPresetList, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+  EXPECT_EQ(ProgramPlayer().SelectedIndex(), 0);
+  SendMessage(window, WM_COMMAND, MAKEWPARAM(CmdPresetList, CBN_SELENDOK), reinterpret_cast<LPARAM>(list));
+  EXPECT_EQ(ProgramPlayer().SelectedIndex(), 5);
+  EXPECT_STREQ(ProgramPlayer().Description(), kPresetCatalogue[5].description);
+
+  // Choosing again, even the same preset, stops playback.
+  Tap(91, 256);
+  ASSERT_EQ(ProgramPlayer().State(), Playing);
+  SendMessage(window, WM_COMMAND, MAKEWPARAM(CmdPresetList, CBN_SELENDOK), reinterpret_cast<LPARAM>(list));
+  EXPECT_EQ(ProgramPlayer().State(), Stopped);
+}
+
+TEST_F(MainWindow, ResetPlayButtonFromAnotherThreadRestoresThePlayLook) {
+  Tap(91, 256);
+  ASSERT_EQ(PlayShowsPause(), 1);
+  std::thread sequencer(ResetPlayButton);
+  sequencer.join();
+  EXPECT_EQ(PlayShowsPause(), 0);
+  // The next tap plays again rather than pausing.
+  ProgramPlayer().Stop();
+  Tap(91, 256);
+  EXPECT_EQ(ProgramPlayer().State(), Playing);
+  ProgramPlayer().Stop();
+}
+
+TEST_F(MainWindow, ASecondWindowIsRefusedWhileTheFirstRuns) {
+  EXPECT_FALSE(CreateMainWindow(instance, SW_SHOW));
+  EXPECT_TRUE(IsWindow(pulsewell::MainWindow()));
+}
+
+TEST_F(MainWindow, QuitClosesTheWindowAndPostsExitCodeZero) {
+  HWND window = pulsewell::MainWindow();
+  SendMessage(window, WM_COMMAND, CmdQuit, 0);
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_EQ(pulsewell::MainWindow(), nullptr);
+  MSG message{};
+  int got = 1;
+  while ((got = GetMessage(&message, nullptr, 0, 0)) > 0) DispatchMessage(&message);
+  EXPECT_EQ(got, 0);
+  EXPECT_EQ(message.wParam, 0u);
+}
+
+}  // namespace
+}  // namespace pulsewell

@@ -18,7 +18,7 @@
 // when the items do not fit); a tap on an item selects it and sends CBN_SELCHANGE when the
 // selection changed, then CBN_SELENDOK; a tap outside closes it with CBN_SELENDCANCEL. With
 // the focus (taken by a tap), Up and Down move the selection (CBN_SELCHANGE, CBN_SELENDOK),
-// Enter opens or confirms, Escape closes. The font is DejaVu Sans with a 14-pixel cell.
+// Enter opens or confirms, Escape closes. The font is DejaVu Sans with a 13-pixel cell.
 //
 // Scroll bar: WS_VSCROLL gives a window a bar at its right edge (SM_CXVSCROLL wide, outside
 // the client area) that sends WM_VSCROLL to its window: SB_LINEUP/SB_LINEDOWN from the

@@ -149,7 +149,8 @@ inline constexpr UINT DT_NOPREFIX = 0x0800;
 // colours, clipped to `rect` unless DT_NOCLIP. A line feed breaks the line; DT_WORDBREAK
 // also wraps at spaces (a word wider than the rectangle is broken between characters).
 // DT_VCENTER and DT_BOTTOM apply only with DT_SINGLELINE, as on the device. DT_CALCRECT
-// measures: it sets rect's right and bottom and draws nothing. Returns the text's height.
+// measures: it sets rect's right and bottom and draws nothing. '&' is drawn as it is (no
+// prefix underlining). Returns the text's height.
 int DrawTextW(HDC dc, const wchar_t* text, int length, RECT* rect, UINT format);
 
 }  // namespace platform

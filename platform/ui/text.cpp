@@ -324,7 +324,7 @@ HFONT DefaultBoldFont() {
 }
 
 HFONT ListFont() {
-  static HFONT font = StockFont(L"DejaVu Sans", 14, FW_NORMAL);
+  static HFONT font = StockFont(L"DejaVu Sans", 13, FW_NORMAL);
   return font;
 }
 

@@ -105,7 +105,7 @@ TEST_F(ControlsTest, DropDownListOpensOverOtherWindowsAndConfirmsATappedItem) {
   HostTap(60, 12);
   Settle();
   ASSERT_EQ(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0), 1);
-  const int rowHeight = 16;
+  const int rowHeight = 15;
   // The second row of the open list, just below the field.
   HostTap(60, field.bottom + 1 + rowHeight + rowHeight / 2);
   Settle();

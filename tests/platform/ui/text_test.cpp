@@ -1,0 +1,197 @@
+// Text and fonts: cell heights, the faces the device names resolved to installed ones, and
+// DrawTextW's breaking, alignment and vertical placement; a look at a composed test screen.
+#include <cstdlib>
+
+#include "platform/ui/controls.h"
+#include "tests/platform/ui/ui_fixture.h"
+
+namespace platform::testing {
+namespace {
+
+using TextTest = UiTest;
+
+HFONT Font(const wchar_t* face, int height, int weight) {
+  LOGFONT font{};
+  font.lfHeight = height;
+  font.lfWeight = weight;
+  wcsncpy(font.lfFaceName, face, LF_FACESIZE - 1);
+  return CreateFontIndirect(&font);
+}
+
+// The bounding box of pixels that differ from `background` in a memory context.
+RECT Ink(HDC dc, int width, int height, COLORREF background) {
+  RECT box{width, height, 0, 0};
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (GetPixel(dc, x, y) == background) continue;
+      box.left = std::min(box.left, x);
+      box.top = std::min(box.top, y);
+      box.right = std::max(box.right, x + 1);
+      box.bottom = std::max(box.bottom, y + 1);
+    }
+  }
+  return box;
+}
+
+struct Canvas {
+  HDC dc;
+  HBITMAP bitmap;
+  explicit Canvas(int width, int height) {
+    dc = CreateCompatibleDC(nullptr);
+    bitmap = CreateCompatibleBitmap(dc, width, height);
+    SelectObject(dc, bitmap);
+    RECT all{0, 0, width, height};
+    FillRect(dc, &all, GetStockObject(WHITE_BRUSH));
+    SetBkMode(dc, TRANSPARENT);
+  }
+  ~Canvas() {
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+  }
+};
+
+TEST_F(TextTest, PositiveHeightIsTheCellHeight) {
+  for (int height : {11, 13, 18, 24}) {
+    Canvas canvas(10, 10);
+    HFONT font = Font(L"Verdana", height, FW_BOLD);
+    ASSERT_NE(font, nullptr);
+    SelectObject(canvas.dc, font);
+    TEXTMETRIC metrics;
+    ASSERT_TRUE(GetTextMetrics(canvas.dc, &metrics));
+    EXPECT_LE(metrics.tmHeight, height);
+    EXPECT_GE(metrics.tmHeight, height - 1);
+  }
+}
+
+TEST_F(TextTest, ImpactResolvesToANarrowerBoldFaceThanVerdana) {
+  Canvas canvas(10, 10);
+  SIZE impact, verdana;
+  SelectObject(canvas.dc, Font(L"Impact", 13, FW_NORMAL));
+  GetTextExtentPoint32(canvas.dc, L"Light Meditation", -1, &impact);
+  SelectObject(canvas.dc, Font(L"Verdana", 13, FW_BOLD));
+  GetTextExtentPoint32(canvas.dc, L"Light Meditation", -1, &verdana);
+  EXPECT_LT(impact.cx, verdana.cx);
+}
+
+TEST_F(TextTest, DrawTextPlacesLinesAsTheFlagsSay) {
+  TEXTMETRIC metrics;
+  {
+    Canvas probe(10, 10);
+    GetTextMetrics(probe.dc, &metrics);
+  }
+  const int line = metrics.tmHeight;
+  struct Case {
+    const char* name;
+    const wchar_t* text;
+    UINT flags;
+    int lines;       // expected height in lines (DT_CALCRECT)
+    bool atTop;      // ink starts in the first line
+    bool atRight;    // ink ends near the right edge
+  };
+  const Case cases[] = {
+      {"vcenter without singleline stays at the top", L"00:00", DT_VCENTER, 1, true, false},
+      {"vcenter with singleline centres", L"00:00", DT_VCENTER | DT_SINGLELINE, 1, false, false},
+      {"right alignment", L"12.50 Hz", DT_VCENTER | DT_RIGHT, 1, true, true},
+      {"line feeds break", L"one\ntwo\n\nfour\n", 0, 4, true, false},
+      {"word break wraps at spaces",
+       L"alpha beta gamma delta epsilon zeta eta theta iota kappa lambda", DT_WORDBREAK, 0, true,
+       false},
+  };
+  for (const Case& c : cases) {
+    Canvas canvas(100, 120);
+    RECT rect{0, 0, 100, 120};
+    RECT measured = rect;
+    const int height = DrawTextW(canvas.dc, c.text, -1, &measured, c.flags | DT_CALCRECT);
+    if (c.lines > 0) {
+      EXPECT_EQ(height, c.lines * line) << c.name;
+    } else {
+      EXPECT_GE(height, 3 * line) << c.name;
+      EXPECT_LE(measured.right, 100) << c.name;
+    }
+    DrawTextW(canvas.dc, c.text, -1, &rect, c.flags);
+    const RECT ink = Ink(canvas.dc, 100, 120, RGB(255, 255, 255));
+    EXPECT_EQ(ink.top < line, c.atTop) << c.name;
+    EXPECT_EQ(ink.right >= 97, c.atRight) << c.name;
+  }
+}
+
+TEST_F(TextTest, TextIsClippedToItsRectangle) {
+  Canvas canvas(100, 100);
+  RECT rect{10, 10, 90, 30};
+  DrawTextW(canvas.dc, L"a long description that needs several lines to fit", -1, &rect,
+            DT_WORDBREAK);
+  const RECT ink = Ink(canvas.dc, 100, 100, RGB(255, 255, 255));
+  EXPECT_GE(ink.top, 10);
+  EXPECT_LE(ink.bottom, 30);
+  EXPECT_LE(ink.right, 90);
+}
+
+// A window with text, buttons and a drop-down list, saved for a person to look at
+// (PULSEWELL_UI_SCREENSHOT names the file).
+TEST_F(TextTest, ComposedScreenShowsTextButtonsAndTheList) {
+  Handler() = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer) {
+    if (message == WM_PAINT) {
+      PAINTSTRUCT paint;
+      HDC dc = BeginPaint(window, &paint);
+      static HBRUSH panel = CreateSolidBrush(RGB(0, 98, 195));
+      RECT client;
+      GetClientRect(window, &client);
+      FillRect(dc, &client, panel);
+      SetBkMode(dc, TRANSPARENT);
+      SetTextColor(dc, RGB(255, 255, 255));
+      static HFONT description = Font(L"Impact", 13, FW_NORMAL);
+      HGDIOBJ old = SelectObject(dc, description);
+      RECT text{20, 40, 225, 130};
+      DrawTextW(dc, L"A gentle descent into relaxation. Settle in and let the tones carry you.", -1,
+                &text, DT_WORDBREAK);
+      static HFONT status = Font(L"Verdana", 18, FW_BOLD);
+      SelectObject(dc, status);
+      RECT volume{180, 190, 230, 215};
+      DrawTextW(dc, L"50%", -1, &volume, DT_VCENTER);
+      RECT beat{85, 190, 155, 215};
+      DrawTextW(dc, L"12.50 Hz", -1, &beat, DT_VCENTER | DT_RIGHT);
+      SelectObject(dc, old);
+      EndPaint(window, &paint);
+      *answer = 0;
+      return true;
+    }
+    if (message == WM_DRAWITEM) {
+      const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+      HBRUSH brush = CreateSolidBrush((item->itemState & ODS_SELECTED) ? RGB(255, 200, 0)
+                                                                         : RGB(200, 200, 200));
+      FillRect(item->hDC, &item->rcItem, brush);
+      DeleteObject(brush);
+      *answer = TRUE;
+      return true;
+    }
+    if (message == WM_CTLCOLOREDIT) {
+      SetTextColor(reinterpret_cast<HDC>(wParam), RGB(255, 255, 255));
+      static HBRUSH panel = CreateSolidBrush(RGB(0, 98, 195));
+      *answer = reinterpret_cast<LRESULT>(panel);
+      return true;
+    }
+    return false;
+  };
+  HWND window = MakeTopLevel();
+  CreateWindowEx(0, L"Button", L"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 62, 227, 58, 58, window,
+                 110, nullptr, nullptr);
+  HWND list = CreateWindowEx(0, L"COMBOBOX", L"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 25, 5,
+                             175, 100, window, 115, nullptr, nullptr);
+  for (const wchar_t* name : {L"Light Meditation (15m)", L"Deep Meditation (30m)"}) {
+    SendMessage(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+  }
+  SendMessage(list, CB_SETCURSEL, 0, 0);
+  Settle();
+  HostPointerDown(70, 240);  // the button shows pressed
+  HostTap(60, 12);           // and the list is open over the panel
+  Settle();
+  const ScreenImage screen = HostCaptureScreen();
+  EXPECT_EQ(screen.Pixel(63, 228), RGB(255, 200, 0));
+  EXPECT_NE(screen.Pixel(30, 60), RGB(0, 98, 195)) << "the open list covers the panel";
+  if (const char* path = std::getenv("PULSEWELL_UI_SCREENSHOT")) {
+    EXPECT_TRUE(HostSaveScreenshot(path)) << HostError();
+  }
+}
+
+}  // namespace
+}  // namespace platform::testing

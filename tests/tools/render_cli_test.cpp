@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <map>
-#include <regex>
 
 #include "presets/preset_catalogue.h"
 #include "tests/tools/render_process.h"
@@ -103,8 +102,11 @@ TEST(RenderCommand, NamesTheFileAfterThePresetAndPrintsAReusableSeed) {
   const std::string in = "cd " + Quoted(scratch.Path().string()) + " && ";
   const Finished drawn = RunShell(in + "\"$R\" 'power sleep (1'");
   ASSERT_EQ(drawn.exitCode, 0) << drawn.err;
-  std::smatch seed;
-  ASSERT_TRUE(std::regex_search(drawn.err, seed, std::regex("seed ([0-9]+)"))) << drawn.err;
+  const size_t seedAt = drawn.err.find("seed ");
+  ASSERT_NE(seedAt, std::string::npos) << drawn.err;
+  const std::string seed = drawn.err.substr(seedAt + 5, drawn.err.find(' ', seedAt + 5) - seedAt - 5);
+  ASSERT_FALSE(seed.empty());
+  ASSERT_EQ(seed.find_first_not_of("0123456789"), std::string::npos) << seed;
   const std::filesystem::path file = scratch.Path() / "power-sleep-10m.wav";
   ASSERT_TRUE(std::filesystem::exists(file));
   EXPECT_EQ(std::filesystem::file_size(file), 44u + 600u * 44100u * 4u);
@@ -114,7 +116,7 @@ TEST(RenderCommand, NamesTheFileAfterThePresetAndPrintsAReusableSeed) {
 
   // The printed seed reproduces the file byte for byte, also through a pipe.
   const Finished again =
-      RunShell(in + "\"$R\" 7 --seed " + seed[1].str() + " -o - | cmp - power-sleep-10m.wav");
+      RunShell(in + "\"$R\" 7 --seed " + seed + " -o - | cmp - power-sleep-10m.wav");
   EXPECT_EQ(again.exitCode, 0) << again.out << again.err;
   EXPECT_EQ(again.err, "") << "a given seed is not printed";
   EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"power-sleep-10m.wav"});
@@ -127,18 +129,34 @@ struct PanelMap {
   double Y(double value) const { return y0 + value / v1 * (y1 - y0); }
 };
 
+// The text of attribute `name` in one start tag, "" when it has none.
+std::string AttributeText(const std::string& element, const std::string& name) {
+  const std::string opening = " " + name + "=\"";
+  const size_t start = element.find(opening);
+  if (start == std::string::npos) return {};
+  const size_t from = start + opening.size();
+  return element.substr(from, element.find('"', from) - from);
+}
+
 double Attribute(const std::string& element, const std::string& name) {
-  std::smatch value;
-  EXPECT_TRUE(std::regex_search(element, value, std::regex(" " + name + "=\"([-0-9.]+)\"")))
-      << name;
-  return std::stod(value[1].str());
+  const std::string text = AttributeText(element, name);
+  EXPECT_NE(text, "") << name;
+  return text.empty() ? 0.0 : std::stod(text);
+}
+
+// Every start tag in `text` that begins with `opening`.
+std::vector<std::pair<size_t, std::string>> TagsStartingWith(const std::string& text,
+                                                             const std::string& opening) {
+  std::vector<std::pair<size_t, std::string>> tags;
+  for (size_t at = text.find(opening); at != std::string::npos; at = text.find(opening, at + 1)) {
+    tags.emplace_back(at, text.substr(at, text.find('>', at) + 1 - at));
+  }
+  return tags;
 }
 
 std::vector<std::pair<double, double>> PointsOf(const std::string& polyline) {
-  std::smatch list;
   std::vector<std::pair<double, double>> points;
-  if (!std::regex_search(polyline, list, std::regex("points=\"([^\"]*)\""))) return points;
-  std::istringstream in(list[1].str());
+  std::istringstream in(AttributeText(polyline, "points"));
   double x;
   double y;
   char comma;
@@ -176,22 +194,18 @@ TEST(RenderPlot, IsWellFormedAndItsCurvesPassThroughEverySegmentBoundary) {
 
     const PresetDef& entry = kPresetCatalogue[preset];
     std::map<std::string, int> seriesSeen;
-    const std::regex panelPattern("<g class=\"panel\"[^>]*>");
-    for (auto panel = std::sregex_iterator(svg.begin(), svg.end(), panelPattern);
-         panel != std::sregex_iterator(); ++panel) {
-      const std::string tag = panel->str();
+    for (const auto& [position, tag] : TagsStartingWith(svg, "<g class=\"panel\"")) {
       const PanelMap map{Attribute(tag, "data-t1"), Attribute(tag, "data-x0"),
                          Attribute(tag, "data-x1"), Attribute(tag, "data-v1"),
                          Attribute(tag, "data-y0"), Attribute(tag, "data-y1")};
       EXPECT_DOUBLE_EQ(map.t1, entry.durationSeconds / 60.0);
-      const size_t body = static_cast<size_t>(panel->position()) + tag.size();
+      const size_t body = position + tag.size();
       const std::string inside = svg.substr(body, svg.find("</g>", body) - body);
-      const std::regex seriesPattern("<polyline class=\"series\" data-series=\"(\\w+)\"[^>]*>");
-      for (auto line = std::sregex_iterator(inside.begin(), inside.end(), seriesPattern);
-           line != std::sregex_iterator(); ++line) {
-        const std::string series = (*line)[1].str();
+      for (const auto& found : TagsStartingWith(inside, "<polyline class=\"series\"")) {
+        const std::string& line = found.second;
+        const std::string series = AttributeText(line, "data-series");
         ++seriesSeen[series];
-        const auto points = PointsOf(line->str());
+        const auto points = PointsOf(line);
         // Two points per played segment: its start and its end, in order.
         size_t k = 0;
         int32_t start = 0;

@@ -62,7 +62,7 @@ TEST(RenderCommand, UnwritableOutputsExitOneNamingPathAndReasonAndLeaveNothing) 
   if (geteuid() != 0) {  // permissions do not hold the superuser back
     std::filesystem::create_directory(scratch.Path() / "locked");
     std::filesystem::permissions(scratch.Path() / "locked", std::filesystem::perms::owner_read |
-                                                               std::filesystem::perms::owner_exec);
+                                                                std::filesystem::perms::owner_exec);
     cases.push_back({inside + "/locked/x.wav", "Permission denied"});
   }
   for (const Case& c : cases) {
@@ -78,7 +78,7 @@ TEST(RenderCommand, UnwritableOutputsExitOneNamingPathAndReasonAndLeaveNothing) 
   std::vector<std::string> left = scratch.Entries();
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (geteuid() != 0 ? std::vector<std::string>{"locked", "taken.wav"}
-                                   : std::vector<std::string>{"taken.wav"}));
+                                  : std::vector<std::string>{"taken.wav"}));
   EXPECT_TRUE(std::filesystem::is_empty(scratch.Path() / "taken.wav"));
 }
 
@@ -104,7 +104,8 @@ TEST(RenderCommand, NamesTheFileAfterThePresetAndPrintsAReusableSeed) {
   ASSERT_EQ(drawn.exitCode, 0) << drawn.err;
   const size_t seedAt = drawn.err.find("seed ");
   ASSERT_NE(seedAt, std::string::npos) << drawn.err;
-  const std::string seed = drawn.err.substr(seedAt + 5, drawn.err.find(' ', seedAt + 5) - seedAt - 5);
+  const std::string seed =
+      drawn.err.substr(seedAt + 5, drawn.err.find(' ', seedAt + 5) - seedAt - 5);
   ASSERT_FALSE(seed.empty());
   ASSERT_EQ(seed.find_first_not_of("0123456789"), std::string::npos) << seed;
   const std::filesystem::path file = scratch.Path() / "power-sleep-10m.wav";

@@ -22,9 +22,17 @@ TEST(PresetLookup, FindsByIndexNameAndUniquePrefixInAnyCase) {
     const char* typed;
     int index;
   } cases[] = {
-      {"0", 0}, {"8", 8}, {"Light Meditation (15m)", 5}, {"light meditation (15M)", 5},
-      {"light", 5}, {"LIGHT", 5}, {"deep", 6}, {"gentle f", 2}, {"power sleep (3", 8},
-      {"Power Sleep (10m)", 7}, {"enhanced", 4},
+      {"0", 0},
+      {"8", 8},
+      {"Light Meditation (15m)", 5},
+      {"light meditation (15M)", 5},
+      {"light", 5},
+      {"LIGHT", 5},
+      {"deep", 6},
+      {"gentle f", 2},
+      {"power sleep (3", 8},
+      {"Power Sleep (10m)", 7},
+      {"enhanced", 4},
   };
   for (const auto& c : cases) {
     const PresetLookup found = FindPreset(c.typed);
@@ -51,9 +59,9 @@ TEST(PresetLookup, UnknownAndAmbiguousNamesListTheNinePresets) {
 
 TEST(OutputName, DefaultNamesFollowThePresetNames) {
   const char* expected[kPresetCount] = {
-      "accelerated-learning-30m.wav", "intense-learning-45m.wav", "gentle-focus-15m.wav",
+      "accelerated-learning-30m.wav", "intense-learning-45m.wav",    "gentle-focus-15m.wav",
       "intense-focus-30m.wav",        "enhanced-creativity-15m.wav", "light-meditation-15m.wav",
-      "deep-meditation-30m.wav",      "power-sleep-10m.wav",      "power-sleep-30m.wav"};
+      "deep-meditation-30m.wav",      "power-sleep-10m.wav",         "power-sleep-30m.wav"};
   for (int i = 0; i < kPresetCount; ++i) EXPECT_EQ(DefaultOutputName(i), expected[i]);
   EXPECT_EQ(FileStem("  --A  b!!"), "a-b");
 }
@@ -63,11 +71,11 @@ TEST(OutputName, FormatFollowsTheExtension) {
     const char* path;
     std::optional<OutputFormat> format;
   } cases[] = {
-      {"a.wav", OutputFormat::Wav},    {"dir/a.WAV", OutputFormat::Wav},
-      {"a.flac", OutputFormat::Flac},  {"a.ogg", OutputFormat::Ogg},
-      {"-", OutputFormat::Wav},        {"a.mp3", std::nullopt},
-      {"wav", std::nullopt},           {"dir.wav/name", std::nullopt},
-      {"a.wav.tmp", std::nullopt},     {"/dev/null", std::nullopt},
+      {"a.wav", OutputFormat::Wav},   {"dir/a.WAV", OutputFormat::Wav},
+      {"a.flac", OutputFormat::Flac}, {"a.ogg", OutputFormat::Ogg},
+      {"-", OutputFormat::Wav},       {"a.mp3", std::nullopt},
+      {"wav", std::nullopt},          {"dir.wav/name", std::nullopt},
+      {"a.wav.tmp", std::nullopt},    {"/dev/null", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatForPath(c.path), c.format) << c.path;
   // A device or pipe without a known extension takes WAV; with one, the extension decides.
@@ -125,10 +133,17 @@ TEST(CommandLine, ReadsEachMode) {
 
 TEST(CommandLine, UsageErrorsExitWithTwoAndHelpWithZero) {
   const std::vector<std::vector<const char*>> errors = {
-      {},                          {"light", "--volume", "101"}, {"light", "--volume", "-5"},
-      {"light", "--volume", "5.5"}, {"light", "--seed", "-1"},    {"light", "--bogus"},
-      {"--list", "light"},         {"--info", "light", "deep"},  {"--info"},
-      {"--list", "-o", "x.wav"},   {"light", "extra"},
+      {},
+      {"light", "--volume", "101"},
+      {"light", "--volume", "-5"},
+      {"light", "--volume", "5.5"},
+      {"light", "--seed", "-1"},
+      {"light", "--bogus"},
+      {"--list", "light"},
+      {"--info", "light", "deep"},
+      {"--info"},
+      {"--list", "-o", "x.wav"},
+      {"light", "extra"},
   };
   for (const auto& arguments : errors) {
     const Parsed parsed = Parse(arguments);
@@ -148,8 +163,7 @@ TEST(PresetText, ListingHasOneLinePerPreset) {
   std::string line;
   int index = 0;
   while (std::getline(lines, line)) {
-    EXPECT_EQ(line.rfind(std::to_string(index) + "  " + kPresetDisplayNames[index], 0), 0u)
-        << line;
+    EXPECT_EQ(line.rfind(std::to_string(index) + "  " + kPresetDisplayNames[index], 0), 0u) << line;
     ++index;
   }
   EXPECT_EQ(index, kPresetCount);

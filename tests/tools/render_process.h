@@ -83,7 +83,9 @@ inline Finished RunShell(const std::string& shellCommand) {
 }
 
 // The renderer with `arguments` (already quoted where needed).
-inline Finished RunRender(const std::string& arguments) { return RunShell("\"$R\" " + arguments); }
+inline Finished RunRender(const std::string& arguments) {
+  return RunShell("\"$R\" " + arguments);
+}
 
 // Reads a render's WAV from a pipe: the 44-byte header, then whole frames on demand.
 class AudioStream {
@@ -96,7 +98,8 @@ class AudioStream {
 
   bool HasHeader() const { return headerRead_ == sizeof header_; }
   uint32_t HeaderDataBytes() const {
-    return header_[40] | header_[41] << 8 | header_[42] << 16 | static_cast<uint32_t>(header_[43]) << 24;
+    return header_[40] | header_[41] << 8 | header_[42] << 16 |
+           static_cast<uint32_t>(header_[43]) << 24;
   }
 
   // Up to `frames` interleaved stereo frames; fewer only at the end of the stream.

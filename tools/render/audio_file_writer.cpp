@@ -57,7 +57,9 @@ std::string Reason(const char* sndfileMessage) {
 
 }  // namespace
 
-AudioFileWriter::~AudioFileWriter() { CloseFile(); }
+AudioFileWriter::~AudioFileWriter() {
+  CloseFile();
+}
 
 void AudioFileWriter::CloseFile() {
   if (file_ != nullptr) sf_close(file_);

@@ -26,8 +26,8 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
   auto* infoOption =
       app.add_option("--info", info, "Describe a preset's timeline: segments and cues")
           ->type_name("PRESET");
-  auto* presetArg = app.add_option("PRESET", options.preset, "The preset to render or plot")
-                        ->type_name("");
+  auto* presetArg =
+      app.add_option("PRESET", options.preset, "The preset to render or plot")->type_name("");
   auto* outputOption =
       app.add_option("-o,--output", options.output,
                      "Output file; .wav (16-bit), .flac or .ogg; '-' writes WAV to standard "
@@ -41,10 +41,10 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
                            ->check(CLI::Range(0, 100))
                            ->capture_default_str();
   auto* quietFlag = app.add_flag("-q,--quiet", options.quiet, "Show no progress bar");
-  auto* plotOption =
-      app.add_option("--plot", options.plot, "Write a picture of the timeline (SVG) instead of "
-                                              "rendering; with -o, render as well")
-          ->type_name("FILE.svg");
+  auto* plotOption = app.add_option("--plot", options.plot,
+                                    "Write a picture of the timeline (SVG) instead of "
+                                    "rendering; with -o, render as well")
+                         ->type_name("FILE.svg");
 
   try {
     app.parse(argc, argv);

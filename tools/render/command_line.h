@@ -14,13 +14,13 @@ namespace pulsewell::render {
 struct Options {
   enum class Mode { Render, List, Info };
   Mode mode = Mode::Render;
-  std::string preset;                // as typed
-  std::string output;                // empty: named after the preset
-  std::optional<uint32_t> seed;      // drawn when absent
-  int32_t volumePercent = 50;        // the player's start volume
+  std::string preset;            // as typed
+  std::string output;            // empty: named after the preset
+  std::optional<uint32_t> seed;  // drawn when absent
+  int32_t volumePercent = 50;    // the player's start volume
   bool quiet = false;
-  std::string plot;                  // SVG path, empty for none
-  bool render = true;                // false for --plot without -o
+  std::string plot;    // SVG path, empty for none
+  bool render = true;  // false for --plot without -o
 };
 
 inline constexpr int kExitUsage = 2;

@@ -122,4 +122,6 @@ int Run(int argc, char** argv) {
 }  // namespace
 }  // namespace pulsewell::render
 
-int main(int argc, char** argv) { return pulsewell::render::Run(argc, argv); }
+int main(int argc, char** argv) {
+  return pulsewell::render::Run(argc, argv);
+}

@@ -21,7 +21,9 @@ std::string DirectoryOf(const std::string& path) {
 
 }  // namespace
 
-OutputTarget::~OutputTarget() { Abandon(); }
+OutputTarget::~OutputTarget() {
+  Abandon();
+}
 
 bool OutputTarget::Fail(const std::string& reason) {
   if (error_.empty()) error_ = "cannot write '" + path_ + "': " + reason;
@@ -61,7 +63,9 @@ bool OutputTarget::Open(const std::string& path) {
   return true;
 }
 
-bool OutputTarget::Seekable() const { return fd_ >= 0 && lseek(fd_, 0, SEEK_CUR) >= 0; }
+bool OutputTarget::Seekable() const {
+  return fd_ >= 0 && lseek(fd_, 0, SEEK_CUR) >= 0;
+}
 
 bool OutputTarget::WriteAll(const void* bytes, size_t size) {
   if (fd_ < 0) return false;
@@ -108,8 +112,7 @@ bool IsStreamTarget(const std::string& path) {
 
 bool WriteWholeFile(const std::string& path, const std::string& content, std::string& error) {
   OutputTarget target;
-  if (!target.Open(path) || !target.WriteAll(content.data(), content.size()) ||
-      !target.Commit()) {
+  if (!target.Open(path) || !target.WriteAll(content.data(), content.size()) || !target.Commit()) {
     error = target.Error();
     return false;
   }

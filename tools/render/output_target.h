@@ -36,7 +36,7 @@ class OutputTarget {
   std::string path_;
   std::string temporaryPath_;  // empty when writing directly
   int fd_ = -1;
-  bool ownsFd_ = false;        // false for standard output
+  bool ownsFd_ = false;  // false for standard output
   std::string error_;
 };
 

@@ -7,8 +7,8 @@
 namespace pulsewell::render {
 
 struct PresetLookup {
-  int index = -1;       // -1 when the text names no single preset
-  std::string error;    // why, with the nine presets listed; empty on success
+  int index = -1;     // -1 when the text names no single preset
+  std::string error;  // why, with the nine presets listed; empty on success
 };
 
 PresetLookup FindPreset(const std::string& text);

@@ -97,8 +97,8 @@ std::string PresetInfoText(int presetIndex) {
     const SegmentDef& d = *segment.def;
     const std::string span =
         FormatClock(segment.startSeconds) + " - " + FormatClock(segment.endSeconds);
-    std::snprintf(line, sizeof line, "%4zu  %-15s  %-12s  %-12s  %-10s  %-10s%s", i,
-                  span.c_str(), Ramp(d.carrierStartHz, d.carrierEndHz).c_str(),
+    std::snprintf(line, sizeof line, "%4zu  %-15s  %-12s  %-12s  %-10s  %-10s%s", i, span.c_str(),
+                  Ramp(d.carrierStartHz, d.carrierEndHz).c_str(),
                   Ramp(d.beatStartHz, d.beatEndHz).c_str(),
                   Ramp(d.toneLevelStart, d.toneLevelEnd).c_str(),
                   Ramp(d.noiseLevelStart, d.noiseLevelEnd).c_str(),

@@ -21,9 +21,9 @@ double ValueAt(const SegmentDef& segment, Quantity quantity, double fraction);
 struct TimelineSegment {
   const SegmentDef* def = nullptr;
   int32_t startSeconds = 0;
-  int32_t endSeconds = 0;   // cut at the preset's duration
-  double endFraction = 1.0; // how much of the segment plays: below 1 where the duration cuts it
-  bool played = true;       // false for a segment that starts at or after the duration
+  int32_t endSeconds = 0;    // cut at the preset's duration
+  double endFraction = 1.0;  // how much of the segment plays: below 1 where the duration cuts it
+  bool played = true;        // false for a segment that starts at or after the duration
 };
 
 struct TimelineCue {

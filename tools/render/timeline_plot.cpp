@@ -40,7 +40,8 @@ const Panel kPanels[] = {
       {Quantity::Carrier, "carrier", "carrier", "#555555", "6 4"}},
      0},
     {"Beat (Hz)", 130, {{Quantity::Beat, "beat", "beat", "#7b3fa0", ""}}, 0},
-    {"Level", 130,
+    {"Level",
+     130,
      {{Quantity::ToneLevel, "tone", "tone", "#2a9d3a", ""},
       {Quantity::NoiseLevel, "noise", "noise", "#b5651d", "6 3"}},
      1.0},
@@ -49,7 +50,7 @@ constexpr double kPanelGap = 18;
 
 // A round step that divides `span` into at most `most` intervals.
 double NiceStep(double span, int most) {
-  for (double scale = std::pow(10.0, std::floor(std::log10(span / most))); ; scale *= 10) {
+  for (double scale = std::pow(10.0, std::floor(std::log10(span / most)));; scale *= 10) {
     for (double step : {1.0, 2.0, 5.0}) {
       if (span / (step * scale) <= most) return step * scale;
     }
@@ -71,8 +72,8 @@ double Peak(const Timeline& timeline, const Panel& panel) {
 // The points of one curve: each played segment's start and end value, so the polyline
 // passes through every boundary (and shows a jump where one segment does not start where
 // the last one ended).
-std::string Points(const Timeline& timeline, Quantity quantity, double minutesToX,
-                   double valueToY, double bottom) {
+std::string Points(const Timeline& timeline, Quantity quantity, double minutesToX, double valueToY,
+                   double bottom) {
   std::string points;
   for (const TimelineSegment& segment : timeline.segments) {
     if (!segment.played) continue;
@@ -110,8 +111,12 @@ std::string TimelinePlotSvg(int presetIndex) {
   svg.Element("rect", {{"width", "100%"}, {"height", "100%"}, {"fill", "#ffffff"}});
   svg.Open("g", {{"font-family", kFont}, {"font-size", "12"}, {"fill", "#222222"}});
   svg.Text(timeline.name + " \u2014 " + FormatClock(timeline.durationSeconds),
-           {{"x", SvgWriter::Number(kWidth / 2)}, {"y", "28"}, {"text-anchor", "middle"},
-            {"font-size", "20"}, {"font-weight", "bold"}, {"class", "title"}});
+           {{"x", SvgWriter::Number(kWidth / 2)},
+            {"y", "28"},
+            {"text-anchor", "middle"},
+            {"font-size", "20"},
+            {"font-weight", "bold"},
+            {"class", "title"}});
 
   // Segment boundaries, under everything else.
   svg.Open("g", {{"class", "boundaries"}, {"stroke", "#c8c8c8"}, {"stroke-dasharray", "3 3"}});
@@ -119,7 +124,9 @@ std::string TimelinePlotSvg(int presetIndex) {
     if (!timeline.segments[i].played) break;
     const std::string x =
         SvgWriter::Number(kLeft + timeline.segments[i].startSeconds / 60.0 * minutesToX);
-    svg.Element("line", {{"x1", x}, {"x2", x}, {"y1", SvgWriter::Number(plotTop)},
+    svg.Element("line", {{"x1", x},
+                         {"x2", x},
+                         {"y1", SvgWriter::Number(plotTop)},
                          {"y2", SvgWriter::Number(plotBottom)}});
   }
   svg.Close();
@@ -129,38 +136,53 @@ std::string TimelinePlotSvg(int presetIndex) {
     const double bottom = top + panel.height;
     const double peak = panel.fixedTop > 0 ? panel.fixedTop : Peak(timeline, panel) * 1.08;
     const double valueStep = NiceStep(peak, 5);
-    const double valueTop = panel.fixedTop > 0 ? panel.fixedTop
-                                               : std::ceil(peak / valueStep) * valueStep;
+    const double valueTop =
+        panel.fixedTop > 0 ? panel.fixedTop : std::ceil(peak / valueStep) * valueStep;
     const double valueToY = panel.height / valueTop;
 
     svg.Open("g", {{"class", "panel"},
-                   {"data-t0", "0"}, {"data-t1", SvgWriter::Number(minutes)},
-                   {"data-x0", SvgWriter::Number(kLeft)}, {"data-x1", SvgWriter::Number(kRight)},
-                   {"data-v0", "0"}, {"data-v1", SvgWriter::Number(valueTop)},
-                   {"data-y0", SvgWriter::Number(bottom)}, {"data-y1", SvgWriter::Number(top)}});
+                   {"data-t0", "0"},
+                   {"data-t1", SvgWriter::Number(minutes)},
+                   {"data-x0", SvgWriter::Number(kLeft)},
+                   {"data-x1", SvgWriter::Number(kRight)},
+                   {"data-v0", "0"},
+                   {"data-v1", SvgWriter::Number(valueTop)},
+                   {"data-y0", SvgWriter::Number(bottom)},
+                   {"data-y1", SvgWriter::Number(top)}});
     const std::string middle = SvgWriter::Number(top + panel.height / 2);
-    svg.Text(panel.title, {{"x", "20"}, {"y", middle}, {"text-anchor", "middle"},
-                           {"transform", "rotate(-90 20 " + middle + ")"}, {"font-weight", "bold"}});
+    svg.Text(panel.title, {{"x", "20"},
+                           {"y", middle},
+                           {"text-anchor", "middle"},
+                           {"transform", "rotate(-90 20 " + middle + ")"},
+                           {"font-weight", "bold"}});
     for (double value = 0; value <= valueTop + 1e-9; value += valueStep) {
       const std::string y = SvgWriter::Number(bottom - value * valueToY);
-      svg.Element("line", {{"x1", SvgWriter::Number(kLeft)}, {"x2", SvgWriter::Number(kRight)},
-                           {"y1", y}, {"y2", y}, {"stroke", value == 0 ? "#888888" : "#ececec"}});
+      svg.Element("line", {{"x1", SvgWriter::Number(kLeft)},
+                           {"x2", SvgWriter::Number(kRight)},
+                           {"y1", y},
+                           {"y2", y},
+                           {"stroke", value == 0 ? "#888888" : "#ececec"}});
       svg.Text(FormatNumber(value), {{"x", SvgWriter::Number(kLeft - 6)},
                                      {"y", SvgWriter::Number(bottom - value * valueToY + 4)},
                                      {"text-anchor", "end"}});
     }
-    svg.Element("rect", {{"x", SvgWriter::Number(kLeft)}, {"y", SvgWriter::Number(top)},
+    svg.Element("rect", {{"x", SvgWriter::Number(kLeft)},
+                         {"y", SvgWriter::Number(top)},
                          {"width", SvgWriter::Number(kRight - kLeft)},
-                         {"height", SvgWriter::Number(panel.height)}, {"fill", "none"},
+                         {"height", SvgWriter::Number(panel.height)},
+                         {"fill", "none"},
                          {"stroke", "#888888"}});
 
     double legendY = top + 12;
     for (const Series& series : panel.series) {
-      SvgAttributes line = {{"class", "series"}, {"data-series", series.id},
-                            {"fill", "none"}, {"stroke", series.colour}, {"stroke-width", "2"},
-                            {"stroke-linejoin", "round"},
-                            {"points", Points(timeline, series.quantity, minutesToX, valueToY,
-                                              bottom)}};
+      SvgAttributes line = {
+          {"class", "series"},
+          {"data-series", series.id},
+          {"fill", "none"},
+          {"stroke", series.colour},
+          {"stroke-width", "2"},
+          {"stroke-linejoin", "round"},
+          {"points", Points(timeline, series.quantity, minutesToX, valueToY, bottom)}};
       if (*series.dash) line.push_back({"stroke-dasharray", series.dash});
       svg.Element("polyline", line);
 
@@ -168,11 +190,13 @@ std::string TimelinePlotSvg(int presetIndex) {
                            {"x2", SvgWriter::Number(kRight + 28)},
                            {"y1", SvgWriter::Number(legendY - 4)},
                            {"y2", SvgWriter::Number(legendY - 4)},
-                           {"stroke", series.colour}, {"stroke-width", "2"}};
+                           {"stroke", series.colour},
+                           {"stroke-width", "2"}};
       if (*series.dash) key.push_back({"stroke-dasharray", series.dash});
       svg.Element("line", key);
       svg.Text(series.label, {{"x", SvgWriter::Number(kRight + 32)},
-                              {"y", SvgWriter::Number(legendY)}, {"font-size", "11"}});
+                              {"y", SvgWriter::Number(legendY)},
+                              {"font-size", "11"}});
       legendY += 16;
     }
     svg.Close();
@@ -184,8 +208,11 @@ std::string TimelinePlotSvg(int presetIndex) {
   svg.Open("g", {{"class", "time-axis"}, {"text-anchor", "middle"}});
   for (double minute = 0; minute <= minutes + 1e-9; minute += minuteStep) {
     const std::string x = SvgWriter::Number(kLeft + minute * minutesToX);
-    svg.Element("line", {{"x1", x}, {"x2", x}, {"y1", SvgWriter::Number(plotBottom)},
-                         {"y2", SvgWriter::Number(plotBottom + 5)}, {"stroke", "#888888"}});
+    svg.Element("line", {{"x1", x},
+                         {"x2", x},
+                         {"y1", SvgWriter::Number(plotBottom)},
+                         {"y2", SvgWriter::Number(plotBottom + 5)},
+                         {"stroke", "#888888"}});
     svg.Text(FormatNumber(minute), {{"x", x}, {"y", SvgWriter::Number(plotBottom + 18)}});
   }
   svg.Text("time (minutes)", {{"x", SvgWriter::Number((kLeft + kRight) / 2)},
@@ -197,21 +224,21 @@ std::string TimelinePlotSvg(int presetIndex) {
   for (const TimelineCue& cue : timeline.cues) {
     if (cue.startSeconds >= timeline.durationSeconds) continue;  // never starts
     const double x = kLeft + cue.startSeconds / 60.0 * minutesToX;
-    svg.Element("line", {{"x1", SvgWriter::Number(x)}, {"x2", SvgWriter::Number(x)},
+    svg.Element("line", {{"x1", SvgWriter::Number(x)},
+                         {"x2", SvgWriter::Number(x)},
                          {"y1", SvgWriter::Number(plotTop - 4)},
-                         {"y2", SvgWriter::Number(plotBottom)}, {"stroke", "#e08a00"},
+                         {"y2", SvgWriter::Number(plotBottom)},
+                         {"stroke", "#e08a00"},
                          {"stroke-width", "1.5"}});
-    svg.Element("polygon", {{"points", SvgWriter::Number(x - 5) + "," +
-                                           SvgWriter::Number(plotTop - 10) + " " +
-                                           SvgWriter::Number(x + 5) + "," +
-                                           SvgWriter::Number(plotTop - 10) + " " +
-                                           SvgWriter::Number(x) + "," +
-                                           SvgWriter::Number(plotTop - 2)},
-                            {"fill", "#e08a00"}});
+    svg.Element("polygon",
+                {{"points", SvgWriter::Number(x - 5) + "," + SvgWriter::Number(plotTop - 10) + " " +
+                                SvgWriter::Number(x + 5) + "," + SvgWriter::Number(plotTop - 10) +
+                                " " + SvgWriter::Number(x) + "," + SvgWriter::Number(plotTop - 2)},
+                 {"fill", "#e08a00"}});
     const bool nearRightEdge = x > kRight - 160;
-    svg.Text(cue.fileName + " at " + FormatClock(cue.startSeconds) + ", " +
-                 LoopText(cue.loopCount),
-             {{"class", "cue"}, {"x", SvgWriter::Number(nearRightEdge ? x - 8 : x + 8)},
+    svg.Text(cue.fileName + " at " + FormatClock(cue.startSeconds) + ", " + LoopText(cue.loopCount),
+             {{"class", "cue"},
+              {"x", SvgWriter::Number(nearRightEdge ? x - 8 : x + 8)},
               {"y", SvgWriter::Number(plotTop - 4)},
               {"text-anchor", nearRightEdge ? "end" : "start"}});
   }

@@ -89,7 +89,7 @@ DialogTemplate AboutTemplate(const AboutPlacement& at) {
       StaticItem(kIdAboutVersion, kText | SS_NOPREFIX, at.versionX, at.versionY, at.versionCx, 8,
                  DialogTemplateName::String(u"Pulsewell Version 1.0")),
       StaticItem(kIdAboutNotice, kText, at.noticeX, at.noticeY, 66, 8,
-                 DialogTemplateName::String(u"\u00A9 2026 Pulsewell team")),
+                 DialogTemplateName::String(u"\u00A9 2026 Pulsewell")),
   };
   return dialog;
 }
@@ -140,7 +140,9 @@ DialogTemplate AboutLandscapeTemplate() {
                         .style = WS_POPUP | WS_CAPTION | DS_SETFONT,
                         .versionX = 48,
                         .versionY = 12,
-                        .versionCx = 66,
+                        // As wide as in portrait: at 66 units the version line's last word
+                        // wraps away in this system's dialog font.
+                        .versionCx = 70,
                         .noticeX = 48,
                         .noticeY = 24});
 }

@@ -26,22 +26,30 @@ constexpr COLORREF kWhite = 0xFFFFFF;
 // scrolling both step by it, so one scroll line is one text line.
 int lineHeight = 1;
 
+// Sized from the client area, so it is set again whenever the dialog is resized.
+void SizeScrollBar(HWND dialog) {
+  RECT client{};
+  GetClientRect(dialog, &client);
+  const HelpScrollRange range = HelpScrollRangeFor(lineHeight, client.bottom - client.top);
+  SCROLLINFO scroll{};
+  scroll.cbSize = sizeof scroll;
+  scroll.fMask = SIF_RANGE | SIF_PAGE;
+  scroll.nMin = 0;
+  scroll.nMax = range.max;
+  scroll.nPage = static_cast<UINT>(range.page);
+  SetScrollInfo(dialog, SB_VERT, &scroll, true);
+}
+
 INT_PTR OnInitDialog(HWND dialog) {
   const SHINITDLGINFO shell{SHIDIM_FLAGS, dialog, kHelpDialogFlags};
   SHInitDialog(&shell);
   HDC dc = GetDC(dialog);
   TEXTMETRIC metrics{};
   GetTextMetrics(dc, &metrics);
-  // A zero height would divide by zero below; the default font always has a cell.
+  // A zero height would divide by zero; the default font always has a cell.
   lineHeight = std::max(1, metrics.tmHeight + metrics.tmExternalLeading);
-  SCROLLINFO scroll{};
-  scroll.cbSize = sizeof scroll;
-  scroll.fMask = SIF_RANGE | SIF_PAGE;
-  scroll.nMin = 0;
-  scroll.nMax = kHelpScrollMax;
-  scroll.nPage = static_cast<UINT>(HelpPageLines(lineHeight));
-  SetScrollInfo(dialog, SB_VERT, &scroll, true);
   ReleaseDC(dialog, dc);
+  SizeScrollBar(dialog);
   return TRUE;
 }
 
@@ -137,6 +145,9 @@ INT_PTR HelpDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
       return OnInitDialog(dialog);
     case WM_PAINT:
       return OnPaint(dialog);
+    case WM_SIZE:
+      SizeScrollBar(dialog);
+      return 0;
     case WM_VSCROLL:
       return OnVScroll(dialog, LOWORD(wParam));
     case WM_COMMAND:

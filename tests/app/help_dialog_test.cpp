@@ -1,0 +1,258 @@
+// The help page: its text's layout, what it shows on opening, and its scrolling, on the real
+// window system (SDL's offscreen driver in the test run).
+#include "app/help_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/dialog_templates.h"
+#include "app/help_text.h"
+#include "app/main_window.h"
+#include "app/resource_ids.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/gdi.h"
+#include "platform/ui/host.h"
+#include "platform/ui/resource.h"
+#include "platform/ui/window.h"
+#include "tests/app/dialog_test_support.h"
+
+namespace pulsewell {
+namespace {
+
+using namespace platform;
+
+TEST(HelpText, HasTheVersionLineAndFourParagraphs) {
+  const std::wstring_view text = kHelpText;
+  EXPECT_EQ(text.size(), 1244u);
+  ASSERT_TRUE(text.starts_with(L"Pulsewell v1.0.0 \n\n"));
+  ASSERT_TRUE(text.ends_with(L"\n\n"));
+  EXPECT_FALSE(text.ends_with(L"\n\n\n"));
+
+  std::vector<std::wstring_view> paragraphs;
+  std::wstring_view rest = text.substr(19, text.size() - 19 - 2);
+  for (size_t end; (end = rest.find(L"\n\n")) != std::wstring_view::npos;) {
+    paragraphs.push_back(rest.substr(0, end));
+    rest.remove_prefix(end + 2);
+  }
+  paragraphs.push_back(rest);
+  ASSERT_EQ(paragraphs.size(), 4u);
+  const size_t about[] = {375, 520, 225, 97};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_NEAR(static_cast<double>(paragraphs[i].size()), about[i], about[i] * 0.1) << i;
+    EXPECT_EQ(paragraphs[i].find(L'\n'), std::wstring_view::npos) << i;
+  }
+  EXPECT_EQ(paragraphs[3].front(), L' ');
+  EXPECT_NE(paragraphs[0].front(), L' ');
+}
+
+TEST(HelpScrollRange, TheLastPositionShowsTheBottomOfThePage) {
+  struct Case {
+    int lineHeight, clientHeight;
+  };
+  // Portrait and landscape client areas, a larger font, and a client taller than the page.
+  for (const Case c : {Case{13, 294}, Case{16, 294}, Case{13, 214}, Case{13, 700}}) {
+    const HelpScrollRange range = HelpScrollRangeFor(c.lineHeight, c.clientHeight);
+    const int highest = range.max - range.page + 1;
+    EXPECT_EQ(range.page, c.clientHeight / c.lineHeight);
+    EXPECT_GE(highest, 0);
+    const int viewBottom = highest * c.lineHeight + c.clientHeight;
+    if (c.clientHeight < kHelpPageHeight) {
+      EXPECT_LE(viewBottom, kHelpPageHeight) << c.lineHeight << " " << c.clientHeight;
+      EXPECT_GT(viewBottom + c.lineHeight, kHelpPageHeight)
+          << c.lineHeight << " " << c.clientHeight;
+    } else {
+      EXPECT_EQ(highest, 0);
+    }
+  }
+}
+
+class HelpPage : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { StartDialogTestHost(); }
+
+  void SetUp() override {
+    dialog_ = CreateDialogIndirectParam(GetModuleHandle(nullptr), TemplateBytes(kIddHelp),
+                                        MainWindow(), HelpDialogProc, 0);
+    ASSERT_NE(dialog_, nullptr);
+    ShowWindow(dialog_, SW_SHOW);  // the modal run shows it; a modeless one is shown here
+    HostRunUntilIdle();
+    TEXTMETRIC metrics{};
+    HDC dc = GetDC(dialog_);
+    GetTextMetrics(dc, &metrics);
+    ReleaseDC(dialog_, dc);
+    lineHeight_ = metrics.tmHeight + metrics.tmExternalLeading;
+  }
+  void TearDown() override {
+    DestroyWindow(dialog_);
+    HostRunUntilIdle();
+  }
+
+  int Position() const { return GetScrollPos(dialog_, SB_VERT); }
+  int Highest() const {
+    RECT client{};
+    GetClientRect(dialog_, &client);
+    const HelpScrollRange range = HelpScrollRangeFor(lineHeight_, client.bottom);
+    return range.max - range.page + 1;
+  }
+  void Scroll(WORD code) const { SendMessage(dialog_, WM_VSCROLL, MAKEWPARAM(code, 0), 0); }
+  Image Client() const { return CaptureClient(dialog_); }
+  // What a full repaint at the current position shows.
+  Image Repainted() const {
+    InvalidateRect(dialog_, nullptr, true);
+    UpdateWindow(dialog_);
+    HostRunUntilIdle();
+    return Client();
+  }
+
+  HWND dialog_ = nullptr;
+  int lineHeight_ = 0;
+};
+
+TEST_F(HelpPage, OpensAtTheTopWithTheFirstLineInsideTheFrame) {
+  EXPECT_EQ(Position(), 0);
+  const Image client = Client();
+  ASSERT_GE(client.height, 100);
+  for (int i = 0; i < 100; ++i) {
+    EXPECT_EQ(client.At(0, i), kBlack) << "left frame, row " << i;
+    EXPECT_EQ(client.At(i, 0), kBlack) << "top frame, column " << i;
+  }
+  EXPECT_EQ(client.At(1, 1), kPanelColour);
+  // The first line's ink starts 10 pixels in, allowing for the glyphs' own side bearing and
+  // the room above the capitals.
+  const Box ink = client.InkBox(1, 1, 240, 10 + lineHeight_, kPanelColour);
+  ASSERT_TRUE(ink.found);
+  EXPECT_GE(ink.left, 10);
+  EXPECT_LE(ink.left, 12);
+  EXPECT_GE(ink.top, 10);
+  EXPECT_LE(ink.top, 10 + lineHeight_ / 3);
+  EXPECT_TRUE(client.Contains(10, 10, 120, 10 + lineHeight_, 0xFFFFFF)) << "white text";
+}
+
+TEST_F(HelpPage, ScrollsByWholeLinesAndStopsAtTheHighestPosition) {
+  const int highest = Highest();
+  const Image top = Client();
+
+  Scroll(SB_LINEUP);
+  EXPECT_EQ(Position(), 0);
+  RECT pending{};
+  EXPECT_FALSE(GetUpdateRect(dialog_, &pending, false)) << "line up at 0 repaints nothing";
+  HostRunUntilIdle();
+  EXPECT_EQ(Client(), top);
+
+  Scroll(SB_LINEDOWN);
+  EXPECT_EQ(Position(), 1);
+  HostRunUntilIdle();
+  EXPECT_TRUE(Client().RowsEqual(0, top, lineHeight_, top.height - lineHeight_));
+
+  const int page = HelpScrollRangeFor(lineHeight_, top.height).page;
+  Scroll(SB_PAGEDOWN);
+  ASSERT_EQ(Position(), 1 + page);
+  ASSERT_GT(highest, 1 + page);
+  HostRunUntilIdle();
+  const Image middle = Client();
+  // Near the end a page down stops at the highest position and moves only by the lines
+  // gained; the bands painted while scrolling agree with a full repaint.
+  Scroll(SB_PAGEDOWN);
+  EXPECT_EQ(Position(), highest);
+  Scroll(SB_PAGEDOWN);
+  EXPECT_EQ(Position(), highest);
+  HostRunUntilIdle();
+  const Image end = Client();
+  const int gained = (highest - 1 - page) * lineHeight_;
+  EXPECT_TRUE(end.RowsEqual(0, middle, gained, top.height - gained));
+  EXPECT_EQ(end, Repainted());
+
+  Scroll(SB_PAGEUP);
+  EXPECT_EQ(Position(), highest - page);
+  Scroll(SB_PAGEUP);
+  EXPECT_EQ(Position(), 0);
+  HostRunUntilIdle();
+  EXPECT_EQ(Client(), top);
+}
+
+// The text's last line can be scrolled into view, upright and rotated.
+TEST_F(HelpPage, TheWholeTextCanBeReached) {
+  HDC screen = GetDC(nullptr);
+  HDC page = CreateCompatibleDC(screen);
+  RECT text{10, 10, 220, 640};
+  const std::wstring_view words = std::wstring_view(kHelpText).substr(0, 1244 - 2);
+  DrawTextW(page, words.data(), static_cast<int>(words.size()), &text, DT_WORDBREAK | DT_CALCRECT);
+  DeleteDC(page);
+  ReleaseDC(nullptr, screen);
+  for (bool landscape : {false, true}) {
+    if (landscape) {
+      HostRotateScreen();
+      HostRunUntilIdle();
+    }
+    for (int i = 0; i < 10; ++i) Scroll(SB_PAGEDOWN);
+    EXPECT_EQ(Position(), Highest());
+    EXPECT_LE(text.bottom, Position() * lineHeight_ + Client().height) << "landscape " << landscape;
+    EXPECT_EQ(Client(), Repainted());
+  }
+  HostRotateScreen();
+  HostRunUntilIdle();
+}
+
+TEST_F(HelpPage, ThumbPositionTopAndBottomChangeNothing) {
+  Scroll(SB_LINEDOWN);
+  Scroll(SB_LINEDOWN);
+  HostRunUntilIdle();
+  const Image before = Client();
+  for (WORD code : {SB_THUMBPOSITION, SB_TOP, SB_BOTTOM, SB_ENDSCROLL}) {
+    Scroll(code);
+    EXPECT_EQ(Position(), 2) << "code " << code;
+    RECT pending{};
+    EXPECT_FALSE(GetUpdateRect(dialog_, &pending, false)) << "code " << code;
+  }
+  HostRunUntilIdle();
+  EXPECT_EQ(Client(), before);
+}
+
+TEST_F(HelpPage, DraggingTheThumbScrollsLive) {
+  RECT frame{};
+  GetWindowRect(dialog_, &frame);
+  POINT origin{0, 0};
+  ClientToScreen(dialog_, &origin);
+  const int barX = frame.right - GetSystemMetrics(SM_CXVSCROLL) / 2;
+  // At position 0 the thumb starts right below the top arrow.
+  const int thumbY = origin.y + GetSystemMetrics(SM_CYVSCROLL) + 4;
+  HostPointerDown(barX, thumbY);
+  HostRunUntilIdle();
+  HostPointerMove(barX, thumbY + 30);
+  HostRunUntilIdle();
+  const int dragged = Position();
+  EXPECT_GT(dragged, 0) << "the page follows the thumb before it is released";
+  EXPECT_EQ(Client(), Repainted());
+  HostPointerUp(barX, thumbY + 30);
+  HostRunUntilIdle();
+  EXPECT_EQ(Position(), dragged) << "releasing the thumb changes nothing more";
+}
+
+TEST(ShowHelp, RunsOverTheMainWindowUntilTheTitleBarOkOrClose) {
+  StartDialogTestHost();
+  RunWhileModal(ShowHelp, [] {
+    HWND help = GetActiveWindow();
+    EXPECT_NE(help, MainWindow());
+    EXPECT_FALSE(IsWindowEnabled(MainWindow()));
+    SaveScreenshot("help");
+    for (int i = 0; i < 3; ++i) SendMessage(help, WM_VSCROLL, SB_PAGEDOWN, 0);
+    SaveScreenshot("help-end");
+    TapTitleBarOk(help);
+  });
+  EXPECT_TRUE(IsWindowEnabled(MainWindow()));
+
+  RunWhileModal(ShowHelp, [] {
+    HWND help = GetActiveWindow();
+    EXPECT_EQ(GetScrollPos(help, SB_VERT), 0) << "each opening starts at the top";
+    PostMessage(help, WM_CLOSE, 0, 0);
+  });
+  EXPECT_TRUE(IsWindowEnabled(MainWindow()));
+}
+
+}  // namespace
+}  // namespace pulsewell

@@ -65,5 +65,6 @@ TEST(RenderSession, WritesTheGeneratorsFramesFromStepZeroWithoutDelay) {
         << "preset " << preset << ": frame " << firstDifference / 2 << " differs";
   }
 }
+
 }  // namespace
 }  // namespace pulsewell::render

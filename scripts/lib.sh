@@ -12,9 +12,6 @@ PULSEWELL_TEST_PACKAGES=(
   xvfb xdotool x11-utils imagemagick
   pulseaudio pulseaudio-utils sox librsvg2-bin
 )
-# Only the whole-process benchmarks in bench/ use these.
-PULSEWELL_BENCH_PACKAGES=(sox flac bc hyperfine)
-
 # Installs the packages given that are not installed yet (through sudo when not root).
 ensure_packages() {
   local missing=()

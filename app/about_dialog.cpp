@@ -3,7 +3,9 @@
 #include "app/dialog_layout.h"
 #include "app/main_window.h"
 #include "app/resource_ids.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/resource.h"
 #include "platform/ui/shell.h"
 #include "platform/ui/window.h"
 
@@ -15,6 +17,16 @@ using namespace platform;
 constexpr DWORD kAboutDialogFlags =
     SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_SIPDOWN | SHIDIF_EMPTYMENU;
 static_assert(kAboutDialogFlags == 45);
+constexpr int kIdIcon = 201;
+
+// Static controls do not own their images: the icon the last layout pass handed over is
+// taken back and destroyed with the dialog, so an opening leaves nothing behind.
+void ReleaseIcon(HWND dialog) {
+  HWND control = GetDlgItem(dialog, kIdIcon);
+  if (control == nullptr) return;
+  auto icon = reinterpret_cast<HICON>(SendMessage(control, STM_SETIMAGE, IMAGE_ICON, 0));
+  if (icon != nullptr) DestroyIcon(icon);
+}
 
 }  // namespace
 
@@ -40,6 +52,9 @@ INT_PTR AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     case WM_CLOSE:
       EndDialog(dialog, IDCANCEL);
       return TRUE;
+    case WM_DESTROY:
+      ReleaseIcon(dialog);
+      return 0;
     default:
       return 0;
   }

@@ -156,7 +156,13 @@ class LayoutOnScreen : public ::testing::Test {
 
   static void SetUpTestSuite() { StartDialogTestHost(); }
   void TearDown() override {
-    if (dialog_ != nullptr) DestroyWindow(dialog_);
+    if (dialog_ == nullptr) return;
+    // The icon control does not own its icon.
+    if (platform::HWND icon = platform::GetDlgItem(dialog_, 201)) {
+      platform::DestroyIcon(reinterpret_cast<platform::HICON>(
+          platform::SendMessage(icon, platform::STM_SETIMAGE, platform::IMAGE_ICON, 0)));
+    }
+    platform::DestroyWindow(dialog_);
     platform::HostRunUntilIdle();
   }
 

@@ -261,6 +261,19 @@ TEST_F(LayoutOnScreen, AMissingControlFailsButLaterItemsArePlaced) {
   }
 }
 
+// Dialog units mean nothing to a window that is not a dialog: its control stays put.
+TEST_F(LayoutOnScreen, AnUnmappableRectangleFailsAndMovesNothing) {
+  platform::HWND window = MainWindow();
+  platform::HWND help = platform::GetDlgItem(window, 117);
+  ASSERT_NE(help, nullptr);
+  const platform::RECT before = ControlRect(window, 117);
+  DialogTemplate layout;
+  layout.items = {Item(117, Name{})};
+  RegisterLayout(WriteDialogTemplate(layout));
+  EXPECT_FALSE(ApplyDialogLayout(Instance(), window, kLayoutId));
+  EXPECT_EQ(ControlRect(window, 117), before);
+}
+
 TEST_F(LayoutOnScreen, TwoUnnamedItemsFailAfterEveryItemIsPlaced) {
   DialogTemplate dialog;
   dialog.style = platform::WS_POPUP | platform::DS_SETFONT;

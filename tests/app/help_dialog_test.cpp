@@ -242,6 +242,9 @@ TEST(ShowHelp, RunsOverTheMainWindowUntilTheTitleBarOkOrClose) {
     SaveScreenshot("help");
     for (int i = 0; i < 3; ++i) SendMessage(help, WM_VSCROLL, SB_PAGEDOWN, 0);
     SaveScreenshot("help-end");
+    HostRotateScreen();
+    SaveScreenshot("help-landscape");
+    HostRotateScreen();
     TapTitleBarOk(help);
   });
   EXPECT_TRUE(IsWindowEnabled(MainWindow()));

@@ -3,6 +3,7 @@
 // sequencer and user-interface threads through the atomics declared in the header.
 #include "audio/tone_generator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -216,8 +217,88 @@ size_t ToneGenerator::MixFrames(int16_t* out, size_t frames) {
   return k;
 }
 
+namespace {
+
+constexpr size_t kPassFrames = 256;
+
+// The serial part of `frames` frames: the noise draws and both ears' table reads (for
+// non-negative steps, so the phases never go negative and need no check). The walk and the
+// two phase accumulators are three independent chains that overlap within one loop.
+template <bool kLeft, bool kRight>
+void ChainPass(BrownNoise& source, const int16_t* table, double leftStep, double& leftPhase,
+               double rightStep, double& rightPhase, float* drawn, int32_t* left, int32_t* right,
+               size_t frames) {
+  // Local copies: the output arrays could alias the originals, which would send each chain
+  // through memory.
+  BrownNoise noise = source;
+  double l = leftPhase;
+  double r = rightPhase;
+  for (size_t k = 0; k < frames; ++k) {
+    drawn[k] = noise.Next();
+    if constexpr (kLeft) {
+      left[k] = table[static_cast<int32_t>(l)];
+      l += leftStep;
+      if (l >= 1024.0) l -= 1024.0;
+    } else {
+      left[k] = 0;
+    }
+    if constexpr (kRight) {
+      right[k] = table[static_cast<int32_t>(r)];
+      r += rightStep;
+      if (r >= 1024.0) r -= 1024.0;
+    } else {
+      right[k] = 0;
+    }
+  }
+  source = noise;
+  leftPhase = l;
+  rightPhase = r;
+}
+
+// Noise parts and the sums, independent per frame, so they vectorise.
+void SumPass(const float* drawn, int32_t noiseAmplitude, const int32_t* left,
+             const int32_t* right, int16_t* out, size_t frames) {
+  for (size_t k = 0; k < frames; ++k) {
+    const int32_t noisePart =
+        static_cast<int32_t>(drawn[k] * 32767.0f) * noiseAmplitude / kFullScaleInt;
+    // Not clipped: the sum keeps its low 16 bits, as the device's mix did.
+    out[2 * k] = static_cast<int16_t>(left[k] + noisePart);
+    out[2 * k + 1] = static_cast<int16_t>(right[k] + noisePart);
+  }
+}
+
+}  // namespace
+
+// The same frames as MixFrames, from the parameter set in force when the call begins, in
+// passes over short runs of frames: the noise walk and the two phase accumulators are serial
+// chains, and running each on its own lets the integer parts around them vectorise.
 void ToneGenerator::RenderFrames(int16_t* out, size_t frames) {
-  MixFrames<false>(out, frames);
+  AudioState state = audio;
+  TakeParameters(state);
+  // A negative step must stop the process at the frame whose phase goes negative.
+  if (state.leftStep < 0.0 || state.rightStep < 0.0) {
+    audio = state;
+    MixFrames<false>(out, frames);
+    return;
+  }
+  BrownNoise source = noise;
+  const bool leftOn = state.leftFrequency != 0.0;
+  const bool rightOn = state.rightFrequency != 0.0;
+  const auto chain = leftOn ? (rightOn ? ChainPass<true, true> : ChainPass<true, false>)
+                            : (rightOn ? ChainPass<false, true> : ChainPass<false, false>);
+  float drawn[kPassFrames];
+  int32_t left[kPassFrames];
+  int32_t right[kPassFrames];
+  while (frames > 0) {
+    const size_t n = std::min(frames, kPassFrames);
+    chain(source, toneTable, state.leftStep, state.leftPhase, state.rightStep, state.rightPhase,
+          drawn, left, right, n);
+    SumPass(drawn, state.noiseAmplitude, left, right, out, n);
+    out += 2 * n;
+    frames -= n;
+  }
+  audio = state;
+  noise = source;
 }
 
 void ToneGenerator::Start() {

@@ -15,12 +15,21 @@ std::atomic<void (*)()> resetPlayButtonHook{nullptr};
 // The step timer's callback gets no context, only its id: this table leads it to the player
 // that owns the timer. Timers are created, fired and killed on the user-interface thread; the
 // lock keeps a player that is being destroyed from being reached.
-std::mutex timerOwnersMutex;
-std::vector<std::pair<platform::UINT_PTR, SequencePlayer*>> timerOwners;
+// Created on first use and never destroyed: the program-wide player is itself a static whose
+// destructor runs after this file's statics would have been torn down.
+struct TimerOwners {
+  std::mutex mutex;
+  std::vector<std::pair<platform::UINT_PTR, SequencePlayer*>> owners;
+};
+TimerOwners& TimerOwnerTable() {
+  static TimerOwners* table = new TimerOwners;
+  return *table;
+}
 
 void StepTimerProc(platform::HWND, platform::UINT, platform::UINT_PTR id, uint32_t) {
-  std::lock_guard lock(timerOwnersMutex);
-  for (const auto& [timer, player] : timerOwners) {
+  TimerOwners& table = TimerOwnerTable();
+  std::lock_guard lock(table.mutex);
+  for (const auto& [timer, player] : table.owners) {
     if (timer == id) player->OnStepTimer();
   }
 }
@@ -41,16 +50,18 @@ SequencePlayer::SequencePlayer(ToneGenerator& generator, CueBank& cues,
   wakeSemaphore = platform::CreateSemaphore(0, 1);
   stepTimer = platform::SetTimer(nullptr, 0, kStepMs, StepTimerProc);
   if (stepTimer != 0) {
-    std::lock_guard lock(timerOwnersMutex);
-    timerOwners.emplace_back(stepTimer, this);
+    TimerOwners& table = TimerOwnerTable();
+    std::lock_guard lock(table.mutex);
+    table.owners.emplace_back(stepTimer, this);
   }
 }
 
 SequencePlayer::~SequencePlayer() {
   if (stepTimer != 0) {
     platform::KillTimer(nullptr, stepTimer);
-    std::lock_guard lock(timerOwnersMutex);
-    std::erase_if(timerOwners, [this](const auto& owner) { return owner.second == this; });
+    TimerOwners& table = TimerOwnerTable();
+    std::lock_guard lock(table.mutex);
+    std::erase_if(table.owners, [this](const auto& owner) { return owner.second == this; });
   }
   platform::CloseSemaphore(wakeSemaphore);
   platform::CloseSemaphore(stepSemaphore);

@@ -175,6 +175,7 @@ HWND CreateFromTemplate(HINSTANCE instance, const void* bytes, size_t size, HWND
   state->proc = proc;
   state->modal = modal;
   state->font = spec->hasFont ? CreatePointSizeFont(spec->face, spec->points, FW_NORMAL) : nullptr;
+  state->ownsFont = state->font != nullptr;
   if (state->font == nullptr) state->font = DefaultFont();
   FontFace* face = FaceOf(state->font);
   state->baseUnitX = std::max(1, AverageLetterWidth(face));

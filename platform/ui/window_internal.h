@@ -39,7 +39,14 @@ inline constexpr UINT kMsgNonClientMove = 0x7F02;
 inline constexpr UINT kMsgNonClientUp = 0x7F03;
 enum class WindowPart : int { None, Client, OkButton, Caption, ScrollBar };
 
+// A class owns the icon it was registered with: it goes when the class is unregistered.
 struct WindowClass {
+  WindowClass() = default;
+  WindowClass(const WindowClass&) = delete;
+  WindowClass& operator=(const WindowClass&) = delete;
+  ~WindowClass() {
+    if (icon != nullptr) DestroyIcon(icon);
+  }
   std::wstring name;
   UINT style = 0;
   WNDPROC proc = nullptr;
@@ -66,11 +73,15 @@ struct ControlState {
 };
 
 struct DialogState {
+  ~DialogState() {
+    if (ownsFont) DeleteObject(font);
+  }
   DLGPROC proc = nullptr;
   bool modal = false;
   bool ended = false;
   INT_PTR result = 0;
   HFONT font = nullptr;
+  bool ownsFont = false;  // the template's own font, made for this dialog
   int baseUnitX = 6;
   int baseUnitY = 13;
   DWORD shellFlags = 0;

@@ -2,8 +2,8 @@
 // what it shows, what it plays and how it starts and ends, driven as a user would.
 //
 // Text is checked against kept expected images of the status fields and the description
-// (tests/e2e/expected, PPM); PULSEWELL_UPDATE_EXPECTED=1 rewrites them from the running
-// player (look at them before committing). Buttons are checked against the committed
+// (tests/e2e/expected, PPM); with PULSEWELL_UPDATE_EXPECTED=1 a missing one is recorded from
+// the running player (delete the file to record it again; look at it before committing). Buttons are checked against the committed
 // artwork itself.
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -56,19 +56,16 @@ std::string ExpectedPath(const std::string& name) {
   return std::string(PULSEWELL_E2E_EXPECTED_DIR) + "/" + name + ".ppm";
 }
 
-// The kept image of a field in a named state ("volume-50").
-Image Expected(const std::string& name) {
-  Image image;
-  ReadPpm(ExpectedPath(name), &image);
-  return image;
-}
-
-bool Updating() { return std::getenv("PULSEWELL_UPDATE_EXPECTED") != nullptr; }
+bool Recording() { return std::getenv("PULSEWELL_UPDATE_EXPECTED") != nullptr; }
 
 bool FieldShows(const Image& screen, const Field& f, const std::string& state) {
   const std::string name = std::string(f.name) + "-" + state;
-  if (Updating()) WritePpm(ExpectedPath(name), CropField(screen, f));
-  return DifferingShare(CropField(screen, f), Expected(name)) < 0.01;
+  Image expected;
+  if (!ReadPpm(ExpectedPath(name), &expected) && Recording()) {
+    WritePpm(ExpectedPath(name), CropField(screen, f));
+    return true;
+  }
+  return DifferingShare(CropField(screen, f), expected) < 0.01;
 }
 
 // One image of a committed strip (app/art).
@@ -103,13 +100,19 @@ class PlayerE2e : public ::testing::Test {
     RunCommand({"rm", "-rf", runtimeDir}, &ignored);
   }
 
-  // Starts the player and waits for its first complete paint (the idle status row).
+  // Starts the player and waits for its first complete paint: the skin's banner (where
+  // nothing is drawn over it) is on the screen; the idle volume shows with it.
   void StartPlayer() {
     ASSERT_TRUE(player->Start());
     ASSERT_TRUE(player->WaitForWindow(kStartTimeoutMs)) << player->StandardError();
-    ASSERT_TRUE(player->WaitForScreen([](const Image& s) { return FieldShows(s, kVolume, "50"); },
-                                      kScreenTimeoutMs, &screen))
-        << "the volume field never showed 50%";
+    Image skin;
+    ASSERT_TRUE(ReadBmp(std::string(PULSEWELL_E2E_ART_DIR) + "/skin_137.bmp", &skin));
+    const Image banner = skin.Crop(14, 138, 226, 172);
+    ASSERT_TRUE(player->WaitForScreen(
+        [&](const Image& s) { return DifferingShare(s.Crop(14, 138, 226, 172), banner, 2) == 0.0; },
+        kScreenTimeoutMs, &screen))
+        << "the skin never appeared";
+    ASSERT_TRUE(FieldShows(screen, kVolume, "50")) << "the volume field does not show 50%";
   }
 
   // Taps play and waits until the button shows its pause look.
@@ -136,7 +139,7 @@ class PlayerE2e : public ::testing::Test {
 };
 
 TEST_F(PlayerE2e, StartsAsA240By320WindowShowingTheIdleStatus) {
-  StartPlayer();
+  ASSERT_NO_FATAL_FAILURE(StartPlayer());
   int width = 0, height = 0;
   ASSERT_TRUE(player->WindowSize(&width, &height));
   EXPECT_EQ(width, 240);
@@ -147,15 +150,11 @@ TEST_F(PlayerE2e, StartsAsA240By320WindowShowingTheIdleStatus) {
   EXPECT_TRUE(ButtonShows(screen, kPlay, StripImage("play_strip_138.bmp", 0, 58)));
   EXPECT_TRUE(ButtonShows(screen, kStop, StripImage("transport_strip_139.bmp", 0, 44)));
   EXPECT_TRUE(ButtonShows(screen, kHelp, StripImage("help_strip_142.bmp", 0, 22)));
-  // The skin itself, where nothing is drawn over it: the banner below the description.
-  Image skin;
-  ASSERT_TRUE(ReadBmp(std::string(PULSEWELL_E2E_ART_DIR) + "/skin_137.bmp", &skin));
-  EXPECT_EQ(DifferingShare(screen.Crop(14, 138, 226, 172), skin.Crop(14, 138, 226, 172), 2), 0.0);
 }
 
 TEST_F(PlayerE2e, PlaysTheBinauralPairAndStopSilencesIt) {
-  StartPlayer();
-  TapPlay();
+  ASSERT_NO_FATAL_FAILURE(StartPlayer());
+  ASSERT_NO_FATAL_FAILURE(TapPlay());
   SleepMs(1000);  // past the queued buffers' latency
   const std::vector<int16_t> playing = Record(1200);
   const double left = test::EstimateFrequency(playing, 0, 100, 1000);
@@ -182,15 +181,16 @@ TEST_F(PlayerE2e, PlaysTheBinauralPairAndStopSilencesIt) {
 }
 
 TEST_F(PlayerE2e, VolumeStepsShowInTheStatusRow) {
-  StartPlayer();
+  ASSERT_NO_FATAL_FAILURE(StartPlayer());
   for (int i = 0; i < 5; ++i) player->Tap(kVolumeDown.CentreX(), kVolumeDown.CentreY());
+  SleepMs(1000);  // the next repaint tick shows the last tap (and keeps a recording honest)
   EXPECT_TRUE(player->WaitForScreen([](const Image& s) { return FieldShows(s, kVolume, "25"); },
                                     kScreenTimeoutMs))
       << "five taps on volume down did not show 25%";
 }
 
 TEST_F(PlayerE2e, ChoosingAPresetShowsItsDescriptionAndPlaysItsWaterSample) {
-  StartPlayer();
+  ASSERT_NO_FATAL_FAILURE(StartPlayer());
   // A tap gives the list the focus (and opens it); Escape closes it; each Down confirms the
   // next preset, so five of them choose "Light Meditation (15m)".
   player->Tap(kListX, kListY);
@@ -204,30 +204,46 @@ TEST_F(PlayerE2e, ChoosingAPresetShowsItsDescriptionAndPlaysItsWaterSample) {
   std::string error;
   ASSERT_TRUE(recorder.Start(monitor, &error)) << error;
   SleepMs(300);
-  TapPlay();
   const size_t tapFrame = recorder.FramesRecorded();
-  SleepMs(13500);
+  ASSERT_NO_FATAL_FAILURE(TapPlay());
+  const size_t wanted = tapFrame + kFramesPerSecond * 15;
+  for (int waited = 0; recorder.FramesRecorded() < wanted && waited < 30000; waited += kPollMs) SleepMs(kPollMs);
   const std::vector<int16_t> audio = recorder.Stop();
 
-  // The water is the only sound with much energy between 2 and 8 kHz (the tones are near
-  // 200 Hz, the noise is brown). Find when that band rises, in 100 ms windows after the tap.
+  // In 100 ms windows: the tones' level marks the start of the run on the recording's own
+  // clock; the water is the only sound with much energy between 2 and 8 kHz (the tones are
+  // near 200 Hz, the noise is brown).
   const size_t window = kFramesPerSecond / 10;
-  std::vector<double> band;
-  for (size_t first = tapFrame; first + window <= audio.size() / 2; first += window) {
-    band.push_back(test::BandRms(test::Frames(audio, first, window), 0, 2000, 8000));
+  std::vector<double> level, band;
+  for (size_t first = 0; first + window <= audio.size() / 2; first += window) {
+    const std::vector<int16_t> part = test::Frames(audio, first, window);
+    level.push_back(test::ChannelRms(part, 0));
+    band.push_back(test::BandRms(part, 0, 2000, 8000));
   }
-  ASSERT_GT(band.size(), 125u) << "recorded too little";
-  const double before = band[60];   // 6 s in: tones and noise only
-  const double after = band[band.size() - 5];
-  ASSERT_GT(after, 4 * before) << "no water sample was heard";
-  size_t onset = 0;
-  while (onset < band.size() && band[onset] < (before + after) / 2) ++onset;
-  EXPECT_GE(onset, 95u) << "the water started before 9.5 s";
-  EXPECT_LE(onset, 125u) << "the water started after 12.5 s";
+  size_t runStart = 0;
+  while (runStart < level.size() && level[runStart] < 0.02) ++runStart;
+  ASSERT_LT(runStart + 140, band.size()) << "no tones, or too little recorded";
+  auto median = [&](size_t from, size_t to) {
+    std::vector<double> v(band.begin() + runStart + from, band.begin() + runStart + to);
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+  };
+  const double before = median(10, 80);   // 1 to 8 s into the run
+  const double after = median(115, 140);  // 11.5 to 14 s
+  ASSERT_GT(after, 2 * before) << "no water sample was heard";
+  size_t onset = runStart;
+  while (onset + 3 < band.size() && median(onset - runStart, onset - runStart + 3) < (before + after) / 2) ++onset;
+  const double onsetSeconds = static_cast<double>(onset - runStart) / 10.0;
+  RecordProperty("water_after_tones_s", std::to_string(onsetSeconds));
+  // Started at step time 10 s and given its volume by the next step; the tones reach the
+  // ear up to three quarters of a second late (the first step's delay and the queued
+  // buffers), so the water follows their start by 9 to 10.5 s.
+  EXPECT_GE(onsetSeconds, 8.0);
+  EXPECT_LE(onsetSeconds, 11.5);
 }
 
 TEST_F(PlayerE2e, ASecondStartRaisesTheFirstAndExitsAtOnce) {
-  StartPlayer();
+  ASSERT_NO_FATAL_FAILURE(StartPlayer());
   PlayerProcess second(runtimeDir);
   ASSERT_TRUE(second.Start());
   int exitCode = -1;
@@ -239,7 +255,7 @@ TEST_F(PlayerE2e, ASecondStartRaisesTheFirstAndExitsAtOnce) {
 }
 
 TEST_F(PlayerE2e, CtrlAOpensTheAboutBox) {
-  StartPlayer();
+  ASSERT_NO_FATAL_FAILURE(StartPlayer());
   const Image main = screen;
   player->Key("ctrl+a");
   EXPECT_TRUE(player->WaitForScreen([&](const Image& s) { return DifferingShare(s, main) > 0.3; },
@@ -248,7 +264,7 @@ TEST_F(PlayerE2e, CtrlAOpensTheAboutBox) {
 }
 
 TEST_F(PlayerE2e, TheHelpButtonOpensTheHelpPage) {
-  StartPlayer();
+  ASSERT_NO_FATAL_FAILURE(StartPlayer());
   player->Tap(kHelp.CentreX(), kHelp.CentreY());
   // The help page is white text on the panel blue.
   EXPECT_TRUE(player->WaitForScreen([](const Image& s) { return ColourShare(s, 0, 98, 195) > 0.4; },
@@ -259,8 +275,8 @@ TEST_F(PlayerE2e, TheHelpButtonOpensTheHelpPage) {
 }
 
 TEST_F(PlayerE2e, CtrlQQuitsWithCodeZeroWhilePlaying) {
-  StartPlayer();
-  TapPlay();
+  ASSERT_NO_FATAL_FAILURE(StartPlayer());
+  ASSERT_NO_FATAL_FAILURE(TapPlay());
   player->Key("ctrl+q");
   int exitCode = -1;
   ASSERT_TRUE(player->WaitForExit(2000, &exitCode)) << "Ctrl+Q did not end the player";

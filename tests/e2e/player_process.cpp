@@ -155,7 +155,7 @@ PlayerProcess::~PlayerProcess() {
 
 bool PlayerProcess::Start(bool unsetDisplay) {
   const char* binDir = std::getenv("PULSEWELL_BIN_DIR");
-  const std::string binary = std::string(binDir ? binDir : ".") + "/pulsewell";
+  const std::string binary = std::string(binDir ? binDir : PULSEWELL_E2E_BIN_DIR) + "/pulsewell";
   pid_ = fork();
   if (pid_ < 0) return false;
   if (pid_ == 0) {

@@ -255,12 +255,22 @@ void ChainPass(BrownNoise& source, const int16_t* table, double leftStep, double
   rightPhase = r;
 }
 
-// Noise parts and the sums, independent per frame, so they vectorise.
-void SumPass(const float* drawn, int32_t noiseAmplitude, const int32_t* left,
+// x / 32767 truncated toward zero, for |x| < 2^30 - 1, without a division or a 32-bit
+// multiply, both of which the baseline vector unit lacks.
+inline int32_t DivideByFullScale(int32_t x) {
+  const int32_t sign = x >> 31;
+  const uint32_t magnitude = static_cast<uint32_t>((x ^ sign) - sign);
+  const uint32_t quotient = (magnitude + (magnitude >> 15) + 1) >> 15;
+  return (static_cast<int32_t>(quotient) ^ sign) - sign;
+}
+
+// Noise parts and the sums, independent per frame, so they vectorise. A draw is within
+// [-0.5, 0.5], so its value and the amplitude both fit in 16 bits and their product in 30.
+void SumPass(const float* drawn, int16_t noiseAmplitude, const int32_t* left,
              const int32_t* right, int16_t* out, size_t frames) {
   for (size_t k = 0; k < frames; ++k) {
-    const int32_t noisePart =
-        static_cast<int32_t>(drawn[k] * 32767.0f) * noiseAmplitude / kFullScaleInt;
+    const auto value = static_cast<int16_t>(static_cast<int32_t>(drawn[k] * 32767.0f));
+    const int32_t noisePart = DivideByFullScale(int32_t{value} * noiseAmplitude);
     // Not clipped: the sum keeps its low 16 bits, as the device's mix did.
     out[2 * k] = static_cast<int16_t>(left[k] + noisePart);
     out[2 * k + 1] = static_cast<int16_t>(right[k] + noisePart);
@@ -293,7 +303,7 @@ void ToneGenerator::RenderFrames(int16_t* out, size_t frames) {
     const size_t n = std::min(frames, kPassFrames);
     chain(source, toneTable, state.leftStep, state.leftPhase, state.rightStep, state.rightPhase,
           drawn, left, right, n);
-    SumPass(drawn, state.noiseAmplitude, left, right, out, n);
+    SumPass(drawn, static_cast<int16_t>(state.noiseAmplitude), left, right, out, n);
     out += 2 * n;
     frames -= n;
   }

@@ -105,6 +105,32 @@ void AddDevice(Layer& layer, WaveOutDevice& device, size_t frames) {
   }
 }
 
+// The block when one device alone has frames for it: the same values as summing it with
+// silence, without the sum. A gain of at most 65536 keeps a 16-bit sample in 16 bits, so
+// nothing needs clipping.
+void CopyDevice(Layer& layer, WaveOutDevice& device, int16_t* out, size_t frames) {
+  const size_t gotFrames = ReadFrames(layer, device, std::min(device.ready, frames));
+  const int32_t left = Gain(device.volume & 0xFFFFu);
+  const int32_t right = Gain(device.volume >> 16);
+  const int16_t* in = layer.scratch.data();
+  for (size_t i = 0; i < gotFrames; ++i) {
+    out[2 * i] = static_cast<int16_t>((in[2 * i] * left) >> 16);
+    out[2 * i + 1] = static_cast<int16_t>((in[2 * i + 1] * right) >> 16);
+  }
+  std::fill(out + gotFrames * kMixerChannels, out + frames * kMixerChannels, int16_t{0});
+}
+
+// The one device with frames for the next `frames`, or null when none or several have.
+WaveOutDevice* SoleContributor(Layer& layer, size_t frames) {
+  WaveOutDevice* sole = nullptr;
+  for (WaveOutDevice* device : layer.devices) {
+    if (device->paused || std::min(device->ready, frames) == 0) continue;
+    if (sole != nullptr) return nullptr;
+    sole = device;
+  }
+  return sole;
+}
+
 }  // namespace
 
 size_t MixBlock(Layer& layer, int16_t* out, size_t frames, bool stopForCompletion) {
@@ -120,6 +146,10 @@ size_t MixBlock(Layer& layer, int16_t* out, size_t frames, bool stopForCompletio
       n = std::min(n, device->ready);
   }
   if (n == 0) return 0;
+  if (WaveOutDevice* sole = SoleContributor(layer, n)) {
+    CopyDevice(layer, *sole, out, n);
+    return n;
+  }
   std::fill_n(layer.sum.begin(), n * kMixerChannels, 0);
   for (WaveOutDevice* device : layer.devices) {
     if (!device->paused) AddDevice(layer, *device, n);

@@ -266,8 +266,8 @@ inline int32_t DivideByFullScale(int32_t x) {
 
 // Noise parts and the sums, independent per frame, so they vectorise. A draw is within
 // [-0.5, 0.5], so its value and the amplitude both fit in 16 bits and their product in 30.
-void SumPass(const float* drawn, int16_t noiseAmplitude, const int32_t* left,
-             const int32_t* right, int16_t* out, size_t frames) {
+void SumPass(const float* drawn, int16_t noiseAmplitude, const int32_t* left, const int32_t* right,
+             int16_t* out, size_t frames) {
   for (size_t k = 0; k < frames; ++k) {
     const auto value = static_cast<int16_t>(static_cast<int32_t>(drawn[k] * 32767.0f));
     const int32_t noisePart = DivideByFullScale(int32_t{value} * noiseAmplitude);

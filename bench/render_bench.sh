@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Whole-process speed of pulsewell-render, single-threaded, on "Accelerated Learning (30m)":
-#   - to WAV on /dev/null, against SoX synthesising the equivalent session (two sines and
-#     brown noise, 30 minutes, 16-bit stereo WAV on /dev/null);
+# Whole-process speed of pulsewell-render on "Accelerated Learning (30m)":
+#   - to WAV on /dev/null, single-threaded, against SoX synthesising the equivalent session (two
+#     sines and brown noise, 30 minutes, 16-bit stereo WAV on /dev/null);
 #   - to a FLAC file, against flac encoding the same session's WAV with its default settings.
+#     The renderer encodes on a second thread, so it gets two CPUs (BENCH_CPUS, default 2,3)
+#     and is timed on one as well; flac is single-threaded and gets one.
 # Prints the best of RUNS timings (default 3), the ratios and the frames per second.
 #   bench/render_bench.sh [BIN_DIR]        (default: build/release/bin)
 set -euo pipefail
@@ -24,12 +26,13 @@ fi
 work=$(mktemp -d /tmp/pulsewell-render-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-# Best wall-clock seconds of $runs runs of the command, pinned to one CPU.
+# Best wall-clock seconds of $runs runs of the command, pinned to the CPUs in $cpus.
+cpus=${BENCH_CPU:-2}
 best_of() {
   local best="" start end took
   for _ in $(seq "$runs"); do
     start=$(date +%s.%N)
-    taskset -c "${BENCH_CPU:-2}" "$@" >/dev/null 2>&1
+    taskset -c "$cpus" "$@" >/dev/null 2>&1
     end=$(date +%s.%N)
     took=$(echo "$end - $start" | bc -l)
     if [ -z "$best" ] || [ "$(echo "$took < $best" | bc -l)" = 1 ]; then best=$took; fi
@@ -45,13 +48,18 @@ wav_sox=$(best_of sox -V1 -r 44100 -c 3 -n -b 16 -c 2 -t wav /dev/null synth 180
   sine 407.5:206 sine 392.5:194 brownnoise remix 1v0.6,3v0.3 2v0.6,3v0.3)
 
 "$render" 0 --quiet --seed 1 -o "$work/session.wav"
+flac_render_one=$(best_of "$render" 0 --quiet --seed 1 -o "$work/session.flac")
+cpus=${BENCH_CPUS:-2,3}
 flac_render=$(best_of "$render" 0 --quiet --seed 1 -o "$work/session.flac")
+cpus=${BENCH_CPU:-2}
 flac_cli=$(best_of flac --silent --force -o "$work/reference.flac" "$work/session.wav")
 
 echo "Accelerated Learning (30m), $frames frames"
 echo "WAV to /dev/null:  pulsewell-render ${wav_render} s ($(fps "$wav_render") frames/s)," \
      "SoX ${wav_sox} s: $(ratio "$wav_sox" "$wav_render")x faster (target 20x)"
-echo "FLAC file:         pulsewell-render ${flac_render} s ($(fps "$flac_render") frames/s)," \
+echo "FLAC file:         pulsewell-render ${flac_render} s on 2 CPUs ($(fps "$flac_render") frames/s)," \
      "flac ${flac_cli} s: $(ratio "$flac_cli" "$flac_render")x faster (target 3x)"
+echo "                   pulsewell-render ${flac_render_one} s on 1 CPU:" \
+     "$(ratio "$flac_cli" "$flac_render_one")x"
 echo "FLAC sizes:        pulsewell-render $(stat -c %s "$work/session.flac") bytes," \
      "flac $(stat -c %s "$work/reference.flac") bytes"

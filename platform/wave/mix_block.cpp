@@ -89,7 +89,9 @@ size_t Fill(Layer& layer, WaveOutDevice& device, size_t frames, bool holdTail) {
 }
 
 // Unity (0xFFFF) maps to exactly 65536.
-int32_t Gain(uint32_t volume16) { return static_cast<int32_t>(volume16 + (volume16 >> 15)); }
+int32_t Gain(uint32_t volume16) {
+  return static_cast<int32_t>(volume16 + (volume16 >> 15));
+}
 
 void AddDevice(Layer& layer, WaveOutDevice& device, size_t frames) {
   const size_t take = std::min(device.ready, frames);

@@ -11,6 +11,7 @@
 #include "tools/render/audio_file_writer.h"
 #include "tools/render/command_line.h"
 #include "tools/render/cue_samples.h"
+#include "tools/render/encode_queue.h"
 #include "tools/render/output_name.h"
 #include "tools/render/output_target.h"
 #include "tools/render/preset_lookup.h"
@@ -65,18 +66,24 @@ int RenderToFile(const Options& options, int presetIndex) {
   ProgressBar progress(stderr, totalSeconds, showProgress);
   int64_t framesDone = 0;
   const auto started = std::chrono::steady_clock::now();
+  // A WAV is a plain copy: written here. A compressed format encodes on a thread of its own
+  // while the next steps render.
+  const bool encodeAside = *format != OutputFormat::Wav;
+  EncodeQueue encoder(writer);
+  if (encodeAside) encoder.Start();
   std::string error;
   const bool rendered = RenderSession(
       settings,
       [&](const int16_t* block, size_t count) {
-        if (!writer.Write(block, count)) return false;
+        if (!(encodeAside ? encoder.Push(block, count) : writer.Write(block, count))) return false;
         framesDone += static_cast<int64_t>(count);
         progress.Update(static_cast<double>(framesDone) / kSampleRate);
         return true;
       },
       error);
+  const bool encoded = encoder.Finish();
   progress.Finish();
-  if (!rendered || !writer.Commit()) {
+  if (!rendered || !encoded || !writer.Commit()) {
     Report(writer.Error().empty() ? error : writer.Error());
     return kExitFailure;
   }

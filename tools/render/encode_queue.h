@@ -1,0 +1,51 @@
+// Hands rendered blocks to an AudioFileWriter on a thread of its own, so that a compressing
+// encoder (FLAC, Ogg) works on one block while the next ones render. At most kSlots blocks
+// wait; Push waits while all are taken, so memory stays bounded however slow the encoder.
+//
+// Start, Push and Finish on the rendering thread. Between Start and Finish the writer belongs
+// to the encoding thread; once Finish has returned, its Error() and Commit() are the caller's
+// again.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "tools/render/audio_file_writer.h"
+
+namespace pulsewell::render {
+
+class EncodeQueue {
+ public:
+  static constexpr size_t kSlots = 4;
+
+  explicit EncodeQueue(AudioFileWriter& writer) : writer_(writer) {}
+  EncodeQueue(const EncodeQueue&) = delete;
+  EncodeQueue& operator=(const EncodeQueue&) = delete;
+  ~EncodeQueue() { Finish(); }
+
+  void Start();
+  // Copies `count` interleaved stereo frames for the encoder. False once a write has failed
+  // (the writer holds the reason); the block is then dropped.
+  bool Push(const int16_t* frames, size_t count);
+  // Writes what is still queued, stops the thread; true when every write succeeded.
+  bool Finish();
+
+ private:
+  void EncodeThreadProc();
+
+  AudioFileWriter& writer_;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::deque<std::vector<int16_t>> pending_;
+  std::vector<std::vector<int16_t>> spare_;  // written blocks, reused for the next ones
+  bool closing_ = false;
+  bool failed_ = false;
+  std::thread thread_;
+};
+
+}  // namespace pulsewell::render

@@ -16,18 +16,18 @@ using test::Quoted;
 using test::RunShell;
 using test::ScratchDirectory;
 
-// More blocks than the queue holds, each different, through a lossless encoder: the file
-// holds every frame once, in order.
+// More blocks than the queue holds, each different, into a WAV: the file holds every frame
+// once, in order.
 TEST(EncodeQueue, EveryBlockReachesTheFileInOrder) {
   ScratchDirectory scratch;
-  const std::string path = (scratch.Path() / "queued.flac").string();
+  const std::string path = (scratch.Path() / "queued.wav").string();
   constexpr size_t kBlockFrames = 1000;
   constexpr int kBlocks = 3 * static_cast<int>(EncodeQueue::kSlots) + 1;
   std::vector<int16_t> expected(2 * kBlockFrames * kBlocks);
   std::iota(expected.begin(), expected.end(), int16_t{-20000});
 
   AudioFileWriter writer;
-  ASSERT_TRUE(writer.Open(path, OutputFormat::Flac, kBlocks * kBlockFrames)) << writer.Error();
+  ASSERT_TRUE(writer.Open(path, OutputFormat::Wav, kBlocks * kBlockFrames)) << writer.Error();
   EncodeQueue queue(writer);
   queue.Start();
   for (int b = 0; b < kBlocks; ++b) {
@@ -50,7 +50,7 @@ TEST(EncodeQueue, EveryBlockReachesTheFileInOrder) {
 // and neither a partial file nor a temporary one is left.
 TEST(EncodeQueue, AFailedEncodeIsReportedAndLeavesNoFile) {
   ScratchDirectory scratch;
-  const std::filesystem::path target = scratch.Path() / "session.flac";
+  const std::filesystem::path target = scratch.Path() / "session.ogg";
   const Finished run = RunShell("ulimit -f 2048; trap '' XFSZ; exec \"$R\" 7 -q --seed 1 -o " +
                                 Quoted(target.string()));
   EXPECT_EQ(run.exitCode, 1);

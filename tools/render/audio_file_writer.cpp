@@ -14,10 +14,10 @@ int SndfileFormat(OutputFormat format) {
   switch (format) {
     case OutputFormat::Wav:
       return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    case OutputFormat::Flac:
-      return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
     case OutputFormat::Ogg:
       return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+    case OutputFormat::Flac:
+      break;  // FlacWriter's; libsndfile refuses a format of 0
   }
   return 0;
 }
@@ -79,12 +79,6 @@ bool AudioFileWriter::Open(const std::string& path, OutputFormat format, int64_t
   info.format = SndfileFormat(format);
   file_ = sf_open_fd(target_.Descriptor(), SFM_WRITE, &info, SF_FALSE);
   if (file_ == nullptr) return target_.Fail(Reason(sf_strerror(nullptr)));
-  if (format == OutputFormat::Flac) {
-    // Level 1 of 0-8: the same noise in both ears makes adaptive mid-side coding worth
-    // nearly all of what the slow levels gain, at the speed of the fastest.
-    double level = 1.0 / 8;
-    sf_command(file_, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
-  }
   return true;
 }
 
@@ -99,7 +93,7 @@ bool AudioFileWriter::Write(const int16_t* interleaved, size_t frames) {
 
 bool AudioFileWriter::Commit() {
   if (file_ != nullptr) {
-    // Closing writes the final header and the encoders' last blocks; it must succeed too.
+    // Closing writes the final header and the encoder's last blocks; it must succeed too.
     const int error = sf_error(file_);
     const std::string reason = error ? Reason(sf_strerror(file_)) : "";
     const int closed = sf_close(file_);

@@ -1,6 +1,7 @@
 // Writes the rendered 44.1 kHz stereo 16-bit frames to an OutputTarget through libsndfile:
-// WAV (16-bit PCM), FLAC or Ogg Vorbis. A WAV on a pipe gets its header, with the true sizes,
-// from us: libsndfile cannot write one it could not seek back to. Main thread only.
+// WAV (16-bit PCM) or Ogg Vorbis (FLAC has a FlacWriter of its own). A WAV on a pipe gets
+// its header, with the true sizes, from us: libsndfile cannot write one it could not seek
+// back to. Main thread only.
 #pragma once
 
 #include <sndfile.h>

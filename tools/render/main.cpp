@@ -12,6 +12,7 @@
 #include "tools/render/command_line.h"
 #include "tools/render/cue_samples.h"
 #include "tools/render/encode_queue.h"
+#include "tools/render/flac_writer.h"
 #include "tools/render/output_name.h"
 #include "tools/render/output_target.h"
 #include "tools/render/preset_lookup.h"
@@ -28,6 +29,61 @@ constexpr int kExitFailure = 1;
 
 void Report(const std::string& message) {
   std::fprintf(stderr, "pulsewell-render: %s\n", message.c_str());
+}
+
+// Renders the session into `write`, one step at a time, with the progress bar; the
+// render's own error, if any.
+template <typename Write>
+bool RenderWithProgress(const SessionSettings& settings, int64_t frames, bool showProgress,
+                        Write write, std::string& error) {
+  ProgressBar progress(stderr, static_cast<double>(frames) / kSampleRate, showProgress);
+  int64_t framesDone = 0;
+  const bool rendered = RenderSession(
+      settings,
+      [&](const int16_t* block, size_t count) {
+        if (!write(block, count)) return false;
+        framesDone += static_cast<int64_t>(count);
+        progress.Update(static_cast<double>(framesDone) / kSampleRate);
+        return true;
+      },
+      error);
+  progress.Finish();
+  return rendered;
+}
+
+// FLAC encodes in parallel chunks behind the render. The failure to report, or "".
+std::string RenderFlac(const SessionSettings& settings, const std::string& path, int64_t frames,
+                       bool showProgress) {
+  FlacWriter writer;
+  if (!writer.Open(path, frames)) return writer.Error();
+  std::string error;
+  const bool rendered = RenderWithProgress(
+      settings, frames, showProgress,
+      [&](const int16_t* block, size_t count) { return writer.Write(block, count); }, error);
+  const bool encoded = writer.Finish();
+  if (rendered && encoded && writer.Commit()) return "";
+  return writer.Error().empty() ? error : writer.Error();
+}
+
+// A WAV is a plain copy, written here; Ogg encodes on a thread of its own while the next
+// steps render. The failure to report, or "".
+std::string RenderThroughSndfile(const SessionSettings& settings, const std::string& path,
+                                 OutputFormat format, int64_t frames, bool showProgress) {
+  AudioFileWriter writer;
+  if (!writer.Open(path, format, frames)) return writer.Error();
+  const bool encodeAside = format != OutputFormat::Wav;
+  EncodeQueue encoder(writer);
+  if (encodeAside) encoder.Start();
+  std::string error;
+  const bool rendered = RenderWithProgress(
+      settings, frames, showProgress,
+      [&](const int16_t* block, size_t count) {
+        return encodeAside ? encoder.Push(block, count) : writer.Write(block, count);
+      },
+      error);
+  const bool encoded = encoder.Finish();
+  if (rendered && encoded && writer.Commit()) return "";
+  return writer.Error().empty() ? error : writer.Error();
 }
 
 int RenderToFile(const Options& options, int presetIndex) {
@@ -55,36 +111,15 @@ int RenderToFile(const Options& options, int presetIndex) {
   }
 
   const int64_t frames = SessionFrames(presetIndex);
-  AudioFileWriter writer;
-  if (!writer.Open(path, *format, frames)) {
-    Report(writer.Error());
-    return kExitFailure;
-  }
-
   const double totalSeconds = static_cast<double>(frames) / kSampleRate;
   const bool showProgress = !options.quiet && isatty(STDERR_FILENO);
-  ProgressBar progress(stderr, totalSeconds, showProgress);
-  int64_t framesDone = 0;
   const auto started = std::chrono::steady_clock::now();
-  // A WAV is a plain copy: written here. A compressed format encodes on a thread of its own
-  // while the next steps render.
-  const bool encodeAside = *format != OutputFormat::Wav;
-  EncodeQueue encoder(writer);
-  if (encodeAside) encoder.Start();
-  std::string error;
-  const bool rendered = RenderSession(
-      settings,
-      [&](const int16_t* block, size_t count) {
-        if (!(encodeAside ? encoder.Push(block, count) : writer.Write(block, count))) return false;
-        framesDone += static_cast<int64_t>(count);
-        progress.Update(static_cast<double>(framesDone) / kSampleRate);
-        return true;
-      },
-      error);
-  const bool encoded = encoder.Finish();
-  progress.Finish();
-  if (!rendered || !encoded || !writer.Commit()) {
-    Report(writer.Error().empty() ? error : writer.Error());
+  const std::string failure =
+      *format == OutputFormat::Flac
+          ? RenderFlac(settings, path, frames, showProgress)
+          : RenderThroughSndfile(settings, path, *format, frames, showProgress);
+  if (!failure.empty()) {
+    Report(failure);
     return kExitFailure;
   }
   if (showProgress) {

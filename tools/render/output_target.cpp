@@ -80,6 +80,20 @@ bool OutputTarget::WriteAll(const void* bytes, size_t size) {
   return true;
 }
 
+bool OutputTarget::WriteAllAt(const void* bytes, size_t size, off_t offset) {
+  if (fd_ < 0) return false;
+  const char* next = static_cast<const char*>(bytes);
+  while (size > 0) {
+    const ssize_t written = pwrite(fd_, next, size, offset);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return Fail(std::strerror(written < 0 ? errno : EIO));
+    next += written;
+    offset += written;
+    size -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
 bool OutputTarget::Commit() {
   if (fd_ < 0) return false;
   if (!temporaryPath_.empty() && fsync(fd_) != 0) return Fail(std::strerror(errno));

@@ -4,6 +4,8 @@
 // output) is written directly. Main thread only.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 namespace pulsewell::render {
@@ -23,6 +25,8 @@ class OutputTarget {
 
   // Writes every byte, retrying short writes.
   bool WriteAll(const void* bytes, size_t size);
+  // Writes every byte at `offset` of a seekable target (a header completed at the end).
+  bool WriteAllAt(const void* bytes, size_t size, off_t offset);
   // Flushes and renames the file into place.
   bool Commit();
   // Closes and removes the temporary file, if any; the target is left as it was.

@@ -1,0 +1,94 @@
+// Writes the rendered 44.1 kHz stereo 16-bit frames to an OutputTarget as FLAC, encoded in
+// parallel: the frames are gathered into chunks of whole blocks, a pool of workers encodes
+// each chunk on its own, a writer thread joins the encoded chunks in order into one stream
+// (each frame renumbered for its place in it), and a hashing thread computes the signal's
+// MD5 for STREAMINFO. At most a few chunks are in flight; Write waits while all are taken,
+// so memory stays bounded however slow the encoders or the disk.
+//
+// Open, Write, Finish and Commit on one thread (the rendering one). Error() once Finish has
+// returned, or after a failed Open.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/render/flac_stream.h"
+#include "tools/render/md5.h"
+#include "tools/render/output_target.h"
+
+namespace pulsewell::render {
+
+class FlacWriter {
+ public:
+  static constexpr uint32_t kBlockFrames = 4096;
+  static constexpr size_t kChunkFrames = 256 * kBlockFrames;
+
+  FlacWriter() = default;
+  FlacWriter(const FlacWriter&) = delete;
+  FlacWriter& operator=(const FlacWriter&) = delete;
+  ~FlacWriter();  // stops the threads and abandons an uncommitted file
+
+  // `frames` is the exact length of the render: the stream header on a pipe, which cannot
+  // be rewritten at the end, still carries it. `workers` encoders, at least 1.
+  bool Open(const std::string& path, int64_t frames, unsigned workers = DefaultWorkers());
+  // False once the output has failed; the frames are then dropped.
+  bool Write(const int16_t* interleaved, size_t frames);
+  // Encodes and writes what is still pending and stops the threads; true when all went well.
+  bool Finish();
+  // Completes STREAMINFO and renames the file into place. After a successful Finish.
+  bool Commit();
+  const std::string& Error() const { return target_.Error(); }
+
+  // The CPUs this process may run on, at most 8.
+  static unsigned DefaultWorkers();
+
+ private:
+  struct Chunk {
+    int64_t index = 0;
+    std::vector<int16_t> samples;  // interleaved
+    std::vector<uint8_t> flac;     // its frames, numbered for their place in the stream
+    uint32_t minFrameBytes = 0;
+    uint32_t maxFrameBytes = 0;
+    bool claimed = false;  // by a worker
+    bool encoded = false;
+    bool hashed = false;
+    bool written = false;
+  };
+
+  void Submit();
+  void EncodeThreadProc();
+  void HashThreadProc();
+  void WriteThreadProc();
+  // Encodes `chunk`; false with `reason` set when libFLAC fails.
+  bool Encode(Chunk& chunk, std::string& reason) const;
+  // Drops the chunks at the front that every stage is done with, keeping their buffers.
+  void ReleaseDone();
+
+  OutputTarget target_;
+  bool seekable_ = false;
+  size_t maxInFlight_ = 0;
+  std::unique_ptr<Chunk> filling_;  // the rendering thread's, until submitted
+  int64_t nextIndex_ = 0;
+  uint64_t totalFrames_ = 0;
+
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::deque<std::unique_ptr<Chunk>> inFlight_;  // in stream order
+  std::vector<std::unique_ptr<Chunk>> spare_;
+  bool closing_ = false;
+  bool failed_ = false;
+  std::string encodeError_;  // a libFLAC failure, for the target once the threads stopped
+  uint32_t minFrameBytes_ = 0;
+  uint32_t maxFrameBytes_ = 0;
+  Md5 md5_;  // the hashing thread's until it stops
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace pulsewell::render

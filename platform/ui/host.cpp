@@ -224,6 +224,9 @@ void ResizeHostWindow() {
 bool HostInit() {
   Host& host = TheHost();
   if (host.up) return true;
+  // The emulated screen is a small software surface: where a video driver has no framebuffer
+  // of its own, SDL would otherwise bring up a GL renderer just to show it.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     host.error = std::string("cannot start the display: ") + SDL_GetError();
     return false;

@@ -55,21 +55,28 @@ TEST_F(TextTest, PositiveHeightIsTheCellHeight) {
     Canvas canvas(10, 10);
     HFONT font = Font(L"Verdana", height, FW_BOLD);
     ASSERT_NE(font, nullptr);
-    SelectObject(canvas.dc, font);
+    HGDIOBJ old = SelectObject(canvas.dc, font);
     TEXTMETRIC metrics;
-    ASSERT_TRUE(GetTextMetrics(canvas.dc, &metrics));
+    EXPECT_TRUE(GetTextMetrics(canvas.dc, &metrics));
     EXPECT_LE(metrics.tmHeight, height);
     EXPECT_GE(metrics.tmHeight, height - 1);
+    SelectObject(canvas.dc, old);
+    DeleteObject(font);
   }
 }
 
 TEST_F(TextTest, ImpactResolvesToANarrowerBoldFaceThanVerdana) {
   Canvas canvas(10, 10);
   SIZE impact, verdana;
-  SelectObject(canvas.dc, Font(L"Impact", 13, FW_NORMAL));
+  HFONT condensed = Font(L"Impact", 13, FW_NORMAL);
+  HFONT bold = Font(L"Verdana", 13, FW_BOLD);
+  HGDIOBJ old = SelectObject(canvas.dc, condensed);
   GetTextExtentPoint32(canvas.dc, L"Light Meditation", -1, &impact);
-  SelectObject(canvas.dc, Font(L"Verdana", 13, FW_BOLD));
+  SelectObject(canvas.dc, bold);
   GetTextExtentPoint32(canvas.dc, L"Light Meditation", -1, &verdana);
+  SelectObject(canvas.dc, old);
+  DeleteObject(condensed);
+  DeleteObject(bold);
   EXPECT_LT(impact.cx, verdana.cx);
 }
 

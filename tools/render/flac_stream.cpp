@@ -22,8 +22,37 @@ constexpr std::array<Crc, 256> CrcTable() {
   return table;
 }
 
+constexpr uint16_t kCrc16Polynomial = 0x8005;
 constexpr auto kCrc8Table = CrcTable<uint8_t, 0x07>();
-constexpr auto kCrc16Table = CrcTable<uint16_t, 0x8005>();
+constexpr auto kCrc16Table = CrcTable<uint16_t, kCrc16Polynomial>();
+
+// a(x) b(x) mod the CRC-16 polynomial.
+constexpr uint16_t Crc16Multiply(uint16_t a, uint16_t b) {
+  uint16_t product = 0;
+  for (int bit = 15; bit >= 0; --bit) {
+    product =
+        static_cast<uint16_t>(product & 0x8000 ? (product << 1) ^ kCrc16Polynomial : product << 1);
+    if ((b >> bit) & 1) product ^= a;
+  }
+  return product;
+}
+
+// x^(8 * 2^k) mod the polynomial: what 2^k zero bytes after a message do to its CRC.
+constexpr std::array<uint16_t, 64> kZeroBytesPowers = [] {
+  std::array<uint16_t, 64> powers{};
+  powers[0] = 0x0100;  // x^8
+  for (size_t k = 1; k < powers.size(); ++k)
+    powers[k] = Crc16Multiply(powers[k - 1], powers[k - 1]);
+  return powers;
+}();
+
+// The CRC-16 of a message followed by `zeroBytes` zero bytes, from the message's CRC.
+uint16_t Crc16AfterZeros(uint16_t crc, uint64_t zeroBytes) {
+  for (size_t k = 0; zeroBytes != 0; ++k, zeroBytes >>= 1) {
+    if (zeroBytes & 1) crc = Crc16Multiply(crc, kZeroBytesPowers[k]);
+  }
+  return crc;
+}
 
 void PutBe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
   for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
@@ -129,9 +158,16 @@ size_t AppendRenumberedFlacFrame(const uint8_t* frame, size_t size, uint32_t num
   PutCodedNumber(out, number);
   out.insert(out.end(), frame + 4 + numberBytes, frame + 4 + numberBytes + tailBytes);
   out.push_back(FlacCrc8(out.data() + start, out.size() - start));
+  // With no initial or final XOR the CRC is linear: CRC(header, body) is CRC(header) moved
+  // past the body's length in zeros, XOR CRC(body). Swapping the header so changes the
+  // frame's CRC by the two headers' CRCs moved past the body, without reading the body.
+  const size_t newHeaderBytes = out.size() - start;
+  const size_t bodyBytes = size - headerBytes - 2;
+  const auto oldCrc = static_cast<uint16_t>(frame[size - 2] << 8 | frame[size - 1]);
+  const uint16_t headersCrc =
+      FlacCrc16(frame, headerBytes) ^ FlacCrc16(out.data() + start, newHeaderBytes);
   out.insert(out.end(), frame + headerBytes, frame + size - 2);
-  const uint16_t crc = FlacCrc16(out.data() + start, out.size() - start);
-  PutBe(out, crc, 2);
+  PutBe(out, oldCrc ^ Crc16AfterZeros(headersCrc, bodyBytes), 2);
   return out.size() - start;
 }
 

@@ -195,14 +195,19 @@ bool PlayerProcess::WaitForExit(int timeoutMs, int* exitCode) {
   return false;
 }
 
+// SDL may replace the X window it first maps (when it sets up its framebuffer), so a window
+// counts as found once two searches a poll apart agree on it.
 bool PlayerProcess::WaitForWindow(int timeoutMs) {
+  std::string previous;
   for (int waited = 0; waited <= timeoutMs; waited += kPollMs) {
     std::string found;
     RunCommand({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid_), "--name", "^Pulsewell$"}, &found);
-    if (!found.empty()) {
-      window_ = found.substr(0, found.find('\n'));
+    found = found.substr(0, found.find('\n'));
+    if (!found.empty() && found == previous) {
+      window_ = found;
       return true;
     }
+    previous = found;
     if (!Running()) return false;
     SleepMs(kPollMs);
   }

@@ -3,8 +3,9 @@
 #   - to WAV on /dev/null, single-threaded, against SoX synthesising the equivalent session (two
 #     sines and brown noise, 30 minutes, 16-bit stereo WAV on /dev/null);
 #   - to a FLAC file, against flac encoding the same session's WAV with its default settings.
-#     The renderer encodes on a second thread, so it gets two CPUs (BENCH_CPUS, default 2,3)
-#     and is timed on one as well; flac is single-threaded and gets one.
+#     The renderer encodes in parallel (one encoder per CPU it may use, up to 8, beside the
+#     rendering and hashing threads), so it gets eight CPUs (BENCH_CPUS, default 2-9) and is
+#     timed on one as well; flac is single-threaded and gets one.
 # Prints the best of RUNS timings (default 3), the ratios and the frames per second.
 #   bench/render_bench.sh [BIN_DIR]        (default: build/release/bin)
 set -euo pipefail
@@ -49,7 +50,8 @@ wav_sox=$(best_of sox -V1 -r 44100 -c 3 -n -b 16 -c 2 -t wav /dev/null synth 180
 
 "$render" 0 --quiet --seed 1 -o "$work/session.wav"
 flac_render_one=$(best_of "$render" 0 --quiet --seed 1 -o "$work/session.flac")
-cpus=${BENCH_CPUS:-2,3}
+cpus=${BENCH_CPUS:-2-9}
+flac_cpus=$(taskset -c "$cpus" nproc)
 flac_render=$(best_of "$render" 0 --quiet --seed 1 -o "$work/session.flac")
 cpus=${BENCH_CPU:-2}
 flac_cli=$(best_of flac --silent --force -o "$work/reference.flac" "$work/session.wav")
@@ -57,7 +59,7 @@ flac_cli=$(best_of flac --silent --force -o "$work/reference.flac" "$work/sessio
 echo "Accelerated Learning (30m), $frames frames"
 echo "WAV to /dev/null:  pulsewell-render ${wav_render} s ($(fps "$wav_render") frames/s)," \
      "SoX ${wav_sox} s: $(ratio "$wav_sox" "$wav_render")x faster (target 20x)"
-echo "FLAC file:         pulsewell-render ${flac_render} s on 2 CPUs ($(fps "$flac_render") frames/s)," \
+echo "FLAC file:         pulsewell-render ${flac_render} s on $flac_cpus CPUs ($(fps "$flac_render") frames/s)," \
      "flac ${flac_cli} s: $(ratio "$flac_cli" "$flac_render")x faster (target 3x)"
 echo "                   pulsewell-render ${flac_render_one} s on 1 CPU:" \
      "$(ratio "$flac_cli" "$flac_render_one")x"

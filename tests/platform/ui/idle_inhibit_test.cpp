@@ -1,0 +1,42 @@
+// The keep-awake side of SystemIdleTimerReset: the screen saver is allowed until a reset
+// arrives, held off once the user-interface thread has seen one, and allowed again at removal.
+#include "platform/ui/idle_inhibit.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/system/system.h"
+#include "platform/ui/host.h"
+
+namespace platform {
+namespace {
+
+TEST(IdleInhibit, AResetFromAnotherThreadHoldsTheScreenSaverOffUntilRemoved) {
+  ASSERT_TRUE(HostInit()) << HostError();
+  InstallIdleInhibit();
+  EXPECT_FALSE(IdleInhibitActive());
+  EXPECT_TRUE(SDL_IsScreenSaverEnabled());
+
+  std::thread keepAwake(SystemIdleTimerReset);
+  keepAwake.join();
+  // The change is applied by a timer of this thread; allow it a generous while.
+  for (int waited = 0; !IdleInhibitActive() && waited < 10000; waited += 50) {
+    HostRunUntilIdle();
+    Sleep(50);
+  }
+  EXPECT_TRUE(IdleInhibitActive());
+  EXPECT_FALSE(SDL_IsScreenSaverEnabled());
+
+  RemoveIdleInhibit();
+  EXPECT_FALSE(IdleInhibitActive());
+  EXPECT_TRUE(SDL_IsScreenSaverEnabled());
+  // Once removed, a reset changes nothing.
+  SystemIdleTimerReset();
+  EXPECT_FALSE(IdleInhibitActive());
+  HostShutdown();
+}
+
+}  // namespace
+}  // namespace platform

@@ -14,6 +14,7 @@
 
 #include "tests/tools/flac_decode.h"
 #include "tests/tools/render_process.h"
+#include "tools/render/flac_stream.h"
 #include "tools/render/md5.h"
 
 namespace pulsewell::render {

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "tools/render/flac_stream.h"
+
 namespace pulsewell::render {
 
 namespace {
@@ -169,6 +171,8 @@ bool FlacWriter::Encode(Chunk& chunk, std::string& reason) const {
   FLAC__stream_encoder_set_sample_rate(e, kRate);
   FLAC__stream_encoder_set_compression_level(e, kCompressionLevel);
   FLAC__stream_encoder_set_blocksize(e, kBlockFrames);
+  // libFLAC's public interface cannot switch off its own MD5 of the chunk, which goes unused:
+  // the stream's is the hashing thread's.
   FLAC__stream_encoder_set_total_samples_estimate(e, frames);
 
   FrameSink sink{chunk.flac, static_cast<uint32_t>(chunk.index * (kChunkFrames / kBlockFrames))};

@@ -19,7 +19,6 @@
 #include <thread>
 #include <vector>
 
-#include "tools/render/flac_stream.h"
 #include "tools/render/md5.h"
 #include "tools/render/output_target.h"
 

@@ -1,7 +1,7 @@
 // Where a render or a plot goes. A regular file is written to a temporary file beside it and
 // renamed over the target only once complete (after fsync), so a failed or interrupted write
 // leaves no partial file; a device or pipe (e.g. "/dev/null", a FIFO, "-" for standard
-// output) is written directly. Main thread only.
+// output) is written directly. One thread at a time.
 #pragma once
 
 #include <sys/types.h>

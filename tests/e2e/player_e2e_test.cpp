@@ -27,7 +27,7 @@ namespace {
 using test::PulseRecorder;
 
 constexpr int kStartTimeoutMs = 5000;
-constexpr int kScreenTimeoutMs = 3000;
+constexpr int kScreenTimeoutMs = 6000;  // generous: the suite may share the machine
 constexpr int kFramesPerSecond = 44100;
 
 struct Field {

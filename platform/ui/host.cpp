@@ -219,6 +219,30 @@ void ResizeHostWindow() {
   MarkScreenDirty();
 }
 
+constexpr const char* kNoDisplay =
+    "no display is available (DISPLAY and WAYLAND_DISPLAY are unset or unusable)";
+
+// Without a display named, probing would only make the back ends print complaints of their own.
+bool DisplayNamed() {
+  for (const char* variable : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = SDL_getenv(variable);
+    if (value != nullptr && value[0] != '\0') return true;
+  }
+  return false;
+}
+
+// SDL falls back to a driver that shows nothing when no display can be reached; a player
+// without a window must say so instead of running unseen. Asking for such a driver by name
+// (SDL_VIDEODRIVER=offscreen, as the tests do) is honoured.
+bool RequestedOrRealDriver() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr) return false;
+  const std::string current(driver);
+  if (current != "offscreen" && current != "dummy" && current != "evdev") return true;
+  const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+  return requested != nullptr && SDL_strcasestr(requested, driver) != nullptr;
+}
+
 }  // namespace
 
 bool HostInit() {
@@ -227,8 +251,17 @@ bool HostInit() {
   // The emulated screen is a small software surface: where a video driver has no framebuffer
   // of its own, SDL would otherwise bring up a GL renderer just to show it.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (!DisplayNamed()) {
+    host.error = kNoDisplay;
+    return false;
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     host.error = std::string("cannot start the display: ") + SDL_GetError();
+    return false;
+  }
+  if (!RequestedOrRealDriver()) {
+    host.error = kNoDisplay;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
   if (TTF_WasInit() == 0 && TTF_Init() != 0) {

@@ -276,6 +276,9 @@ LRESULT ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CREATE: {
       const auto* create = reinterpret_cast<const CREATESTRUCT*>(lParam);
       state.droppedHeight = create->cy;
+      // WS_VSCROLL belongs to the opened list, which scrolls when its items need it; the closed
+      // field never shows a bar of its own.
+      SetWindowLong(window, GWL_STYLE, GetWindowLong(window, GWL_STYLE) & ~WS_VSCROLL);
       // The window is the field; the given height is the opened list's.
       SetWindowPos(window, nullptr, 0, 0, create->cx, create->cy,
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);

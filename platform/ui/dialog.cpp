@@ -90,19 +90,19 @@ struct DialogSpec {
 std::optional<DialogSpec> ReadTemplate(const void* bytes, size_t size) {
   if (bytes == nullptr) return std::nullopt;
   TemplateReader reader(static_cast<const uint8_t*>(bytes), size);
-  DialogSpec spec{};
-  spec.style = reader.Dword();
-  spec.exStyle = reader.Dword();
+  DialogSpec parsed{};
+  parsed.style = reader.Dword();
+  parsed.exStyle = reader.Dword();
   const int count = reader.Word();
   const int x = reader.Short(), y = reader.Short(), cx = reader.Short(), cy = reader.Short();
-  spec.units = RECT{x, y, x + cx, y + cy};
+  parsed.units = RECT{x, y, x + cx, y + cy};
   reader.NameOrOrdinal();  // menu: none on this system
   reader.NameOrOrdinal();  // class: always the dialog class
-  spec.caption = reader.NameOrOrdinal().text;
-  if ((spec.style & DS_SETFONT) != 0) {
-    spec.hasFont = true;
-    spec.points = reader.Word();
-    spec.face = reader.NameOrOrdinal().text;
+  parsed.caption = reader.NameOrOrdinal().text;
+  if ((parsed.style & DS_SETFONT) != 0) {
+    parsed.hasFont = true;
+    parsed.points = reader.Word();
+    parsed.face = reader.NameOrOrdinal().text;
   }
   for (int i = 0; i < count && reader.ok(); ++i) {
     reader.AlignTo4();
@@ -117,10 +117,10 @@ std::optional<DialogSpec> ReadTemplate(const void* bytes, size_t size) {
     const size_t dataStart = reader.offset();
     const uint16_t dataSize = reader.Word();
     if (dataSize > 2) reader.Skip(dataStart + dataSize - reader.offset());
-    spec.items.push_back(std::move(item));
+    parsed.items.push_back(std::move(item));
   }
   if (!reader.ok()) return std::nullopt;
-  return spec;
+  return parsed;
 }
 
 const wchar_t* ClassForOrdinal(uint16_t ordinal) {
@@ -169,30 +169,30 @@ HWND CreateFromTemplate(HINSTANCE instance, const void* bytes, size_t size, HWND
   if (size == kUnboundedTemplate) {
     if (const size_t registered = RegisteredSizeOf(bytes); registered != 0) size = registered;
   }
-  const std::optional<DialogSpec> spec = ReadTemplate(bytes, size);
-  if (!spec) return nullptr;
+  const std::optional<DialogSpec> parsed = ReadTemplate(bytes, size);
+  if (!parsed) return nullptr;
   auto state = std::make_unique<DialogState>();
   state->proc = proc;
   state->modal = modal;
-  state->font = spec->hasFont ? CreatePointSizeFont(spec->face, spec->points, FW_NORMAL) : nullptr;
+  state->font = parsed->hasFont ? CreatePointSizeFont(parsed->face, parsed->points, FW_NORMAL) : nullptr;
   state->ownsFont = state->font != nullptr;
   if (state->font == nullptr) state->font = DefaultFont();
   FontFace* face = FaceOf(state->font);
   state->baseUnitX = std::max(1, AverageLetterWidth(face));
   state->baseUnitY = std::max(1, CellHeightOf(face));
-  const RECT client = ToPixels(*state, spec->units);
+  const RECT client = ToPixels(*state, parsed->units);
   int width = client.right - client.left;
   int height = client.bottom - client.top;
-  if ((spec->style & WS_VSCROLL) != 0) width += kScrollBarWidth;
-  if ((spec->style & WS_CAPTION) == WS_CAPTION) height += kCaptionHeight;
-  const DWORD style = (spec->style & ~(WS_VISIBLE | WS_CHILD)) | WS_POPUP;
-  HWND dialog = CreateWindowEx(spec->exStyle, kDialogClass, spec->caption.c_str(), style,
+  if ((parsed->style & WS_VSCROLL) != 0) width += kScrollBarWidth;
+  if ((parsed->style & WS_CAPTION) == WS_CAPTION) height += kCaptionHeight;
+  const DWORD style = (parsed->style & ~(WS_VISIBLE | WS_CHILD)) | WS_POPUP;
+  HWND dialog = CreateWindowEx(parsed->exStyle, kDialogClass, parsed->caption.c_str(), style,
                                client.left, client.top, width, height, owner, 0, instance, nullptr);
   if (dialog == nullptr) return nullptr;
-  dialog->okButton = (spec->exStyle & WS_EX_CAPTIONOKBTN) != 0;
+  dialog->okButton = (parsed->exStyle & WS_EX_CAPTIONOKBTN) != 0;
   dialog->font = state->font;
   dialog->dialog = std::move(state);
-  for (const ItemSpec& item : spec->items) CreateItem(dialog, instance, item);
+  for (const ItemSpec& item : parsed->items) CreateItem(dialog, instance, item);
   HWND first = nullptr;
   for (Window* child : dialog->children) {
     if ((child->style & WS_TABSTOP) != 0) {
@@ -203,7 +203,7 @@ HWND CreateFromTemplate(HINSTANCE instance, const void* bytes, size_t size, HWND
   if (dialog->proc != nullptr) SetFocus(dialog);
   SendMessage(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param);
   if (!IsLiveWindow(dialog)) return nullptr;
-  if (!modal && (spec->style & WS_VISIBLE) != 0) ShowWindow(dialog, SW_SHOW);
+  if (!modal && (parsed->style & WS_VISIBLE) != 0) ShowWindow(dialog, SW_SHOW);
   return dialog;
 }
 

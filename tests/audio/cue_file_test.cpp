@@ -23,8 +23,9 @@ void Put32(Bytes& b, uint32_t v) {
   Put16(b, v & 0xFFFF);
   Put16(b, v >> 16);
 }
+// Byte by byte: g++ 12 under -fsanitize=thread misreads a ranged insert here as an overflow.
 void PutId(Bytes& b, const char* id) {
-  b.insert(b.end(), id, id + 4);
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(id[i]));
 }
 
 // A WAV image assembled field by field, so each case changes exactly what it tests.

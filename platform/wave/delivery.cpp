@@ -2,6 +2,7 @@
 // the order its buffers finished, and always with the layer's lock released, so a callback
 // may write, prepare or unprepare headers, or reset or close its own device.
 #include <algorithm>
+#include <utility>
 
 #include "platform/wave/wave_layer.h"
 
@@ -14,6 +15,15 @@ void Destroy(WaveOutDevice* device) {
   delete device;
 }
 
+// Queued buffers or converted frames still to be heard. The converter is flushed as soon as
+// the queue runs dry, so a held tail shows up as available frames.
+bool HasSoundLeft(const WaveOutDevice* device) {
+  if (device->paused) return false;
+  if (!device->queue.Empty() || !device->flushed) return true;
+  if (SDL_AudioStreamAvailable(device->stream) > 0) return true;
+  return device->resampler && device->resampler->Available() > 0;
+}
+
 bool DeliveringHere(const WaveOutDevice& device) {
   return device.delivering && device.deliverer == std::this_thread::get_id();
 }
@@ -21,7 +31,7 @@ bool DeliveringHere(const WaveOutDevice& device) {
 }  // namespace
 
 Layer& TheLayer() {
-  static Layer layer;
+  static Layer& layer = *new Layer;
   return layer;
 }
 
@@ -77,18 +87,30 @@ void DeliverAll(Layer& layer, std::unique_lock<std::mutex>& lock) {
   }
 }
 
-void MixRealTime(int16_t* out, size_t frames) {
+bool MixRealTime(int16_t* out, size_t frames) {
   Layer& layer = TheLayer();
   bool finished = false;
+  bool audible = false;
   {
     std::lock_guard lock(layer.mutex);
     for (size_t at = 0; at < frames;) {
       at += MixBlock(layer, out + at * 2, frames - at, false);
     }
     finished = NextUndelivered(layer) != nullptr;
+    audible = std::any_of(layer.devices.begin(), layer.devices.end(), HasSoundLeft);
+    layer.resting = !audible;
   }
   if (finished) layer.changed.notify_all();
+  return audible;
 }
+
+bool Resting() {
+  Layer& layer = TheLayer();
+  std::lock_guard lock(layer.mutex);
+  return layer.resting;
+}
+
+bool EndRest(Layer& layer) { return std::exchange(layer.resting, false); }
 
 void ResetDevice(Layer& layer, std::unique_lock<std::mutex>& lock, WaveOutDevice* device) {
   while (!device->queue.Empty()) {

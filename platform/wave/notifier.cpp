@@ -10,7 +10,9 @@ namespace platform::wave_detail {
 
 namespace {
 
-std::thread gNotifier;
+// Never destroyed: a program may leave main while it runs (std::thread's destructor would
+// terminate the process).
+std::thread& gNotifier = *new std::thread;
 
 void NotifierThreadProc() {
   Layer& layer = TheLayer();

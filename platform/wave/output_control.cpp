@@ -26,8 +26,9 @@ struct OutputControl {
   std::string lastError;          // guarded by mutex
 };
 
+// Never destroyed, like the layer: exit must not pull it from under a running sink.
 OutputControl& TheOutputControl() {
-  static OutputControl control;
+  static OutputControl& control = *new OutputControl;
   return control;
 }
 
@@ -73,6 +74,13 @@ bool EnsureOutput() {
   return true;
 }
 
+void WakeSink() {
+  // Read without the lock: a stopping sink ignores the wake, and the next start begins awake.
+  const Output output = TheOutputControl().output.load(std::memory_order_acquire);
+  if (output == Output::kSdl) WakeSdlSink();
+  if (output == Output::kPaced) WakePacedSink();
+}
+
 }  // namespace wave_detail
 
 void UseManualMixer() {
@@ -115,6 +123,7 @@ void ShutdownWaveOutput() {
   }
   layer.refuseWrites = false;
   layer.manual = false;
+  layer.resting = false;
   control.output = Output::kNone;
 }
 

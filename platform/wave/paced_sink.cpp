@@ -1,5 +1,8 @@
 // The null and file sinks: a thread that pulls the mixer at the real-time rate, against a
-// steady clock so that the pace does not drift, and records when given a file.
+// steady clock so that the pace does not drift, and records when given a file. While the
+// layer rests the thread sleeps until woken; the time it slept was silence, which a recording
+// gets when the rest ends, so the file stays what would have been heard, moment for moment.
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -16,62 +19,112 @@ namespace platform::wave_detail {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr size_t kPeriodFrames = 1024;
 
 struct PacedSink {
   std::mutex mutex;
   std::condition_variable wake;
-  bool stop = false;  // guarded by mutex
+  bool stop = false;   // guarded by mutex
+  bool woken = false;  // guarded by mutex: the layer's rest ended
   std::thread thread;
   WavFileWriter writer;  // used by the thread only while it runs
   bool recording = false;
 };
 
-PacedSink gSink;
+// Never destroyed: a program may leave main while the thread runs.
+PacedSink& TheSink() {
+  static PacedSink& sink = *new PacedSink;
+  return sink;
+}
+
+uint64_t FramesSince(Clock::time_point start) {
+  const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+  return static_cast<uint64_t>(elapsed.count()) * kMixerRate / 1000000;
+}
+
+void RecordSilence(PacedSink& sink, uint64_t frames, std::vector<int16_t>* period) {
+  std::fill(period->begin(), period->end(), int16_t{0});
+  while (frames > 0) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(frames, kPeriodFrames));
+    sink.writer.Write(period->data(), n);
+    frames -= n;
+  }
+}
 
 void PacedSinkThreadProc() {
-  using Clock = std::chrono::steady_clock;
+  PacedSink& sink = TheSink();
   std::vector<int16_t> period(kPeriodFrames * kMixerChannels);
   const Clock::time_point start = Clock::now();
   uint64_t frames = 0;
-  std::unique_lock lock(gSink.mutex);
-  while (!gSink.stop) {
+  std::unique_lock lock(sink.mutex);
+  while (!sink.stop) {
     lock.unlock();
-    MixRealTime(period.data(), kPeriodFrames);
-    if (gSink.recording) gSink.writer.Write(period.data(), kPeriodFrames);
+    const bool audible = MixRealTime(period.data(), kPeriodFrames);
+    if (sink.recording) sink.writer.Write(period.data(), kPeriodFrames);
     frames += kPeriodFrames;
-    const auto due = start + std::chrono::microseconds(frames * 1000000 / kMixerRate);
     lock.lock();
-    gSink.wake.wait_until(lock, due, [] { return gSink.stop; });
+    if (!audible) {
+      sink.wake.wait(lock, [&sink] { return sink.stop || sink.woken; });
+      sink.woken = false;
+      if (sink.stop) break;
+      // Catch the clock up with the silence of the rest; the sound that ended it follows at
+      // once, from its first frame.
+      const uint64_t now = FramesSince(start);
+      if (now > frames) {
+        lock.unlock();
+        if (sink.recording) RecordSilence(sink, now - frames, &period);
+        frames = now;
+        lock.lock();
+      }
+    }
+    const auto due = start + std::chrono::microseconds(frames * 1000000 / kMixerRate);
+    sink.wake.wait_until(lock, due, [&sink] { return sink.stop; });
   }
 }
 
 }  // namespace
 
 bool StartPacedSink(const std::string& path, std::string* error) {
-  gSink.recording = !path.empty();
-  if (gSink.recording && !gSink.writer.Open(path, error)) return false;
-  gSink.stop = false;
+  PacedSink& sink = TheSink();
+  sink.recording = !path.empty();
+  if (sink.recording && !sink.writer.Open(path, error)) return false;
+  {
+    std::lock_guard lock(sink.mutex);  // a late wake of the last run may race this
+    sink.stop = false;
+    sink.woken = false;
+  }
   try {
-    gSink.thread = std::thread(PacedSinkThreadProc);
+    sink.thread = std::thread(PacedSinkThreadProc);
   } catch (const std::system_error& e) {
     *error = std::string("cannot start the sink thread: ") + e.what();
-    if (gSink.recording) gSink.writer.Close();
+    if (sink.recording) sink.writer.Close();
     return false;
   }
   return true;
 }
 
 void StopPacedSink() {
-  if (!gSink.thread.joinable()) return;
+  PacedSink& sink = TheSink();
+  if (!sink.thread.joinable()) return;
   {
-    std::lock_guard lock(gSink.mutex);
-    gSink.stop = true;
+    std::lock_guard lock(sink.mutex);
+    sink.stop = true;
   }
-  gSink.wake.notify_all();
-  gSink.thread.join();
-  if (gSink.recording) gSink.writer.Close();
-  gSink.recording = false;
+  sink.wake.notify_all();
+  sink.thread.join();
+  if (sink.recording) sink.writer.Close();
+  sink.recording = false;
+}
+
+void WakePacedSink() {
+  PacedSink& sink = TheSink();
+  {
+    std::lock_guard lock(sink.mutex);
+    sink.woken = true;
+  }
+  sink.wake.notify_all();
 }
 
 }  // namespace platform::wave_detail

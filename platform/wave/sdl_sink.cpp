@@ -1,8 +1,23 @@
 // The sdl sink: one SDL audio device at the mixer's format with a small buffer, so that the
 // latency is the program's own queue plus about 23 ms.
+//
+// SDL keeps a paused device's thread writing silence to the sound server, so resting means
+// closing the device. A keeper thread opens and closes it to match the layer's rest: the
+// audio thread cannot close its own device, and a writer must not wait for the server.
+// Reopening takes a few milliseconds; the sound that ended the rest then plays from its first
+// frame, as nothing was pulled meanwhile. Closing waits for the sound server (over a second
+// with PulseAudio), so it runs on a thread of its own while a new device may already play; a
+// retired device never mixes again.
 #include <SDL.h>
 
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
 #include "platform/wave/sink.h"
+#include "platform/wave/wave_debug.h"
 #include "platform/wave/wave_layer.h"
 #include "platform/wave/wave_mixer.h"
 
@@ -11,11 +26,116 @@ namespace platform::wave_detail {
 namespace {
 
 constexpr Uint16 kSdlBufferFrames = 1024;
-SDL_AudioDeviceID gDevice = 0;  // used only under the output control's lock
 
-void SDLCALL SdlAudioProc(void*, Uint8* stream, int length) {
-  MixRealTime(reinterpret_cast<int16_t*>(stream),
-              static_cast<size_t>(length) / (kMixerChannels * sizeof(int16_t)));
+struct SdlSink {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool stop = false;    // guarded by mutex
+  bool poked = false;   // guarded by mutex: the layer's rest may have begun or ended
+  std::thread keeper;
+  std::thread closer;            // the keeper's while it runs, else the output control's
+  SDL_AudioDeviceID device = 0;  // likewise
+  uintptr_t generation = 0;      // likewise: counts opened devices
+  std::mutex pull;               // taken before the layer's lock
+  uintptr_t mixing = 0;          // guarded by pull: the generation that may mix
+};
+
+// Never destroyed: a program may leave main while the keeper runs.
+SdlSink& TheSink() {
+  static SdlSink& sink = *new SdlSink;
+  return sink;
+}
+
+void Poke() {
+  SdlSink& sink = TheSink();
+  {
+    std::lock_guard lock(sink.mutex);
+    sink.poked = true;
+  }
+  sink.changed.notify_all();
+}
+
+void SDLCALL SdlAudioProc(void* generation, Uint8* stream, int length) {
+  SdlSink& sink = TheSink();
+  bool audible = true;
+  {
+    std::lock_guard lock(sink.pull);
+    if (reinterpret_cast<uintptr_t>(generation) != sink.mixing) {
+      SDL_memset(stream, 0, static_cast<size_t>(length));
+      return;
+    }
+    audible = MixRealTime(reinterpret_cast<int16_t*>(stream),
+                          static_cast<size_t>(length) / (kMixerChannels * sizeof(int16_t)));
+  }
+  if (!audible) Poke();
+}
+
+SDL_AudioDeviceID OpenDevice(std::string* error) {
+  SdlSink& sink = TheSink();
+  const uintptr_t generation = ++sink.generation;
+  SDL_AudioSpec want{};
+  want.freq = static_cast<int>(kMixerRate);
+  want.format = AUDIO_S16SYS;
+  want.channels = static_cast<Uint8>(kMixerChannels);
+  want.samples = kSdlBufferFrames;
+  want.callback = SdlAudioProc;
+  want.userdata = reinterpret_cast<void*>(generation);
+  SDL_AudioSpec have{};
+  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device == 0) {
+    *error = std::string("no SDL audio device: ") + SDL_GetError();
+    return 0;
+  }
+  {
+    std::lock_guard lock(sink.pull);
+    sink.mixing = generation;
+  }
+  SDL_PauseAudioDevice(device, 0);
+  return device;
+}
+
+// Stops the device mixing at once and closes it in the background.
+void Retire(SdlSink& sink, SDL_AudioDeviceID device) {
+  {
+    std::lock_guard lock(sink.pull);
+    sink.mixing = 0;
+  }
+  if (sink.closer.joinable()) sink.closer.join();
+  try {
+    sink.closer = std::thread([device] { SDL_CloseAudioDevice(device); });
+  } catch (const std::system_error&) {
+    SDL_CloseAudioDevice(device);
+  }
+}
+
+// Matches the device to the layer's rest whenever poked; every change of the rest is followed
+// by a poke, so the last look at it is never stale.
+void KeeperThreadProc() {
+  SdlSink& sink = TheSink();
+  std::unique_lock lock(sink.mutex);
+  for (;;) {
+    sink.changed.wait(lock, [&sink] { return sink.stop || sink.poked; });
+    if (sink.stop) return;
+    sink.poked = false;
+    const SDL_AudioDeviceID device = sink.device;
+    lock.unlock();
+    const bool resting = Resting();
+    SDL_AudioDeviceID now = device;
+    if (resting && device != 0) {
+      Retire(sink, device);
+      now = 0;
+    } else if (!resting && device == 0) {
+      std::string error;
+      now = OpenDevice(&error);
+      if (now == 0 && sink.closer.joinable()) {
+        sink.closer.join();  // some drivers take one device at a time
+        now = OpenDevice(&error);
+      }
+      if (now == 0) WaveDebug("the audio output cannot resume: %s", error.c_str());
+    }
+    lock.lock();
+    sink.device = now;
+  }
 }
 
 }  // namespace
@@ -25,28 +145,45 @@ bool StartSdlSink(std::string* error) {
     *error = std::string("SDL audio could not start: ") + SDL_GetError();
     return false;
   }
-  SDL_AudioSpec want{};
-  want.freq = static_cast<int>(kMixerRate);
-  want.format = AUDIO_S16SYS;
-  want.channels = static_cast<Uint8>(kMixerChannels);
-  want.samples = kSdlBufferFrames;
-  want.callback = SdlAudioProc;
-  SDL_AudioSpec have{};
-  gDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (gDevice == 0) {
-    *error = std::string("no SDL audio device: ") + SDL_GetError();
+  SdlSink& sink = TheSink();
+  const SDL_AudioDeviceID device = OpenDevice(error);
+  if (device == 0) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
-  SDL_PauseAudioDevice(gDevice, 0);
+  {
+    std::lock_guard lock(sink.mutex);  // a late poke of the last run may race this
+    sink.device = device;
+    sink.stop = false;
+    sink.poked = false;
+  }
+  try {
+    sink.keeper = std::thread(KeeperThreadProc);
+  } catch (const std::system_error& e) {
+    *error = std::string("cannot start the audio keeper thread: ") + e.what();
+    SDL_CloseAudioDevice(device);
+    sink.device = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
   return true;
 }
 
 void StopSdlSink() {
-  if (gDevice == 0) return;
-  SDL_CloseAudioDevice(gDevice);  // waits for a running SdlAudioProc
-  gDevice = 0;
+  SdlSink& sink = TheSink();
+  if (!sink.keeper.joinable()) return;
+  {
+    std::lock_guard lock(sink.mutex);
+    sink.stop = true;
+  }
+  sink.changed.notify_all();
+  sink.keeper.join();
+  if (sink.closer.joinable()) sink.closer.join();
+  if (sink.device != 0) SDL_CloseAudioDevice(sink.device);  // waits for a running SdlAudioProc
+  sink.device = 0;
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
+
+void WakeSdlSink() { Poke(); }
 
 }  // namespace platform::wave_detail

@@ -1,5 +1,6 @@
 // The real-time sinks behind the mixer. Each pulls MixRealTime() from a thread of its own at
-// the mixer's rate. Started and stopped by the output control only (one sink at a time).
+// the mixer's rate, and rests (no thread wakes for it) while the layer has nothing to play.
+// Started and stopped by the output control only (one sink at a time).
 #pragma once
 
 #include <string>
@@ -22,6 +23,12 @@ void StopSdlSink();
 // A thread pulling at the real-time rate; records to a WAV file when path is not empty.
 bool StartPacedSink(const std::string& path, std::string* error);
 void StopPacedSink();
+
+// Ends a rest of the running sink (called without the layer's lock). Harmless when no sink
+// runs or it does not rest.
+void WakeSink();
+void WakeSdlSink();
+void WakePacedSink();
 
 // The thread that runs completion callbacks for the real-time sinks.
 bool StartNotifier(std::string* error);

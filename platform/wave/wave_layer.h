@@ -51,10 +51,15 @@ struct Layer {
   bool manual = false;
   bool refuseWrites = false;  // while shutting down, so callbacks cannot re-queue
   bool notifierStop = false;
+  // A real-time sink found nothing to play and rests; the write or restart that ends the
+  // rest clears it and calls WakeSink().
+  bool resting = false;
   std::vector<int32_t> sum = std::vector<int32_t>(kBlockFrames * 2);
   std::vector<int16_t> scratch = std::vector<int16_t>(kBlockFrames * 2);
 };
 
+// Created on first use and never destroyed, so that a program leaving main with devices
+// open does not tear it down under the layer's threads.
 Layer& TheLayer();
 
 // Both with the lock held.
@@ -75,8 +80,15 @@ void DeliverAll(Layer& layer, std::unique_lock<std::mutex>& lock);
 // Whether some device has completions that no thread is delivering yet.
 WaveOutDevice* NextUndelivered(const Layer& layer);
 
-// Real-time sinks: mixes `frames` frames and wakes the notifier for what finished.
-void MixRealTime(int16_t* out, size_t frames);
+// Real-time sinks: mixes `frames` frames and wakes the notifier for what finished. Returns
+// false, and marks the layer resting, when no device has anything left to play (nothing
+// queued or converted, or paused): the sink may then stop pulling until WakeSink().
+bool MixRealTime(int16_t* out, size_t frames);
+// Whether the layer rests (takes the lock).
+bool Resting();
+// Ends a rest (lock held); returns whether the caller must call WakeSink() once it has
+// released the lock.
+bool EndRest(Layer& layer);
 
 // Marks every queued buffer done, drops converted sound, then delivers (lock held). The
 // device may be gone afterwards if a callback closed it.

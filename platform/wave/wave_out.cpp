@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/wave/output_control.h"
+#include "platform/wave/sink.h"
 #include "platform/wave/wave_debug.h"
 #include "platform/wave/wave_layer.h"
 #include "platform/wave/wave_mixer.h"
@@ -33,6 +34,15 @@ SDL_AudioStream* NewFormatConverter(const WAVEFORMATEX& format) {
   return SDL_NewAudioStream(format.wBitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB,
                             static_cast<Uint8>(format.nChannels), rate, AUDIO_S16SYS,
                             static_cast<Uint8>(kMixerChannels), rate);
+}
+
+// The sink's wake-up goes out after the lock is released: the sdl sink's audio thread takes
+// the layer's lock inside SDL's own.
+MMRESULT WakeIfResting(Layer& layer, std::unique_lock<std::mutex>& lock) {
+  if (!wave_detail::EndRest(layer)) return MMSYSERR_NOERROR;
+  lock.unlock();
+  wave_detail::WakeSink();
+  return MMSYSERR_NOERROR;
 }
 
 bool HeaderIsUsable(const WAVEHDR* header, uint32_t headerSize) {
@@ -105,7 +115,7 @@ MMRESULT waveOutUnprepareHeader(HWAVEOUT device, WAVEHDR* header, uint32_t heade
 
 MMRESULT waveOutWrite(HWAVEOUT device, WAVEHDR* header, uint32_t headerSize) {
   Layer& layer = TheLayer();
-  std::lock_guard lock(layer.mutex);
+  std::unique_lock lock(layer.mutex);
   if (!wave_detail::IsOpen(layer, device)) return MMSYSERR_INVALHANDLE;
   if (!HeaderIsUsable(header, headerSize)) return MMSYSERR_INVALPARAM;
   if (!(header->dwFlags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
@@ -119,7 +129,7 @@ MMRESULT waveOutWrite(HWAVEOUT device, WAVEHDR* header, uint32_t headerSize) {
     return MMSYSERR_NOMEM;
   }
   header->dwFlags = (header->dwFlags | WHDR_INQUEUE) & ~WHDR_DONE;
-  return MMSYSERR_NOERROR;
+  return device->paused ? MMSYSERR_NOERROR : WakeIfResting(layer, lock);
 }
 
 MMRESULT waveOutSetVolume(HWAVEOUT device, uint32_t volume) {
@@ -149,10 +159,10 @@ MMRESULT waveOutPause(HWAVEOUT device) {
 
 MMRESULT waveOutRestart(HWAVEOUT device) {
   Layer& layer = TheLayer();
-  std::lock_guard lock(layer.mutex);
+  std::unique_lock lock(layer.mutex);
   if (!wave_detail::IsOpen(layer, device)) return MMSYSERR_INVALHANDLE;
   device->paused = false;
-  return MMSYSERR_NOERROR;
+  return WakeIfResting(layer, lock);
 }
 
 MMRESULT waveOutReset(HWAVEOUT device) {

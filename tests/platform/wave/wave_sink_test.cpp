@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
+#include "platform/wave/wave_layer.h"
 #include "tests/platform/wave/wave_fixture.h"
 #include "tests/support/audio_analysis.h"
 #include "tests/support/wav_file.h"
@@ -77,6 +80,153 @@ TEST_F(RealTimeSink, SdlSinkDeliversCompletionsInOrderOnItsOwnThread) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   ExpectRingPlayback(12);
 }
+
+// Polls (generously bounded) until `done` holds.
+template <typename Done>
+bool Eventually(Done done) {
+  for (int i = 0; i < 3000; ++i) {
+    if (done()) return true;
+    Sleep(10);
+  }
+  return false;
+}
+
+// Threads of SDL's audio devices in this process; a resting sdl sink has none.
+int SdlAudioThreads() {
+  int count = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name) && name.rfind("SDLAudio", 0) == 0) ++count;
+  }
+  return count;
+}
+
+struct RestCase {
+  const char* audio;
+  const char* sdlDriver;
+};
+
+class RestingSink : public RealTimeSink, public ::testing::WithParamInterface<RestCase> {};
+
+// With nothing left to play the sink rests; a write, or the restart of a paused device with
+// data, wakes it, and the ring then plays on as before.
+TEST_P(RestingSink, RestsWhileNothingPlaysAndResumesOnWriteAndRestart) {
+  const RestCase c = GetParam();
+  Choose(c.audio);
+  if (c.sdlDriver != nullptr) setenv("SDL_AUDIODRIVER", c.sdlDriver, 1);
+  const bool sdl = c.sdlDriver != nullptr;
+  const std::vector<char> tone = TestTone();
+  Completions completions;
+  HWAVEOUT device = Open(kCdFormat, &completions);
+  ASSERT_NE(device, nullptr);
+  ASSERT_TRUE(Eventually(wave_detail::Resting));
+  if (sdl) {
+    EXPECT_TRUE(Eventually([] { return SdlAudioThreads() == 0; }));
+  }
+
+  WAVEHDR single = Header(const_cast<char*>(tone.data()), tone.size());
+  Queue(device, &single);
+  EXPECT_FALSE(wave_detail::Resting());
+  ASSERT_TRUE(completions.WaitForDone(1));
+  ASSERT_TRUE(Eventually(wave_detail::Resting));
+
+  // Paused with data: rests too, and the restart plays what is queued.
+  ASSERT_EQ(waveOutPause(device), MMSYSERR_NOERROR);
+  Queue(device, &single);
+  ASSERT_TRUE(Eventually(wave_detail::Resting));
+  if (sdl) {
+    EXPECT_TRUE(Eventually([] { return SdlAudioThreads() == 0; }));
+  }
+  EXPECT_EQ(completions.DoneCount(), 1u);
+  ASSERT_EQ(waveOutRestart(device), MMSYSERR_NOERROR);
+  ASSERT_TRUE(completions.WaitForDone(2));
+  ASSERT_TRUE(Eventually(wave_detail::Resting));
+  EXPECT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
+
+  ExpectRingPlayback(12);  // wakes from the rest and does not stall
+}
+
+INSTANTIATE_TEST_SUITE_P(Sinks, RestingSink,
+                         ::testing::Values(RestCase{"null", nullptr}, RestCase{"sdl", "dummy"}));
+
+// Frames that are never silent, so where they start in a recording is plain.
+std::vector<int16_t> Marked(size_t frames, int16_t base) {
+  return StereoFrames(frames, [base](size_t i, int c) {
+    return static_cast<int16_t>(base + static_cast<int>(i % 1000) * 2 + c);
+  });
+}
+
+TEST_F(RealTimeSink, FileSinkRecordsTheRestAsSilenceAndResumesFromTheFirstFrame) {
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("pulsewell-rest-" + std::to_string(getpid()) + ".wav"))
+                               .string();
+  Choose("file:" + path);
+  const std::vector<int16_t> first = Marked(3000, 1000);
+  const std::vector<int16_t> second = Marked(5000, -9000);
+  Completions completions;
+  HWAVEOUT device = Open(kCdFormat, &completions);
+  ASSERT_NE(device, nullptr);
+  WAVEHDR a = Header(const_cast<int16_t*>(first.data()), first.size() * 2);
+  Queue(device, &a);
+  ASSERT_TRUE(completions.WaitForDone(1));
+  ASSERT_TRUE(Eventually(wave_detail::Resting));
+  Sleep(300);  // at least this much silence belongs in the recording
+  WAVEHDR b = Header(const_cast<int16_t*>(second.data()), second.size() * 2);
+  Queue(device, &b);
+  ASSERT_TRUE(completions.WaitForDone(2));
+  ASSERT_TRUE(Eventually(wave_detail::Resting));
+  EXPECT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
+  ShutdownWaveOutput();
+
+  WavAudio recorded;
+  std::string error;
+  ASSERT_TRUE(ReadWav16(path, &recorded, &error)) << error;
+  std::filesystem::remove(path);
+  const std::vector<int16_t>& s = recorded.samples;
+  const auto sounding = [&s](size_t from) {
+    size_t at = from;
+    while (at * 2 < s.size() && s[2 * at] == 0 && s[2 * at + 1] == 0) ++at;
+    return at;
+  };
+  const size_t aStart = sounding(0);
+  ASSERT_LE((aStart + first.size() / 2) * 2, s.size());
+  EXPECT_TRUE(std::equal(first.begin(), first.end(), s.begin() + aStart * 2));
+  const size_t bStart = sounding(aStart + first.size() / 2);
+  ASSERT_LE((bStart + second.size() / 2) * 2, s.size());
+  EXPECT_TRUE(std::equal(second.begin(), second.end(), s.begin() + bStart * 2));
+  EXPECT_GE(bStart - aStart, 44100u * 3 / 10);
+  EXPECT_EQ(sounding(bStart + second.size() / 2) * 2, s.size());  // silence to the end
+}
+
+// A program may return from main with devices open and the layer's threads running.
+class ExitWithoutShutdown : public RealTimeSink, public ::testing::WithParamInterface<RestCase> {};
+
+TEST_P(ExitWithoutShutdown, ExitsCleanly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const RestCase c = GetParam();
+  EXPECT_EXIT(
+      {
+        Choose(c.audio);
+        if (c.sdlDriver != nullptr) setenv("SDL_AUDIODRIVER", c.sdlDriver, 1);
+        // The callbacks' own state outlives exit, as the layer's does.
+        auto* tone = new std::vector<char>(TestTone());
+        auto* completions = new Completions;
+        completions->requeues = 1000000;
+        HWAVEOUT device = Open(kCdFormat, completions);
+        auto* headers = new WAVEHDR[3];
+        for (int i = 0; i < 3; ++i) {
+          headers[i] = Header(tone->data(), tone->size());
+          Queue(device, &headers[i]);
+        }
+        completions->WaitForDone(2);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sinks, ExitWithoutShutdown,
+                         ::testing::Values(RestCase{"null", nullptr}, RestCase{"sdl", "dummy"}));
 
 // The first completion blocks until the test lets it go, with a reset waiting meanwhile; the
 // blocked callback then needs the layer's lock, which the waiting reset must not hold.

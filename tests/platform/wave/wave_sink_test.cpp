@@ -148,7 +148,8 @@ TEST_P(RestingSink, RestsWhileNothingPlaysAndResumesOnWriteAndRestart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sinks, RestingSink,
-                         ::testing::Values(RestCase{"null", nullptr}, RestCase{"sdl", "dummy"}));
+                         ::testing::Values(RestCase{"null", nullptr}, RestCase{"sdl", "dummy"}),
+                         [](const auto& info) { return std::string(info.param.audio); });
 
 // Frames that are never silent, so where they start in a recording is plain.
 std::vector<int16_t> Marked(size_t frames, int16_t base) {
@@ -226,7 +227,8 @@ TEST_P(ExitWithoutShutdown, ExitsCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sinks, ExitWithoutShutdown,
-                         ::testing::Values(RestCase{"null", nullptr}, RestCase{"sdl", "dummy"}));
+                         ::testing::Values(RestCase{"null", nullptr}, RestCase{"sdl", "dummy"}),
+                         [](const auto& info) { return std::string(info.param.audio); });
 
 // The first completion blocks until the test lets it go, with a reset waiting meanwhile; the
 // blocked callback then needs the layer's lock, which the waiting reset must not hold.
@@ -343,13 +345,20 @@ TEST_P(RefusedSink, OpeningFailsSaysWhyAndFallsBackToNothing) {
   EXPECT_EQ(PullMixer(frames, 2), 0u);  // and no manual mixer in its place
 }
 
+std::string RefusedChoiceName(const ::testing::TestParamInfo<RefusedChoice>& info) {
+  static const char* const kNames[] = {"UnknownSink", "FileWithoutPath", "UncreatableFile",
+                                       "MissingSdlDriver"};
+  return kNames[info.index];
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Choices, RefusedSink,
     ::testing::Values(RefusedChoice{"speakers", nullptr, "not sdl, null or file:PATH"},
                       RefusedChoice{"file:", nullptr, "not sdl, null or file:PATH"},
                       RefusedChoice{"file:/nonexistent-dir/out.wav", nullptr,
                                     "cannot create /nonexistent-dir/out.wav"},
-                      RefusedChoice{"sdl", "no-such-driver", "SDL audio"}));
+                      RefusedChoice{"sdl", "no-such-driver", "SDL audio"}),
+    RefusedChoiceName);
 
 TEST_F(RealTimeSink, WithoutDebugNothingIsPrinted) {
   Choose("speakers");

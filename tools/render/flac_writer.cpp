@@ -211,21 +211,27 @@ void FlacWriter::ReleaseDone() {
   }
 }
 
+FlacWriter::Chunk* FlacWriter::AwaitChunkWithout(std::unique_lock<std::mutex>& lock,
+                                                  bool Chunk::*stage) {
+  Chunk* chunk = nullptr;
+  changed_.wait(lock, [&] {
+    if (failed_) return true;
+    for (const auto& waiting : inFlight_) {
+      if (!((*waiting).*stage)) {
+        chunk = waiting.get();
+        return true;
+      }
+    }
+    return closing_;
+  });
+  return failed_ ? nullptr : chunk;
+}
+
 void FlacWriter::EncodeThreadProc() {
   std::unique_lock lock(lock_);
   for (;;) {
-    Chunk* chunk = nullptr;
-    changed_.wait(lock, [&] {
-      if (failed_) return true;
-      for (const auto& waiting : inFlight_) {
-        if (!waiting->claimed) {
-          chunk = waiting.get();
-          return true;
-        }
-      }
-      return closing_;
-    });
-    if (failed_ || chunk == nullptr) return;
+    Chunk* chunk = AwaitChunkWithout(lock, &Chunk::claimed);
+    if (chunk == nullptr) return;
     chunk->claimed = true;
     lock.unlock();
     std::string reason;
@@ -244,18 +250,8 @@ void FlacWriter::EncodeThreadProc() {
 void FlacWriter::HashThreadProc() {
   std::unique_lock lock(lock_);
   for (;;) {
-    Chunk* chunk = nullptr;
-    changed_.wait(lock, [&] {
-      if (failed_) return true;
-      for (const auto& waiting : inFlight_) {
-        if (!waiting->hashed) {
-          chunk = waiting.get();
-          return true;
-        }
-      }
-      return closing_;
-    });
-    if (failed_ || chunk == nullptr) return;
+    Chunk* chunk = AwaitChunkWithout(lock, &Chunk::hashed);
+    if (chunk == nullptr) return;
     lock.unlock();
     md5_.Update(chunk->samples.data(), chunk->samples.size() * sizeof(int16_t));
     lock.lock();

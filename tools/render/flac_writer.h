@@ -62,6 +62,9 @@ class FlacWriter {
   };
 
   void Submit();
+  // Waits for the first chunk in flight that has not passed `stage`; null once the writer has
+  // failed, or is closing with no such chunk left.
+  Chunk* AwaitChunkWithout(std::unique_lock<std::mutex>& lock, bool Chunk::*stage);
   void EncodeThreadProc();
   void HashThreadProc();
   void WriteThreadProc();

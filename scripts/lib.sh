@@ -10,7 +10,7 @@ PULSEWELL_BUILD_PACKAGES=(
 PULSEWELL_TEST_PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xdotool x11-utils imagemagick
-  pulseaudio pulseaudio-utils sox librsvg2-bin libxml2-utils flac
+  pulseaudio pulseaudio-utils libxml2-utils flac
 )
 # Installs the packages given that are not installed yet (through sudo when not root).
 ensure_packages() {

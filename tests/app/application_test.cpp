@@ -16,6 +16,7 @@
 #include "platform/ui/resource.h"
 #include "platform/ui/single_instance.h"
 #include "platform/ui/window.h"
+#include "tests/support/temporary_directory.h"
 
 namespace pulsewell {
 namespace {
@@ -25,10 +26,7 @@ using namespace platform;
 class Application : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/pulsewell-app-test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = pattern;
-    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    ASSERT_FALSE(runtime.Path().empty());
     setenv("PULSEWELL_AUDIO", "null", 1);
     instance = GetModuleHandle(nullptr);
     RegisterResources(instance);
@@ -38,9 +36,8 @@ class Application : public ::testing::Test {
     TearDownApplication();
     ClearQuit();
     HostShutdown();
-    std::system(("rm -rf " + folder).c_str());
   }
-  std::string folder;
+  test::PrivateRuntimeDirectory runtime{"pulsewell-app-test"};
   HINSTANCE instance = nullptr;
 };
 

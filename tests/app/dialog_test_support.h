@@ -21,6 +21,7 @@
 #include "platform/ui/resource.h"
 #include "platform/ui/single_instance.h"
 #include "platform/ui/window.h"
+#include "tests/support/temporary_directory.h"
 
 namespace pulsewell {
 
@@ -34,11 +35,8 @@ class DialogTestHost : public ::testing::Environment {
   static void Start() {
     using namespace platform;
     if (MainWindow() != nullptr) return;
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "pulsewell-dialogs.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder() = pattern;
-    setenv("XDG_RUNTIME_DIR", pattern.c_str(), 1);
+    runtime() = std::make_unique<test::PrivateRuntimeDirectory>("pulsewell-dialogs");
+    ASSERT_FALSE(runtime()->Path().empty());
     ASSERT_TRUE(HostInit()) << HostError();
     RegisterResources(GetModuleHandle(nullptr));
     ASSERT_TRUE(CreateMainWindow(GetModuleHandle(nullptr), SW_SHOWNORMAL));
@@ -46,18 +44,18 @@ class DialogTestHost : public ::testing::Environment {
   }
   void TearDown() override {
     using namespace platform;
-    if (folder().empty()) return;
+    if (!runtime()) return;
     if (IsWindow(MainWindow())) DestroyWindow(MainWindow());
     HostRunUntilIdle();
     CloseInstanceLock();
     HostShutdown();
-    std::filesystem::remove_all(folder());
+    runtime().reset();
   }
 
  private:
-  static std::string& folder() {
-    static std::string path;
-    return path;
+  static std::unique_ptr<test::PrivateRuntimeDirectory>& runtime() {
+    static std::unique_ptr<test::PrivateRuntimeDirectory> folder;
+    return folder;
   }
 };
 inline ::testing::Environment* const kDialogTestHost =

@@ -19,6 +19,7 @@
 #include "platform/ui/single_instance.h"
 #include "platform/ui/window.h"
 #include "presets/preset_catalogue.h"
+#include "tests/support/temporary_directory.h"
 
 namespace pulsewell {
 namespace {
@@ -59,11 +60,7 @@ TEST(MainWindowStatus, ATextTooLongForItsBufferIsCutNotOverrun) {
 class MainWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    // A private lock folder: other tests may hold theirs at the same time.
-    char pattern[] = "/tmp/pulsewell-mainwin-test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = pattern;
-    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    ASSERT_FALSE(runtime.Path().empty());
     instance = GetModuleHandle(nullptr);
     RegisterResources(instance);
     ASSERT_TRUE(HostInit()) << HostError();
@@ -75,14 +72,14 @@ class MainWindow : public ::testing::Test {
     HostRunUntilIdle();
     CloseInstanceLock();
     HostShutdown();
-    std::system(("rm -rf " + folder).c_str());
   }
   void Tap(int x, int y) {
     HostTap(x, y);
     HostRunUntilIdle();
   }
 
-  std::string folder;
+  // A private lock folder: other tests may hold theirs at the same time.
+  test::PrivateRuntimeDirectory runtime{"pulsewell-mainwin-test"};
   HINSTANCE instance = nullptr;
 };
 

@@ -20,6 +20,7 @@
 #include "tests/e2e/player_process.h"
 #include "tests/support/audio_analysis.h"
 #include "tests/support/pulse_recorder.h"
+#include "tests/support/temporary_directory.h"
 
 namespace pulsewell::e2e {
 namespace {
@@ -88,16 +89,12 @@ class PlayerE2e : public ::testing::Test {
       FAIL() << "the end-to-end tests need a display and a sound server: " << why
              << " (run them under scripts/with-services)";
     }
-    char pattern[] = "/tmp/pulsewell-e2e.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    runtimeDir = pattern;
-    player = std::make_unique<PlayerProcess>(runtimeDir);
+    ASSERT_FALSE(runtimeDir.Path().empty());
+    player = std::make_unique<PlayerProcess>(runtimeDir.Path().string());
   }
 
   void TearDown() override {
     player.reset();
-    std::string ignored;
-    RunCommand({"rm", "-rf", runtimeDir}, &ignored);
   }
 
   // Starts the player and waits for its first complete paint: the skin's banner (where
@@ -133,7 +130,7 @@ class PlayerE2e : public ::testing::Test {
   }
 
   std::string monitor;
-  std::string runtimeDir;
+  test::TemporaryDirectory runtimeDir{"pulsewell-e2e"};
   std::unique_ptr<PlayerProcess> player;
   Image screen;
 };
@@ -247,7 +244,7 @@ TEST_F(PlayerE2e, ChoosingAPresetShowsItsDescriptionAndPlaysItsWaterSample) {
 
 TEST_F(PlayerE2e, ASecondStartRaisesTheFirstAndExitsAtOnce) {
   ASSERT_NO_FATAL_FAILURE(StartPlayer());
-  PlayerProcess second(runtimeDir);
+  PlayerProcess second(runtimeDir.Path().string());
   ASSERT_TRUE(second.Start());
   int exitCode = -1;
   ASSERT_TRUE(second.WaitForExit(5000, &exitCode)) << "the second start did not end";

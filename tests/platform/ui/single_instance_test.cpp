@@ -1,6 +1,7 @@
 // The per-user instance lock: who is first, how a later start reaches the first, what a
 // crashed run leaves behind, and what is not listened to.
 #include "platform/ui/single_instance.h"
+#include "tests/support/temporary_directory.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -45,17 +46,12 @@ std::string Exchange(const std::string& socketPath, const std::string& request) 
 class SingleInstance : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/pulsewell-lock-test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = pattern;
-    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    ASSERT_FALSE(folder.empty());
     raiseRequests.store(0);
   }
-  void TearDown() override {
-    CloseInstanceLock();
-    std::system(("rm -rf " + folder).c_str());
-  }
-  std::string folder;
+  void TearDown() override { CloseInstanceLock(); }
+  pulsewell::test::PrivateRuntimeDirectory runtime{"pulsewell-lock-test"};
+  const std::string folder = runtime.Path();
 };
 
 TEST_F(SingleInstance, TheFirstHoldsTheLockAndALaterStartRaisesIt) {

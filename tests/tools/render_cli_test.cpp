@@ -181,15 +181,14 @@ double SeriesValue(const std::string& series, const SegmentDef& s, double fracti
 
 TEST(RenderPlot, IsWellFormedAndItsCurvesPassThroughEverySegmentBoundary) {
   ScratchDirectory scratch;
-  const bool haveXmllint = std::system("command -v xmllint >/dev/null") == 0;
+  ASSERT_EQ(std::system("command -v xmllint >/dev/null"), 0)
+      << "the plot test needs xmllint (Debian: libxml2-utils)";
   for (int preset = 0; preset < kPresetCount; ++preset) {
     const std::string path = (scratch.Path() / ("p" + std::to_string(preset) + ".svg")).string();
     const Finished run = RunRender(std::to_string(preset) + " --plot " + Quoted(path));
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(scratch.Entries().size(), static_cast<size_t>(preset + 1)) << "plot only";
-    if (haveXmllint) {
-      EXPECT_EQ(std::system(("xmllint --noout " + Quoted(path)).c_str()), 0) << path;
-    }
+    EXPECT_EQ(std::system(("xmllint --noout " + Quoted(path)).c_str()), 0) << path;
     const std::string svg = ReadText(path);
     EXPECT_NE(svg.find(std::string(kPresetDisplayNames[preset]) + " \u2014 "), std::string::npos);
 

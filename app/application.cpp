@@ -3,11 +3,11 @@
 #include "app/main_window.h"
 #include "app/resource_ids.h"
 #include "platform/system/system.h"
-#include "platform/wave/wave_mixer.h"
 #include "platform/ui/idle_inhibit.h"
 #include "platform/ui/resource.h"
 #include "platform/ui/single_instance.h"
 #include "platform/ui/window.h"
+#include "platform/wave/wave_mixer.h"
 #include "presets/preset.h"
 
 namespace pulsewell {
@@ -21,9 +21,15 @@ constinit CueBank programCues;
 SequencePlayer programPlayer(programGenerator, programCues, ExecutableDirectory());
 ToneGenerator programGenerator;
 
-SequencePlayer& ProgramPlayer() { return programPlayer; }
-ToneGenerator& ProgramGenerator() { return programGenerator; }
-CueBank& ProgramCues() { return programCues; }
+SequencePlayer& ProgramPlayer() {
+  return programPlayer;
+}
+ToneGenerator& ProgramGenerator() {
+  return programGenerator;
+}
+CueBank& ProgramCues() {
+  return programCues;
+}
 
 namespace {
 
@@ -107,7 +113,8 @@ uint32_t RepaintThreadProc(void*) {
     platform::Sleep(kRepaintIntervalMs);
     if (platform::QuitRequested()) return 0;
     if (platform::HWND window = MainWindow()) {
-      for (const platform::RECT& rect : kStatusRects) platform::InvalidateRect(window, &rect, false);
+      for (const platform::RECT& rect : kStatusRects)
+        platform::InvalidateRect(window, &rect, false);
     }
   }
 }

@@ -44,7 +44,7 @@ struct ButtonSpec {
 };
 // In order of creation: play/pause, stop, volume down, volume up, help.
 constexpr ButtonSpec kButtons[] = {
-    {CmdPlayPause, 62, 227, 58}, {CmdStop, 11, 233, 44},  {CmdVolumeDown, 143, 233, 44},
+    {CmdPlayPause, 62, 227, 58}, {CmdStop, 11, 233, 44}, {CmdVolumeDown, 143, 233, 44},
     {CmdVolumeUp, 192, 233, 44}, {CmdHelp, 212, 5, 22},
 };
 constexpr int kButtonCount = static_cast<int>(sizeof kButtons / sizeof kButtons[0]);
@@ -129,8 +129,9 @@ void Paint(HWND window) {
   DeleteDC(memory);
 
   const SequencePlayer& player = ProgramPlayer();
-  const StatusTexts texts = FormatStatusTexts(player.VolumePercent(), ProgramGenerator().BeatFrequency(),
-                                              player.ElapsedMinutes(), player.ElapsedSeconds());
+  const StatusTexts texts =
+      FormatStatusTexts(player.VolumePercent(), ProgramGenerator().BeatFrequency(),
+                        player.ElapsedMinutes(), player.ElapsedSeconds());
 
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, kTextColour);
@@ -238,9 +239,15 @@ LRESULT OnCommand(HWND window, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-HINSTANCE ProgramInstance() { return programInstance.load(); }
-HWND MainWindow() { return mainWindow.load(); }
-int PlayShowsPause() { return playShowsPause.load(); }
+HINSTANCE ProgramInstance() {
+  return programInstance.load();
+}
+HWND MainWindow() {
+  return mainWindow.load();
+}
+int PlayShowsPause() {
+  return playShowsPause.load();
+}
 
 StatusTexts FormatStatusTexts(int32_t volumePercent, double beatHz, uint32_t minutes,
                               uint32_t seconds) {
@@ -279,8 +286,9 @@ bool CreateMainWindow(HINSTANCE instance, int showCommand) {
   skinBitmap = LoadBitmap(instance, MAKEINTRESOURCE(kIdbSkin));
   for (int i = 0; i < kButtonCount; ++i) {
     const ButtonSpec& b = kButtons[i];
-    buttons[i] = CreateWindowEx(0, L"Button", L"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, b.x, b.y,
-                                b.size, b.size, window, static_cast<HMENU>(b.id), instance, nullptr);
+    buttons[i] =
+        CreateWindowEx(0, L"Button", L"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, b.x, b.y, b.size,
+                       b.size, window, static_cast<HMENU>(b.id), instance, nullptr);
   }
   playButton.store(buttons[0]);
 
@@ -291,9 +299,9 @@ bool CreateMainWindow(HINSTANCE instance, int showCommand) {
   helpImages = ImageList_LoadImage(instance, MAKEINTRESOURCE(kIdbHelpStrip), 22, 0, CLR_NONE,
                                    IMAGE_BITMAP, 0);
 
-  presetList = CreateWindowEx(0, L"COMBOBOX", L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST,
-                              25, 5, 175, 100, window, static_cast<HMENU>(CmdPresetList), instance,
-                              nullptr);
+  presetList =
+      CreateWindowEx(0, L"COMBOBOX", L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST, 25,
+                     5, 175, 100, window, static_cast<HMENU>(CmdPresetList), instance, nullptr);
   if (!presetList) return false;
 
   panelBrush = CreateSolidBrush(kPanelColour);

@@ -23,7 +23,8 @@ constexpr platform::ACCEL kAccelerators[] = {
 };
 
 void RegisterBitmap(platform::HINSTANCE instance, unsigned id, const ArtFile& art) {
-  platform::RegisterResource(instance, platform::RT_BITMAP, MAKEINTRESOURCE(id), art.bytes, art.size);
+  platform::RegisterResource(instance, platform::RT_BITMAP, MAKEINTRESOURCE(id), art.bytes,
+                             art.size);
 }
 
 }  // namespace

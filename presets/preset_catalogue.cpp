@@ -167,9 +167,9 @@ PresetDef kPresetCatalogue[kPresetCount] = {
 };
 
 const char* const kPresetDisplayNames[kPresetCount] = {
-    "Accelerated Learning (30m)", "Intense Learning (45m)", "Gentle Focus (15m)",
+    "Accelerated Learning (30m)", "Intense Learning (45m)",    "Gentle Focus (15m)",
     "Intense Focus (30m)",        "Enhanced Creativity (15m)", "Light Meditation (15m)",
-    "Deep Meditation (30m)",      "Power Sleep (10m)",      "Power Sleep (30m)",
+    "Deep Meditation (30m)",      "Power Sleep (10m)",         "Power Sleep (30m)",
 };
 
 }  // namespace pulsewell

@@ -44,7 +44,9 @@ void RequestQuit() {
   w.wake.notify_all();
 }
 
-bool QuitRequested() { return gQuitFlag.load(std::memory_order_acquire); }
+bool QuitRequested() {
+  return gQuitFlag.load(std::memory_order_acquire);
+}
 
 void ClearQuit() {
   detail::QuitWait& w = detail::TheQuitWait();

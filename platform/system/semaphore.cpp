@@ -40,8 +40,7 @@ uint32_t WaitForSingleObject(Semaphore* semaphore, uint32_t timeoutMs) {
   if (timeoutMs == INFINITE) {
     w.wake.wait(lock, ready);
   } else {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     w.wake.wait_until(lock, deadline, ready);
   }
   if (w.quit) return WAIT_ABANDONED;
@@ -50,7 +49,9 @@ uint32_t WaitForSingleObject(Semaphore* semaphore, uint32_t timeoutMs) {
   return WAIT_OBJECT_0;
 }
 
-void CloseSemaphore(Semaphore* semaphore) { delete semaphore; }
+void CloseSemaphore(Semaphore* semaphore) {
+  delete semaphore;
+}
 
 int32_t SemaphoreCount(Semaphore* semaphore) {
   if (semaphore == nullptr) return 0;

@@ -67,8 +67,12 @@ struct CRITICAL_SECTION {
   std::mutex mutex;
 };
 inline void InitializeCriticalSection(CRITICAL_SECTION*) {}
-inline void EnterCriticalSection(CRITICAL_SECTION* section) { section->mutex.lock(); }
-inline void LeaveCriticalSection(CRITICAL_SECTION* section) { section->mutex.unlock(); }
+inline void EnterCriticalSection(CRITICAL_SECTION* section) {
+  section->mutex.lock();
+}
+inline void LeaveCriticalSection(CRITICAL_SECTION* section) {
+  section->mutex.unlock();
+}
 
 // Resets the idle countdown after which the device would suspend or blank its screen. On the
 // desktop this is the screen-saver inhibit; the window system installs the handler that does

@@ -29,7 +29,9 @@ struct ListBoxState : ControlState {
   ItemList list;
 };
 
-int RowHeight() { return CellHeightOf(FaceOf(ListFont())) + kRowPadding; }
+int RowHeight() {
+  return CellHeightOf(FaceOf(ListFont())) + kRowPadding;
+}
 
 ComboState& ComboOf(HWND window) {
   if (window->control == nullptr) window->control = std::make_unique<ComboState>();
@@ -136,14 +138,19 @@ void OpenList(HWND combo) {
   const bool scrolls = count * RowHeight() + 2 > available;
   state.highlight = std::max(0, state.list.selection);
   state.topIndex = 0;
-  state.popup = CreateWindowEx(WS_EX_TOPMOST, kComboListClass, L"",
-                               WS_POPUP | (scrolls ? WS_VSCROLL : 0), field.left, field.bottom,
-                               field.right - field.left, std::max(height, RowHeight() + 2), combo,
-                               0, combo->instance, nullptr);
+  state.popup =
+      CreateWindowEx(WS_EX_TOPMOST, kComboListClass, L"", WS_POPUP | (scrolls ? WS_VSCROLL : 0),
+                     field.left, field.bottom, field.right - field.left,
+                     std::max(height, RowHeight() + 2), combo, 0, combo->instance, nullptr);
   if (state.popup == nullptr) return;
   if (scrolls) {
-    SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, count - 1,
-                    static_cast<UINT>(VisibleRows(state.popup)), 0, 0};
+    SCROLLINFO info{sizeof(SCROLLINFO),
+                    SIF_RANGE | SIF_PAGE | SIF_POS,
+                    0,
+                    count - 1,
+                    static_cast<UINT>(VisibleRows(state.popup)),
+                    0,
+                    0};
     SetScrollInfo(state.popup, SB_VERT, &info, true);
   }
   KeepHighlightVisible(combo);
@@ -253,7 +260,9 @@ bool IsComboBox(const Window* window) {
   return window->windowClass != nullptr && window->windowClass->proc == ComboBoxProc;
 }
 
-int ComboFieldHeight() { return CellHeightOf(FaceOf(ListFont())) + kFieldPadding; }
+int ComboFieldHeight() {
+  return CellHeightOf(FaceOf(ListFont())) + kFieldPadding;
+}
 
 void CloseOpenDropDowns() {
   for (Window* window : TopLevelWindows()) {
@@ -269,7 +278,8 @@ LRESULT ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   ComboState& state = ComboOf(window);
   LRESULT answer = 0;
   if (HandleItemMessage(state.list, message, wParam, lParam, &answer)) {
-    if (message == CB_SETCURSEL || message == CB_RESETCONTENT) InvalidateRect(window, nullptr, true);
+    if (message == CB_SETCURSEL || message == CB_RESETCONTENT)
+      InvalidateRect(window, nullptr, true);
     return answer;
   }
   switch (message) {
@@ -308,8 +318,10 @@ LRESULT ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
           return 0;
         }
         case VK_RETURN:
-          if (open) Confirm(window, state.highlight);
-          else OpenList(window);
+          if (open)
+            Confirm(window, state.highlight);
+          else
+            OpenList(window);
           return 0;
         case VK_ESCAPE:
           if (open) Confirm(window, -1);
@@ -319,8 +331,10 @@ LRESULT ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       }
     }
     case CB_SHOWDROPDOWN:
-      if (wParam != 0) OpenList(window);
-      else if (IsLiveWindow(state.popup)) Confirm(window, -1);
+      if (wParam != 0)
+        OpenList(window);
+      else if (IsLiveWindow(state.popup))
+        Confirm(window, -1);
       return 1;
     case CB_GETDROPPEDSTATE:
       return IsLiveWindow(state.popup) ? 1 : 0;
@@ -373,12 +387,23 @@ LRESULT ComboListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       GetScrollInfo(window, SB_VERT, &info);
       int top = state.topIndex;
       switch (LOWORD(wParam)) {
-        case SB_LINEUP: --top; break;
-        case SB_LINEDOWN: ++top; break;
-        case SB_PAGEUP: top -= static_cast<int>(info.nPage); break;
-        case SB_PAGEDOWN: top += static_cast<int>(info.nPage); break;
-        case SB_THUMBTRACK: top = info.nTrackPos; break;
-        default: return 0;
+        case SB_LINEUP:
+          --top;
+          break;
+        case SB_LINEDOWN:
+          ++top;
+          break;
+        case SB_PAGEUP:
+          top -= static_cast<int>(info.nPage);
+          break;
+        case SB_PAGEDOWN:
+          top += static_cast<int>(info.nPage);
+          break;
+        case SB_THUMBTRACK:
+          top = info.nTrackPos;
+          break;
+        default:
+          return 0;
       }
       info.fMask = SIF_POS;
       info.nPos = top;

@@ -24,15 +24,24 @@ StaticState& StaticOf(HWND window) {
   return static_cast<StaticState&>(*window->control);
 }
 
-bool IsOwnerDrawn(const Window* window) { return (window->style & 0x0F) == BS_OWNERDRAW; }
+bool IsOwnerDrawn(const Window* window) {
+  return (window->style & 0x0F) == BS_OWNERDRAW;
+}
 
 void DrawButton(HWND window, HDC dc, UINT action) {
   const bool pressed = ButtonOf(window).pressed;
   RECT client;
   GetClientRect(window, &client);
   if (IsOwnerDrawn(window)) {
-    DRAWITEMSTRUCT item{ODT_BUTTON, static_cast<UINT>(window->id), 0, action,
-                        pressed ? ODS_SELECTED : 0u, window, dc, client, 0};
+    DRAWITEMSTRUCT item{ODT_BUTTON,
+                        static_cast<UINT>(window->id),
+                        0,
+                        action,
+                        pressed ? ODS_SELECTED : 0u,
+                        window,
+                        dc,
+                        client,
+                        0};
     if (!window->enabled) item.itemState |= ODS_DISABLED;
     SendMessage(GetParent(window), WM_DRAWITEM, static_cast<WPARAM>(window->id),
                 reinterpret_cast<LPARAM>(&item));
@@ -77,7 +86,8 @@ void PaintStatic(HWND window) {
     BitBlt(dc, 0, 0, state.bitmap->surface->w, state.bitmap->surface->h, memory, 0, 0, SRCCOPY);
     SelectObject(memory, previous);
     DeleteDC(memory);
-  } else if (kind == SS_LEFT || kind == SS_CENTER || kind == SS_RIGHT || kind == SS_LEFTNOWORDWRAP) {
+  } else if (kind == SS_LEFT || kind == SS_CENTER || kind == SS_RIGHT ||
+             kind == SS_LEFTNOWORDWRAP) {
     SetBkMode(dc, TRANSPARENT);
     UINT format = kind == SS_LEFTNOWORDWRAP ? DT_SINGLELINE : DT_WORDBREAK;
     if (kind == SS_CENTER) format |= DT_CENTER;
@@ -93,8 +103,8 @@ HBRUSH ControlBackground(HWND control, HDC dc, UINT message) {
   SetTextColor(dc, RGB(0, 0, 0));
   SetBkColor(dc, RGB(255, 255, 255));
   HWND parent = GetParent(control);
-  auto answer = reinterpret_cast<HBRUSH>(
-      SendMessage(parent, message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control)));
+  auto answer = reinterpret_cast<HBRUSH>(SendMessage(parent, message, reinterpret_cast<WPARAM>(dc),
+                                                     reinterpret_cast<LPARAM>(control)));
   return answer != nullptr ? answer : GetStockObject(WHITE_BRUSH);
 }
 

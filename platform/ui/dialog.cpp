@@ -46,7 +46,8 @@ class TemplateReader {
       field.ordinal = Word();
       return field;
     }
-    for (uint16_t c = first; c != 0 && ok_; c = Word()) field.text.push_back(static_cast<wchar_t>(c));
+    for (uint16_t c = first; c != 0 && ok_; c = Word())
+      field.text.push_back(static_cast<wchar_t>(c));
     return field;
   }
   void Skip(size_t count) {
@@ -125,17 +126,26 @@ std::optional<DialogSpec> ReadTemplate(const void* bytes, size_t size) {
 
 const wchar_t* ClassForOrdinal(uint16_t ordinal) {
   switch (ordinal) {
-    case 0x0080: return L"BUTTON";
-    case 0x0082: return L"STATIC";
-    case 0x0083: return L"LISTBOX";
-    case 0x0085: return L"COMBOBOX";
-    default: return nullptr;  // edit and scroll bar controls are not offered
+    case 0x0080:
+      return L"BUTTON";
+    case 0x0082:
+      return L"STATIC";
+    case 0x0083:
+      return L"LISTBOX";
+    case 0x0085:
+      return L"COMBOBOX";
+    default:
+      return nullptr;  // edit and scroll bar controls are not offered
   }
 }
 
 RECT ToPixels(const DialogState& dialog, const RECT& units) {
-  auto x = [&](int v) { return static_cast<int32_t>(std::lround(double(v) * dialog.baseUnitX / 4)); };
-  auto y = [&](int v) { return static_cast<int32_t>(std::lround(double(v) * dialog.baseUnitY / 8)); };
+  auto x = [&](int v) {
+    return static_cast<int32_t>(std::lround(double(v) * dialog.baseUnitX / 4));
+  };
+  auto y = [&](int v) {
+    return static_cast<int32_t>(std::lround(double(v) * dialog.baseUnitY / 8));
+  };
   return RECT{x(units.left), y(units.top), x(units.right), y(units.bottom)};
 }
 
@@ -146,9 +156,8 @@ void CreateItem(HWND dialog, HINSTANCE instance, const ItemSpec& item) {
   const RECT rect = ToPixels(*dialog->dialog, item.units);
   const std::wstring text = item.title.isOrdinal ? L"" : item.title.text;
   HWND control = CreateWindowEx(item.exStyle, className, text.c_str(), item.style | WS_CHILD,
-                                rect.left, rect.top, rect.right - rect.left,
-                                rect.bottom - rect.top, dialog, static_cast<HMENU>(item.id),
-                                instance, nullptr);
+                                rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                                dialog, static_cast<HMENU>(item.id), instance, nullptr);
   if (control == nullptr) return;
   SendMessage(control, WM_SETFONT, reinterpret_cast<WPARAM>(dialog->dialog->font), 0);
   if (item.title.isOrdinal && item.classField.isOrdinal && item.classField.ordinal == 0x0082) {
@@ -174,7 +183,8 @@ HWND CreateFromTemplate(HINSTANCE instance, const void* bytes, size_t size, HWND
   auto state = std::make_unique<DialogState>();
   state->proc = proc;
   state->modal = modal;
-  state->font = parsed->hasFont ? CreatePointSizeFont(parsed->face, parsed->points, FW_NORMAL) : nullptr;
+  state->font =
+      parsed->hasFont ? CreatePointSizeFont(parsed->face, parsed->points, FW_NORMAL) : nullptr;
   state->ownsFont = state->font != nullptr;
   if (state->font == nullptr) state->font = DefaultFont();
   FontFace* face = FaceOf(state->font);
@@ -278,7 +288,8 @@ INT_PTR DialogBoxIndirectParamSized(HINSTANCE instance, const void* dialogTempla
 
 HWND CreateDialogIndirectParam(HINSTANCE instance, const void* dialogTemplate, HWND owner,
                                DLGPROC proc, LPARAM param) {
-  return CreateFromTemplate(instance, dialogTemplate, kUnboundedTemplate, owner, proc, param, false);
+  return CreateFromTemplate(instance, dialogTemplate, kUnboundedTemplate, owner, proc, param,
+                            false);
 }
 
 HWND CreateDialogIndirectParamSized(HINSTANCE instance, const void* dialogTemplate, size_t size,

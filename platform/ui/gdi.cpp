@@ -105,8 +105,8 @@ HDC CreateWindowDC(HWND window, DeviceContext::Kind kind) {
   dc->target = window->surface;
   const RECT client = ClientRectInWindow(window);
   dc->origin = POINT{client.left, client.top};
-  dc->clip = SDL_Rect{client.left, client.top, client.right - client.left,
-                      client.bottom - client.top};
+  dc->clip =
+      SDL_Rect{client.left, client.top, client.right - client.left, client.bottom - client.top};
   if (window->font != nullptr) Select(&dc->font, window->font);
   return dc;
 }
@@ -233,7 +233,9 @@ bool DeleteObject(HGDIOBJ object) {
   return true;
 }
 
-HGDIOBJ GetStockObject(int index) { return StockObject(index); }
+HGDIOBJ GetStockObject(int index) {
+  return StockObject(index);
+}
 
 HBRUSH CreateSolidBrush(COLORREF colour) {
   auto* brush = new GdiObject{};

@@ -23,7 +23,7 @@ namespace platform {
 
 struct PAINTSTRUCT {
   HDC hdc;
-  bool fErase;  // true when the background still needs erasing (WM_ERASEBKGND was not handled)
+  bool fErase;   // true when the background still needs erasing (WM_ERASEBKGND was not handled)
   RECT rcPaint;  // bounding box of the update region, client coordinates
 };
 

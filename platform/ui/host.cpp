@@ -74,15 +74,14 @@ void Deliver(const PointerTarget& target, UINT clientMessage, UINT nonClientMess
   if (target.part == WindowPart::Client) {
     POINT local = screenPoint;
     ScreenToClient(target.window, &local);
-    detail::QueueInputMessage(MSG{target.window, clientMessage, MK_LBUTTON,
-                                  MAKELPARAM(static_cast<WORD>(local.x), static_cast<WORD>(local.y)),
-                                  0, screenPoint});
+    detail::QueueInputMessage(
+        MSG{target.window, clientMessage, MK_LBUTTON,
+            MAKELPARAM(static_cast<WORD>(local.x), static_cast<WORD>(local.y)), 0, screenPoint});
     return;
   }
   const RECT screen = ScreenRectOf(target.window);
   const POINT local{screenPoint.x - screen.left, screenPoint.y - screen.top};
-  detail::QueueInputMessage(MSG{target.window, nonClientMessage,
-                                static_cast<WPARAM>(target.part),
+  detail::QueueInputMessage(MSG{target.window, nonClientMessage, static_cast<WPARAM>(target.part),
                                 MAKELPARAM(static_cast<WORD>(local.x), static_cast<WORD>(local.y)),
                                 0, screenPoint});
 }
@@ -141,23 +140,44 @@ UINT VirtualKeyOf(SDL_Keycode key) {
   if (key >= SDLK_a && key <= SDLK_z) return static_cast<UINT>('A' + (key - SDLK_a));
   if (key >= SDLK_0 && key <= SDLK_9) return static_cast<UINT>('0' + (key - SDLK_0));
   switch (key) {
-    case SDLK_RETURN: case SDLK_KP_ENTER: return VK_RETURN;
-    case SDLK_ESCAPE: return VK_ESCAPE;
-    case SDLK_BACKSPACE: return VK_BACK;
-    case SDLK_TAB: return VK_TAB;
-    case SDLK_SPACE: return VK_SPACE;
-    case SDLK_UP: return VK_UP;
-    case SDLK_DOWN: return VK_DOWN;
-    case SDLK_LEFT: return VK_LEFT;
-    case SDLK_RIGHT: return VK_RIGHT;
-    case SDLK_PAGEUP: return VK_PRIOR;
-    case SDLK_PAGEDOWN: return VK_NEXT;
-    case SDLK_HOME: return VK_HOME;
-    case SDLK_END: return VK_END;
-    case SDLK_LCTRL: case SDLK_RCTRL: return VK_CONTROL;
-    case SDLK_LSHIFT: case SDLK_RSHIFT: return VK_SHIFT;
-    case SDLK_LALT: case SDLK_RALT: return VK_MENU;
-    default: return 0;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return VK_RETURN;
+    case SDLK_ESCAPE:
+      return VK_ESCAPE;
+    case SDLK_BACKSPACE:
+      return VK_BACK;
+    case SDLK_TAB:
+      return VK_TAB;
+    case SDLK_SPACE:
+      return VK_SPACE;
+    case SDLK_UP:
+      return VK_UP;
+    case SDLK_DOWN:
+      return VK_DOWN;
+    case SDLK_LEFT:
+      return VK_LEFT;
+    case SDLK_RIGHT:
+      return VK_RIGHT;
+    case SDLK_PAGEUP:
+      return VK_PRIOR;
+    case SDLK_PAGEDOWN:
+      return VK_NEXT;
+    case SDLK_HOME:
+      return VK_HOME;
+    case SDLK_END:
+      return VK_END;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+      return VK_CONTROL;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+      return VK_SHIFT;
+    case SDLK_LALT:
+    case SDLK_RALT:
+      return VK_MENU;
+    default:
+      return 0;
   }
 }
 
@@ -187,7 +207,8 @@ void HandleEvent(const SDL_Event& event) {
       }
       break;
     case SDL_MOUSEBUTTONDOWN:
-      if (event.button.button == SDL_BUTTON_LEFT) RouteDown(ToScreen(event.button.x, event.button.y));
+      if (event.button.button == SDL_BUTTON_LEFT)
+        RouteDown(ToScreen(event.button.x, event.button.y));
       break;
     case SDL_MOUSEBUTTONUP:
       if (event.button.button == SDL_BUTTON_LEFT) RouteUp(ToScreen(event.button.x, event.button.y));
@@ -288,9 +309,15 @@ bool HostInit() {
   return true;
 }
 
-const std::string& HostError() { return TheHost().error; }
-bool HostIsUp() { return TheHost().up; }
-bool EnsureHost() { return HostInit(); }
+const std::string& HostError() {
+  return TheHost().error;
+}
+bool HostIsUp() {
+  return TheHost().up;
+}
+bool EnsureHost() {
+  return HostInit();
+}
 
 void HostShutdown() {
   Host& host = TheHost();
@@ -308,7 +335,9 @@ void HostShutdown() {
   SetScreenSize(SIZE{kScreenShortSide, kScreenLongSide});
 }
 
-int HostScale() { return TheHost().scale; }
+int HostScale() {
+  return TheHost().scale;
+}
 
 bool HostIsLandscape() {
   const SIZE screen = ScreenSize();
@@ -419,9 +448,15 @@ bool HostSaveScreenshot(const std::string& path) {
   return true;
 }
 
-void HostPointerDown(int x, int y) { RouteDown(POINT{x, y}); }
-void HostPointerMove(int x, int y) { RouteMove(POINT{x, y}); }
-void HostPointerUp(int x, int y) { RouteUp(POINT{x, y}); }
+void HostPointerDown(int x, int y) {
+  RouteDown(POINT{x, y});
+}
+void HostPointerMove(int x, int y) {
+  RouteMove(POINT{x, y});
+}
+void HostPointerUp(int x, int y) {
+  RouteUp(POINT{x, y});
+}
 
 void HostTap(int x, int y) {
   RouteDown(POINT{x, y});

@@ -62,7 +62,7 @@ bool HostSaveScreenshot(const std::string& path);
 void HostPointerDown(int x, int y);
 void HostPointerMove(int x, int y);
 void HostPointerUp(int x, int y);
-void HostTap(int x, int y);  // down and up at one point
+void HostTap(int x, int y);                     // down and up at one point
 void HostKeyPress(UINT virtualKey, bool ctrl);  // down and up
 
 // Dispatches every pending message (posted, input, paint, due timers) until none is left,

@@ -63,6 +63,8 @@ void RemoveIdleInhibit() {
   Apply(false);
 }
 
-bool IdleInhibitActive() { return inhibited; }
+bool IdleInhibitActive() {
+  return inhibited;
+}
 
 }  // namespace platform

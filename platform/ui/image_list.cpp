@@ -1,7 +1,8 @@
 // Image lists cut from strip bitmaps.
+#include "platform/ui/image_list.h"
+
 #include <algorithm>
 
-#include "platform/ui/image_list.h"
 #include "platform/ui/window_internal.h"
 
 namespace platform {
@@ -42,8 +43,8 @@ int ImageList_Add(HIMAGELIST list, HBITMAP strip, HBITMAP) {
   return count > 0 ? first : -1;
 }
 
-HIMAGELIST ImageList_LoadImage(HINSTANCE instance, ResourceName name, int width, int, COLORREF maskColour,
-                               UINT type, UINT) {
+HIMAGELIST ImageList_LoadImage(HINSTANCE instance, ResourceName name, int width, int,
+                               COLORREF maskColour, UINT type, UINT) {
   if (type != IMAGE_BITMAP) return nullptr;
   HBITMAP strip = LoadBitmap(instance, name);
   if (strip == nullptr) return nullptr;
@@ -78,7 +79,8 @@ bool ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style
   SDL_Surface* image = list->images[static_cast<size_t>(index)];
   const bool keyed = (style & ILD_TRANSPARENT) != 0 && list->maskColour != CLR_NONE &&
                      list->maskColour != CLR_DEFAULT;
-  SDL_SetColorKey(image, keyed ? SDL_TRUE : SDL_FALSE, keyed ? MapColour(image, list->maskColour) : 0);
+  SDL_SetColorKey(image, keyed ? SDL_TRUE : SDL_FALSE,
+                  keyed ? MapColour(image, list->maskColour) : 0);
   SDL_SetClipRect(dc->target, &dc->clip);
   SDL_Rect at{x + dc->origin.x, y + dc->origin.y, image->w, image->h};
   SDL_BlitSurface(image, nullptr, dc->target, &at);

@@ -1,8 +1,9 @@
 // Which keys are held, as the host input last reported them.
+#include "platform/ui/keyboard_state.h"
+
 #include <array>
 #include <atomic>
 
-#include "platform/ui/keyboard_state.h"
 #include "platform/ui/resource.h"
 
 namespace platform {

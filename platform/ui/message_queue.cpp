@@ -86,8 +86,8 @@ bool TakeDueTimer(Queue& queue, MSG* message, HWND window, UINT filterMin, UINT 
   for (Timer& timer : queue.timers) {
     if (timer.due > now) continue;
     if (window != nullptr && timer.window != window) continue;
-    *message = MakeMessage(timer.window, WM_TIMER, timer.id,
-                           reinterpret_cast<LPARAM>(timer.callback));
+    *message =
+        MakeMessage(timer.window, WM_TIMER, timer.id, reinterpret_cast<LPARAM>(timer.callback));
     if (remove) {
       // Keep the cadence, but never queue up missed ticks.
       timer.due += timer.interval;
@@ -149,9 +149,8 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapseMs, TIMERPROC callback) {
   const auto interval = std::chrono::milliseconds(std::max(elapseMs, kMinimumTimerMs));
   std::lock_guard guard(queue.lock);
   if (window != nullptr && queue.hooks != nullptr && !queue.hooks->isWindow(window)) return 0;
-  auto existing = std::find_if(queue.timers.begin(), queue.timers.end(), [&](const Timer& t) {
-    return t.window == window && t.id == id;
-  });
+  auto existing = std::find_if(queue.timers.begin(), queue.timers.end(),
+                               [&](const Timer& t) { return t.window == window && t.id == id; });
   if (existing != queue.timers.end()) {
     existing->interval = interval;
     existing->callback = callback;
@@ -160,9 +159,8 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapseMs, TIMERPROC callback) {
   }
   if (window == nullptr) {
     auto inUse = [&](UINT_PTR candidate) {
-      return std::any_of(queue.timers.begin(), queue.timers.end(), [&](const Timer& t) {
-        return t.window == nullptr && t.id == candidate;
-      });
+      return std::any_of(queue.timers.begin(), queue.timers.end(),
+                         [&](const Timer& t) { return t.window == nullptr && t.id == candidate; });
     };
     do {
       id = queue.nextThreadTimerId++;
@@ -248,8 +246,7 @@ LRESULT DispatchMessage(const MSG* message) {
   if (message->hwnd == nullptr) return 0;
   const detail::WindowSystemHooks* hooks = TheQueue().hooks;
   if (hooks == nullptr) return 0;
-  return hooks->callProcedure(message->hwnd, message->message, message->wParam,
-                              message->lParam);
+  return hooks->callProcedure(message->hwnd, message->message, message->wParam, message->lParam);
 }
 
 bool PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -93,7 +93,8 @@ void DrawCaption(Window* window) {
   if (face == nullptr) return;
   auto drawText = [&](const std::string& text, int x, int y, COLORREF colour) {
     SDL_Surface* rendered = TTF_RenderUTF8_Blended(
-        TtfOf(face), text.c_str(), SDL_Color{GetRValue(colour), GetGValue(colour), GetBValue(colour), 255});
+        TtfOf(face), text.c_str(),
+        SDL_Color{GetRValue(colour), GetGValue(colour), GetBValue(colour), 255});
     if (rendered == nullptr) return;
     SDL_Rect at{x, y, rendered->w, rendered->h};
     SDL_Rect clip{0, 0, surface->w, client.top};
@@ -245,7 +246,8 @@ bool GetScrollInfo(HWND window, int bar, SCROLLINFO* info) {
   }
   if ((info->fMask & SIF_PAGE) != 0) info->nPage = s.page;
   if ((info->fMask & SIF_POS) != 0) info->nPos = s.position;
-  if ((info->fMask & SIF_TRACKPOS) != 0) info->nTrackPos = s.tracking ? s.trackPosition : s.position;
+  if ((info->fMask & SIF_TRACKPOS) != 0)
+    info->nTrackPos = s.tracking ? s.trackPosition : s.position;
   return true;
 }
 
@@ -264,7 +266,8 @@ int GetScrollPos(HWND window, int bar) {
 
 bool SetScrollRange(HWND window, int bar, int minimum, int maximum, bool redraw) {
   SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE, minimum, maximum, 0, 0, 0};
-  return IsLiveWindow(window) && bar == SB_VERT && (SetScrollInfo(window, bar, &info, redraw), true);
+  return IsLiveWindow(window) && bar == SB_VERT &&
+         (SetScrollInfo(window, bar, &info, redraw), true);
 }
 
 }  // namespace platform

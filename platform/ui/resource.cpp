@@ -53,7 +53,9 @@ Module& TheModule() {
 uint32_t ReadLe32(const uint8_t* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
-uint16_t ReadLe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t ReadLe16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 void WriteLe32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
@@ -131,7 +133,8 @@ SDL_Surface* DecodeIco(const uint8_t* data, size_t size) {
 
 SDL_Surface* ScaleTo(SDL_Surface* image, int width, int height) {
   if (image->w == width && image->h == height) return image;
-  SDL_Surface* scaled = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* scaled =
+      SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
   if (scaled != nullptr && SDL_SoftStretchLinear(image, nullptr, scaled, nullptr) != 0) {
     SDL_FreeSurface(scaled);
     scaled = nullptr;
@@ -168,7 +171,9 @@ HICON LoadIconSized(HINSTANCE instance, ResourceName name, int width, int height
 
 }  // namespace
 
-HINSTANCE GetModuleHandle(LPCWSTR) { return &TheModule(); }
+HINSTANCE GetModuleHandle(LPCWSTR) {
+  return &TheModule();
+}
 
 bool RegisterResource(HINSTANCE instance, ResourceName type, ResourceName name, const void* bytes,
                       size_t size) {
@@ -212,7 +217,9 @@ HGLOBAL LoadResource(HINSTANCE instance, HRSRC resource) {
   return instance != nullptr && resource != nullptr ? resource->bytes : nullptr;
 }
 
-const void* LockResource(HGLOBAL data) { return data; }
+const void* LockResource(HGLOBAL data) {
+  return data;
+}
 
 DWORD SizeofResource(HINSTANCE instance, HRSRC resource) {
   return instance != nullptr && resource != nullptr ? static_cast<DWORD>(resource->size) : 0;

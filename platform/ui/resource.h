@@ -9,9 +9,9 @@
 // Formats: bitmaps are BMP file bytes (any depth SDL reads; converted to the screen's
 // format on load). Icons (RT_GROUP_ICON, or RT_ICON) are ICO file bytes (DIB images of 8,
 // 24 or 32 bits with their AND mask; the largest image is used) or plain BMP file bytes;
-// LoadIcon scales to the system icon size (SM_CXICON × SM_CYICON, 32 × 32). Dialog templates (RT_DIALOG) are the device's binary
-// DLGTEMPLATE bytes (dialog.h). Registered bytes are not copied: they must outlive the
-// module (static data in the program).
+// LoadIcon scales to the system icon size (SM_CXICON × SM_CYICON, 32 × 32). Dialog templates
+// (RT_DIALOG) are the device's binary DLGTEMPLATE bytes (dialog.h). Registered bytes are not
+// copied: they must outlive the module (static data in the program).
 #pragma once
 
 #include <cstddef>
@@ -30,8 +30,12 @@ struct ResourceName {
   const wchar_t* text;
   uint16_t ordinal;
 };
-constexpr ResourceName MAKEINTRESOURCE(uint16_t id) { return ResourceName(id, 0); }
-constexpr bool IS_INTRESOURCE(ResourceName name) { return name.text == nullptr; }
+constexpr ResourceName MAKEINTRESOURCE(uint16_t id) {
+  return ResourceName(id, 0);
+}
+constexpr bool IS_INTRESOURCE(ResourceName name) {
+  return name.text == nullptr;
+}
 
 inline constexpr ResourceName RT_CURSOR = MAKEINTRESOURCE(1);
 inline constexpr ResourceName RT_BITMAP = MAKEINTRESOURCE(2);
@@ -48,8 +52,8 @@ HINSTANCE GetModuleHandle(LPCWSTR moduleName);
 
 // Registration. Re-registering the same type and name replaces the entry. False for a null
 // instance or empty data.
-bool RegisterResource(HINSTANCE instance, ResourceName type, ResourceName name,
-                      const void* bytes, size_t size);
+bool RegisterResource(HINSTANCE instance, ResourceName type, ResourceName name, const void* bytes,
+                      size_t size);
 // The string is copied.
 bool RegisterString(HINSTANCE instance, UINT id, const wchar_t* text);
 

@@ -1,5 +1,6 @@
 // The handheld shell's full-screen calls.
 #include "platform/ui/shell.h"
+
 #include "platform/ui/window_internal.h"
 
 namespace platform {

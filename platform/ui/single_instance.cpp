@@ -80,7 +80,9 @@ void ServeConnection(int connection, void (*onRaiseRequest)()) {
   if (!PeerIsThisUser(connection) || !WaitReadable(connection, kRequestTimeoutMs)) return;
   char request[16] = {};
   const ssize_t n = recv(connection, request, sizeof request - 1, 0);
-  if (n != static_cast<ssize_t>(sizeof kRaiseRequest - 1) || std::strcmp(request, kRaiseRequest) != 0) return;
+  if (n != static_cast<ssize_t>(sizeof kRaiseRequest - 1) ||
+      std::strcmp(request, kRaiseRequest) != 0)
+    return;
   if (onRaiseRequest) onRaiseRequest();
   (void)send(connection, kAcknowledge, sizeof kAcknowledge - 1, MSG_NOSIGNAL);
 }

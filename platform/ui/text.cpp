@@ -97,7 +97,8 @@ ResolvedFile Resolve(const FontRequest& request) {
 }
 
 struct FontCache {
-  std::map<std::tuple<ResolvedFile, int, int>, std::unique_ptr<FontFace>> faces;  // file, em, weight
+  std::map<std::tuple<ResolvedFile, int, int>, std::unique_ptr<FontFace>>
+      faces;  // file, em, weight
 };
 
 FontCache& TheFontCache() {
@@ -132,8 +133,8 @@ FontFace* OpenFace(const ResolvedFile& file, int em, int weight) {
     int advance = 0;
     TTF_GlyphMetrics32(ttf, static_cast<Uint32>(c), nullptr, nullptr, nullptr, nullptr, &advance);
     total += advance;
-    TTF_GlyphMetrics32(ttf, static_cast<Uint32>(c - 'A' + 'a'), nullptr, nullptr, nullptr,
-                       nullptr, &advance);
+    TTF_GlyphMetrics32(ttf, static_cast<Uint32>(c - 'A' + 'a'), nullptr, nullptr, nullptr, nullptr,
+                       &advance);
     total += advance;
     face->maximumWidth = std::max(face->maximumWidth, advance);
   }
@@ -147,12 +148,14 @@ FontFace* OpenFace(const ResolvedFile& file, int em, int weight) {
 FontFace* OpenFaceForCell(const ResolvedFile& file, int cellHeight, int weight) {
   FontFace* probe = OpenFace(file, cellHeight, weight);
   if (probe == nullptr || probe->cellHeight <= 0) return probe;
-  int em = std::max(1, static_cast<int>(std::lround(double(cellHeight) * cellHeight /
-                                                    probe->cellHeight)));
+  int em = std::max(
+      1, static_cast<int>(std::lround(double(cellHeight) * cellHeight / probe->cellHeight)));
   FontFace* face = OpenFace(file, em, weight);
-  while (face != nullptr && face->cellHeight > cellHeight && em > 1) face = OpenFace(file, --em, weight);
+  while (face != nullptr && face->cellHeight > cellHeight && em > 1)
+    face = OpenFace(file, --em, weight);
   for (FontFace* larger = OpenFace(file, em + 1, weight);
-       larger != nullptr && larger->cellHeight <= cellHeight; larger = OpenFace(file, ++em + 1, weight)) {
+       larger != nullptr && larger->cellHeight <= cellHeight;
+       larger = OpenFace(file, ++em + 1, weight)) {
     face = larger;
   }
   return face;
@@ -222,7 +225,8 @@ void WrapParagraph(FontFace* face, const std::wstring& paragraph, int maxWidth,
     }
     if (lineEnd == position) {
       size_t k = position + 1;
-      while (k < n && paragraph[k] != L' ' && WidthOf(face, paragraph, position, k + 1) <= maxWidth) ++k;
+      while (k < n && paragraph[k] != L' ' && WidthOf(face, paragraph, position, k + 1) <= maxWidth)
+        ++k;
       lineEnd = k;
       next = k;
     }
@@ -333,9 +337,15 @@ FontFace* FaceOf(HFONT font) {
   return font->face;
 }
 
-TTF_Font* TtfOf(FontFace* face) { return face != nullptr ? face->ttf : nullptr; }
-int CellHeightOf(FontFace* face) { return face != nullptr ? face->cellHeight : 0; }
-int AverageLetterWidth(FontFace* face) { return face != nullptr ? face->averageLetterWidth : 0; }
+TTF_Font* TtfOf(FontFace* face) {
+  return face != nullptr ? face->ttf : nullptr;
+}
+int CellHeightOf(FontFace* face) {
+  return face != nullptr ? face->cellHeight : 0;
+}
+int AverageLetterWidth(FontFace* face) {
+  return face != nullptr ? face->averageLetterWidth : 0;
+}
 
 HFONT CreatePointSizeFont(const std::wstring& faceName, int points, int weight) {
   LOGFONT logFont{};
@@ -395,8 +405,10 @@ int DrawTextW(HDC dc, const wchar_t* text, int length, RECT* rect, UINT format) 
   if (dc->target == nullptr) return 0;
   int y = rect->top;
   if ((format & DT_SINGLELINE) != 0) {
-    if ((format & DT_VCENTER) != 0) y = rect->top + (rect->bottom - rect->top - lineHeight) / 2;
-    else if ((format & DT_BOTTOM) != 0) y = rect->bottom - lineHeight;
+    if ((format & DT_VCENTER) != 0)
+      y = rect->top + (rect->bottom - rect->top - lineHeight) / 2;
+    else if ((format & DT_BOTTOM) != 0)
+      y = rect->bottom - lineHeight;
   }
   SDL_Rect clip = dc->clip;
   if ((format & DT_NOCLIP) == 0) {
@@ -407,8 +419,10 @@ int DrawTextW(HDC dc, const wchar_t* text, int length, RECT* rect, UINT format) 
   for (const auto& line : lines) {
     const int width = WidthOf(face, line, 0, line.size());
     int x = rect->left;
-    if ((format & DT_RIGHT) != 0) x = rect->right - width;
-    else if ((format & DT_CENTER) != 0) x = rect->left + (rect->right - rect->left - width) / 2;
+    if ((format & DT_RIGHT) != 0)
+      x = rect->right - width;
+    else if ((format & DT_CENTER) != 0)
+      x = rect->left + (rect->right - rect->left - width) / 2;
     DrawLine(dc, face, line, x + dc->origin.x, y + dc->origin.y, clip);
     y += lineHeight;
   }

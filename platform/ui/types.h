@@ -76,12 +76,22 @@ constexpr COLORREF RGB(uint8_t red, uint8_t green, uint8_t blue) {
   return static_cast<COLORREF>(red) | (static_cast<COLORREF>(green) << 8) |
          (static_cast<COLORREF>(blue) << 16);
 }
-constexpr uint8_t GetRValue(COLORREF colour) { return static_cast<uint8_t>(colour); }
-constexpr uint8_t GetGValue(COLORREF colour) { return static_cast<uint8_t>(colour >> 8); }
-constexpr uint8_t GetBValue(COLORREF colour) { return static_cast<uint8_t>(colour >> 16); }
+constexpr uint8_t GetRValue(COLORREF colour) {
+  return static_cast<uint8_t>(colour);
+}
+constexpr uint8_t GetGValue(COLORREF colour) {
+  return static_cast<uint8_t>(colour >> 8);
+}
+constexpr uint8_t GetBValue(COLORREF colour) {
+  return static_cast<uint8_t>(colour >> 16);
+}
 
-constexpr WORD LOWORD(uintptr_t value) { return static_cast<WORD>(value & 0xFFFF); }
-constexpr WORD HIWORD(uintptr_t value) { return static_cast<WORD>((value >> 16) & 0xFFFF); }
+constexpr WORD LOWORD(uintptr_t value) {
+  return static_cast<WORD>(value & 0xFFFF);
+}
+constexpr WORD HIWORD(uintptr_t value) {
+  return static_cast<WORD>((value >> 16) & 0xFFFF);
+}
 constexpr WPARAM MAKEWPARAM(WORD low, WORD high) {
   return static_cast<WPARAM>(low) | (static_cast<WPARAM>(high) << 16);
 }

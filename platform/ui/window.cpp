@@ -15,7 +15,7 @@ constexpr size_t kMaximumUpdateRectangles = 32;
 
 struct Registry {
   std::mutex lock;
-  std::vector<Window*> windows;  // creation order; guarded by lock
+  std::vector<Window*> windows;    // creation order; guarded by lock
   std::vector<Window*> topLevels;  // back to front; user-interface thread
   std::vector<std::unique_ptr<WindowClass>> classes;
   HWND main = nullptr;
@@ -38,7 +38,9 @@ std::wstring FoldCase(const std::wstring& text) {
   return folded;
 }
 
-bool IsTopLevel(const Window* window) { return (window->style & WS_CHILD) == 0; }
+bool IsTopLevel(const Window* window) {
+  return (window->style & WS_CHILD) == 0;
+}
 
 SIZE ClientSizeOf(const Window* window) {
   const RECT client = ClientRectInWindow(window);
@@ -67,8 +69,8 @@ void AddToUpdateLocked(Window* window, RECT rect, bool erase) {
 void InvalidateWhole(Window* window, bool erase) {
   {
     std::lock_guard guard(RegistryLock());
-    AddToUpdateLocked(window, RECT{0, 0, window->sharedClientSize.cx,
-                                   window->sharedClientSize.cy}, erase);
+    AddToUpdateLocked(window, RECT{0, 0, window->sharedClientSize.cx, window->sharedClientSize.cy},
+                      erase);
   }
   MarkScreenDirty();
   detail::WakeMessageLoop();
@@ -181,15 +183,18 @@ bool NextPaintHook(HWND filter, MSG* message) {
   return false;
 }
 
-const detail::WindowSystemHooks kHooks{IsLiveWindow, CallProcedureHook, NextPaintHook,
-                                        HostPumpInput, HostPresent,       HostWait,
-                                        HostWake};
+const detail::WindowSystemHooks kHooks{
+    IsLiveWindow, CallProcedureHook, NextPaintHook, HostPumpInput, HostPresent, HostWait, HostWake};
 
 }  // namespace
 
-void InstallWindowSystemHooks() { detail::SetWindowSystemHooks(&kHooks); }
+void InstallWindowSystemHooks() {
+  detail::SetWindowSystemHooks(&kHooks);
+}
 
-std::mutex& RegistryLock() { return TheRegistry().lock; }
+std::mutex& RegistryLock() {
+  return TheRegistry().lock;
+}
 
 bool IsLiveWindow(HWND window) {
   if (window == nullptr) return false;
@@ -199,15 +204,20 @@ bool IsLiveWindow(HWND window) {
          registry.windows.end();
 }
 
-const std::vector<Window*>& TopLevelWindows() { return TheRegistry().topLevels; }
-HWND MainWindow() { return TheRegistry().main; }
+const std::vector<Window*>& TopLevelWindows() {
+  return TheRegistry().topLevels;
+}
+HWND MainWindow() {
+  return TheRegistry().main;
+}
 
 RECT ClientRectInWindow(const Window* window) {
   const int width = window->rect.right - window->rect.left;
   const int height = window->rect.bottom - window->rect.top;
   const bool caption = (window->style & WS_CAPTION) == WS_CAPTION;
   const int top = caption ? std::min(kCaptionHeight, height) : 0;
-  const int right = (window->style & WS_VSCROLL) != 0 ? std::max(0, width - kScrollBarWidth) : width;
+  const int right =
+      (window->style & WS_VSCROLL) != 0 ? std::max(0, width - kScrollBarWidth) : width;
   return RECT{0, top, right, height};
 }
 
@@ -282,8 +292,12 @@ HWND WindowFromScreenPoint(POINT screenPoint, WindowPart* part) {
   return nullptr;
 }
 
-void MarkScreenDirty() { TheRegistry().screenDirty = true; }
-bool TakeScreenDirty() { return TheRegistry().screenDirty.exchange(false); }
+void MarkScreenDirty() {
+  TheRegistry().screenDirty = true;
+}
+bool TakeScreenDirty() {
+  return TheRegistry().screenDirty.exchange(false);
+}
 
 SIZE ScreenSize() {
   const Registry& registry = TheRegistry();
@@ -412,8 +426,8 @@ HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
     }
   }
 
-  CREATESTRUCT create{param,  instance, menuOrId, parent,     height, width,
-                      y,      x,        style,    windowName, className, exStyle};
+  CREATESTRUCT create{param, instance, menuOrId, parent,     height,    width,
+                      y,     x,        style,    windowName, className, exStyle};
   if (SendMessage(window, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
     DestroyWindow(window);
     return nullptr;
@@ -442,7 +456,9 @@ bool DestroyWindow(HWND window) {
   return true;
 }
 
-bool IsWindow(HWND window) { return IsLiveWindow(window); }
+bool IsWindow(HWND window) {
+  return IsLiveWindow(window);
+}
 
 LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!IsLiveWindow(window)) return 0;
@@ -519,7 +535,9 @@ bool ShowWindow(HWND window, int command) {
   return wasVisible;
 }
 
-bool IsWindowVisible(HWND window) { return IsLiveWindow(window) && IsShownOnScreen(window); }
+bool IsWindowVisible(HWND window) {
+  return IsLiveWindow(window) && IsShownOnScreen(window);
+}
 
 bool UpdateWindow(HWND window) {
   if (!IsLiveWindow(window)) return false;
@@ -536,9 +554,8 @@ bool InvalidateRect(HWND window, const RECT* rect, bool erase) {
   {
     std::lock_guard guard(RegistryLock());
     Registry& registry = TheRegistry();
-    if (window == nullptr ||
-        std::find(registry.windows.begin(), registry.windows.end(), window) ==
-            registry.windows.end()) {
+    if (window == nullptr || std::find(registry.windows.begin(), registry.windows.end(), window) ==
+                                 registry.windows.end()) {
       return false;
     }
     const RECT whole{0, 0, window->sharedClientSize.cx, window->sharedClientSize.cy};
@@ -669,7 +686,9 @@ bool EnableWindow(HWND window, bool enable) {
   return wasDisabled;
 }
 
-bool IsWindowEnabled(HWND window) { return IsLiveWindow(window) && window->enabled; }
+bool IsWindowEnabled(HWND window) {
+  return IsLiveWindow(window) && window->enabled;
+}
 
 HWND GetParent(HWND window) {
   if (!IsLiveWindow(window)) return nullptr;
@@ -684,7 +703,9 @@ HWND GetDlgItem(HWND dialog, int id) {
   return nullptr;
 }
 
-int GetDlgCtrlID(HWND window) { return IsLiveWindow(window) ? window->id : 0; }
+int GetDlgCtrlID(HWND window) {
+  return IsLiveWindow(window) ? window->id : 0;
+}
 
 HWND FindWindow(LPCWSTR className, LPCWSTR windowName) {
   const WindowClass* wanted = className != nullptr ? FindWindowClass(className) : nullptr;
@@ -715,8 +736,12 @@ bool SetForegroundWindow(HWND window) {
   return true;
 }
 
-HWND GetForegroundWindow() { return TheRegistry().active; }
-HWND GetActiveWindow() { return TheRegistry().active; }
+HWND GetForegroundWindow() {
+  return TheRegistry().active;
+}
+HWND GetActiveWindow() {
+  return TheRegistry().active;
+}
 
 HWND SetFocus(HWND window) {
   Registry& registry = TheRegistry();
@@ -733,7 +758,9 @@ HWND SetFocus(HWND window) {
   return previous;
 }
 
-HWND GetFocus() { return TheRegistry().focus; }
+HWND GetFocus() {
+  return TheRegistry().focus;
+}
 
 HWND SetCapture(HWND window) {
   HWND previous = TheRegistry().capture;
@@ -746,7 +773,9 @@ bool ReleaseCapture() {
   return true;
 }
 
-HWND GetCapture() { return TheRegistry().capture; }
+HWND GetCapture() {
+  return TheRegistry().capture;
+}
 
 bool SetWindowText(HWND window, LPCWSTR text) {
   if (!IsLiveWindow(window)) return false;
@@ -772,13 +801,20 @@ int GetWindowTextLength(HWND window) {
 intptr_t GetWindowLong(HWND window, int index) {
   if (!IsLiveWindow(window)) return 0;
   switch (index) {
-    case GWL_STYLE: return static_cast<intptr_t>(window->style);
-    case GWL_EXSTYLE: return static_cast<intptr_t>(window->exStyle);
-    case GWL_ID: return window->id;
-    case GWL_USERDATA: return window->userData;
-    case GWL_WNDPROC: return reinterpret_cast<intptr_t>(window->proc);
-    case DWL_USER: return window->dialogUser;
-    default: return 0;
+    case GWL_STYLE:
+      return static_cast<intptr_t>(window->style);
+    case GWL_EXSTYLE:
+      return static_cast<intptr_t>(window->exStyle);
+    case GWL_ID:
+      return window->id;
+    case GWL_USERDATA:
+      return window->userData;
+    case GWL_WNDPROC:
+      return reinterpret_cast<intptr_t>(window->proc);
+    case DWL_USER:
+      return window->dialogUser;
+    default:
+      return 0;
   }
 }
 
@@ -786,13 +822,26 @@ intptr_t SetWindowLong(HWND window, int index, intptr_t value) {
   if (!IsLiveWindow(window)) return 0;
   const intptr_t previous = GetWindowLong(window, index);
   switch (index) {
-    case GWL_STYLE: window->style = static_cast<DWORD>(value); break;
-    case GWL_EXSTYLE: window->exStyle = static_cast<DWORD>(value); break;
-    case GWL_ID: window->id = static_cast<int>(value); break;
-    case GWL_USERDATA: window->userData = value; break;
-    case GWL_WNDPROC: window->proc = reinterpret_cast<WNDPROC>(value); break;
-    case DWL_USER: window->dialogUser = value; break;
-    default: return 0;
+    case GWL_STYLE:
+      window->style = static_cast<DWORD>(value);
+      break;
+    case GWL_EXSTYLE:
+      window->exStyle = static_cast<DWORD>(value);
+      break;
+    case GWL_ID:
+      window->id = static_cast<int>(value);
+      break;
+    case GWL_USERDATA:
+      window->userData = value;
+      break;
+    case GWL_WNDPROC:
+      window->proc = reinterpret_cast<WNDPROC>(value);
+      break;
+    case DWL_USER:
+      window->dialogUser = value;
+      break;
+    default:
+      return 0;
   }
   MarkScreenDirty();
   return previous;
@@ -801,17 +850,24 @@ intptr_t SetWindowLong(HWND window, int index, intptr_t value) {
 int GetSystemMetrics(int index) {
   const SIZE screen = ScreenSize();
   switch (index) {
-    case SM_CXSCREEN: return screen.cx;
-    case SM_CYSCREEN: return screen.cy;
+    case SM_CXSCREEN:
+      return screen.cx;
+    case SM_CYSCREEN:
+      return screen.cy;
     case SM_CXVSCROLL:
     case SM_CYVSCROLL:
-    case SM_CYHSCROLL: return kScrollBarWidth;
-    case SM_CYCAPTION: return kCaptionHeight;
+    case SM_CYHSCROLL:
+      return kScrollBarWidth;
+    case SM_CYCAPTION:
+      return kCaptionHeight;
     case SM_CXICON:
-    case SM_CYICON: return kIconSize;
+    case SM_CYICON:
+      return kIconSize;
     case SM_CXSMICON:
-    case SM_CYSMICON: return 16;
-    default: return 0;
+    case SM_CYSMICON:
+      return 16;
+    default:
+      return 0;
   }
 }
 

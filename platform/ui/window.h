@@ -151,8 +151,8 @@ bool MoveWindow(HWND window, int32_t x, int32_t y, int32_t width, int32_t height
 // releases the batch. DeferWindowPos returns the batch to pass on, or null when the window
 // is not a window (the batch is then released, as on the device).
 HDWP BeginDeferWindowPos(int count);
-HDWP DeferWindowPos(HDWP batch, HWND window, HWND insertAfter, int32_t x, int32_t y,
-                    int32_t width, int32_t height, UINT flags);
+HDWP DeferWindowPos(HDWP batch, HWND window, HWND insertAfter, int32_t x, int32_t y, int32_t width,
+                    int32_t height, UINT flags);
 bool EndDeferWindowPos(HDWP batch);
 
 // Ignored input while disabled; sends WM_ENABLE. Returns whether it was disabled before.

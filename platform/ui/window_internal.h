@@ -124,12 +124,12 @@ struct FontFace;  // a resolved, opened font (text.cpp)
 struct GdiObject {
   enum class Kind { Bitmap, Brush, Pen, Font } kind;
   bool stock = false;
-  int selections = 0;  // device contexts that have it selected
+  int selections = 0;              // device contexts that have it selected
   SDL_Surface* surface = nullptr;  // Bitmap
   int sourceBitsPerPixel = 32;
   COLORREF colour = 0;  // Brush, Pen
   bool hollow = false;  // NULL_BRUSH, NULL_PEN
-  LOGFONT logFont{};  // Font
+  LOGFONT logFont{};    // Font
   FontFace* face = nullptr;
 };
 
@@ -158,7 +158,7 @@ struct Icon {
 
 // Registry of windows (window.cpp).
 std::mutex& RegistryLock();
-bool IsLiveWindow(HWND window);  // takes the lock
+bool IsLiveWindow(HWND window);                 // takes the lock
 const std::vector<Window*>& TopLevelWindows();  // back to front; user-interface thread
 HWND MainWindow();
 // Origin and size of the client area inside the window's surface.

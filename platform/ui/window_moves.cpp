@@ -23,8 +23,8 @@ HDWP BeginDeferWindowPos(int count) {
   return batch;
 }
 
-HDWP DeferWindowPos(HDWP batch, HWND window, HWND insertAfter, int32_t x, int32_t y,
-                    int32_t width, int32_t height, UINT flags) {
+HDWP DeferWindowPos(HDWP batch, HWND window, HWND insertAfter, int32_t x, int32_t y, int32_t width,
+                    int32_t height, UINT flags) {
   if (batch == nullptr) return nullptr;
   if (!IsLiveWindow(window)) {
     delete batch;
@@ -40,7 +40,8 @@ bool EndDeferWindowPos(HDWP batch) {
   for (const auto& move : batch->moves) {
     ok = SetWindowPos(move.window, move.insertAfter, move.rect.left, move.rect.top,
                       move.rect.right - move.rect.left, move.rect.bottom - move.rect.top,
-                      move.flags) && ok;
+                      move.flags) &&
+         ok;
   }
   delete batch;
   return ok;
@@ -74,9 +75,11 @@ int ScrollWindowEx(HWND window, int dx, int dy, const RECT* scroll, const RECT* 
     band.push_back(area);
   } else {
     if (kept.top > area.top) band.push_back(RECT{area.left, area.top, area.right, kept.top});
-    if (kept.bottom < area.bottom) band.push_back(RECT{area.left, kept.bottom, area.right, area.bottom});
+    if (kept.bottom < area.bottom)
+      band.push_back(RECT{area.left, kept.bottom, area.right, area.bottom});
     if (kept.left > area.left) band.push_back(RECT{area.left, kept.top, kept.left, kept.bottom});
-    if (kept.right < area.right) band.push_back(RECT{kept.right, kept.top, area.right, kept.bottom});
+    if (kept.right < area.right)
+      band.push_back(RECT{kept.right, kept.top, area.right, kept.bottom});
   }
   {
     // A pending update moves along with the pixels it belongs to.

@@ -110,7 +110,9 @@ bool Resting() {
   return layer.resting;
 }
 
-bool EndRest(Layer& layer) { return std::exchange(layer.resting, false); }
+bool EndRest(Layer& layer) {
+  return std::exchange(layer.resting, false);
+}
 
 void ResetDevice(Layer& layer, std::unique_lock<std::mutex>& lock, WaveOutDevice* device) {
   while (!device->queue.Empty()) {

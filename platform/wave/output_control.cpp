@@ -1,12 +1,13 @@
 // The output control: which sink feeds on the mixer, started on first use and stopped by
 // ShutdownWaveOutput. Its own lock serialises starting and stopping; it is taken before the
 // layer's lock, never after, and is not held while a sink thread waits for the layer.
+#include "platform/wave/output_control.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <string>
 
-#include "platform/wave/output_control.h"
 #include "platform/wave/sink.h"
 #include "platform/wave/wave_debug.h"
 #include "platform/wave/wave_layer.h"
@@ -23,7 +24,7 @@ struct OutputControl {
   // Written under mutex; read without it on the fast path of EnsureOutput, so that a
   // callback asking for the device count never waits for a shutdown that joins it.
   std::atomic<Output> output{Output::kNone};
-  std::string lastError;          // guarded by mutex
+  std::string lastError;  // guarded by mutex
 };
 
 // Never destroyed, like the layer: exit must not pull it from under a running sink.

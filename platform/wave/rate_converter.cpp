@@ -33,7 +33,9 @@ size_t RateConverter::Available() const {
   return static_cast<size_t>((last - position_) / step_) + 1;
 }
 
-int16_t RateConverter::At(size_t frame, int channel) const { return input_[frame * 2 + channel]; }
+int16_t RateConverter::At(size_t frame, int channel) const {
+  return input_[frame * 2 + channel];
+}
 
 size_t RateConverter::Pull(int16_t* out, size_t frames) {
   frames = std::min(frames, Available());
@@ -42,10 +44,10 @@ size_t RateConverter::Pull(int16_t* out, size_t frames) {
     const double t = static_cast<double>(position_ & 0xFFFFFFFFu) / static_cast<double>(kOne);
     for (int c = 0; c < 2; ++c) {
       const double p0 = At(i - 1, c), p1 = At(i, c), p2 = At(i + 1, c), p3 = At(i + 2, c);
-      const double v = p1 + 0.5 * t *
-                                (p2 - p0 +
-                                 t * (2.0 * p0 - 5.0 * p1 + 4.0 * p2 - p3 +
-                                      t * (3.0 * (p1 - p2) + p3 - p0)));
+      const double v =
+          p1 + 0.5 * t *
+                   (p2 - p0 +
+                    t * (2.0 * p0 - 5.0 * p1 + 4.0 * p2 - p3 + t * (3.0 * (p1 - p2) + p3 - p0)));
       out[2 * k + c] = static_cast<int16_t>(std::clamp(std::lround(v), -32768L, 32767L));
     }
     position_ += step_;

@@ -30,8 +30,8 @@ constexpr Uint16 kSdlBufferFrames = 1024;
 struct SdlSink {
   std::mutex mutex;
   std::condition_variable changed;
-  bool stop = false;    // guarded by mutex
-  bool poked = false;   // guarded by mutex: the layer's rest may have begun or ended
+  bool stop = false;   // guarded by mutex
+  bool poked = false;  // guarded by mutex: the layer's rest may have begun or ended
   std::thread keeper;
   std::thread closer;            // the keeper's while it runs, else the output control's
   SDL_AudioDeviceID device = 0;  // likewise
@@ -184,6 +184,8 @@ void StopSdlSink() {
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void WakeSdlSink() { Poke(); }
+void WakeSdlSink() {
+  Poke();
+}
 
 }  // namespace platform::wave_detail

@@ -27,8 +27,8 @@ bool WavFileWriter::Open(const std::string& path, std::string* error) {
     *error = "cannot create " + path + ": " + std::strerror(errno);
     return false;
   }
-  unsigned char header[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E',
-                              'f', 'm', 't', ' ', 16, 0, 0, 0};
+  unsigned char header[44] = {'R', 'I', 'F', 'F', 0,   0,   0,  0, 'W', 'A',
+                              'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0,   0};
   PutLe(header + 20, 1, 2);  // PCM
   PutLe(header + 22, kMixerChannels, 2);
   PutLe(header + 24, kMixerRate, 4);

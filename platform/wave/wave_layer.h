@@ -28,9 +28,9 @@ struct WaveOutDevice {
   uint32_t sourceRate = 0;
   SDL_AudioStream* stream = nullptr;  // the device's width and channels to the mixer's
   std::unique_ptr<wave_detail::RateConverter> resampler;  // null at the mixer's rate
-  wave_detail::HeaderRing queue;      // written and not yet fully read; front plays
-  wave_detail::HeaderRing done;       // finished, WOM_DONE not yet delivered
-  uint32_t offset = 0;                // bytes of queue.Front() already read
+  wave_detail::HeaderRing queue;  // written and not yet fully read; front plays
+  wave_detail::HeaderRing done;   // finished, WOM_DONE not yet delivered
+  uint32_t offset = 0;            // bytes of queue.Front() already read
   uint32_t volume = 0xFFFFFFFFu;
   bool paused = false;
   bool flushed = true;  // the converter holds no input that a flush would release

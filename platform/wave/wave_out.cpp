@@ -182,6 +182,8 @@ MMRESULT waveOutClose(HWAVEOUT device) {
   return MMSYSERR_NOERROR;
 }
 
-uint32_t waveOutGetNumDevs() { return wave_detail::EnsureOutput() ? 1 : 0; }
+uint32_t waveOutGetNumDevs() {
+  return wave_detail::EnsureOutput() ? 1 : 0;
+}
 
 }  // namespace platform

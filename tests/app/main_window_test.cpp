@@ -110,8 +110,8 @@ TEST_F(MainWindow, TapsDriveThePlayButtonsLookAndThePlayer) {
     PlayState state;
   };
   const Step steps[] = {
-      {"play", 91, 256, 1, Playing}, {"pause", 91, 256, 0, Paused},
-      {"resume", 91, 256, 1, Playing}, {"stop", 33, 255, 0, Stopped},
+      {"play", 91, 256, 1, Playing},       {"pause", 91, 256, 0, Paused},
+      {"resume", 91, 256, 1, Playing},     {"stop", 33, 255, 0, Stopped},
       {"play again", 91, 256, 1, Playing},
   };
   for (const Step& s : steps) {
@@ -135,16 +135,19 @@ TEST_F(MainWindow, OnlyAConfirmedListChoiceSelectsThePreset) {
   HWND window = pulsewell::MainWindow();
   HWND list = GetDlgItem(window, CmdPresetList);
   SendMessage(list, CB_SETCURSEL, 5, 0);
-  SendMessage(window, WM_COMMAND, MAKEWPARAM(CmdPresetList, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+  SendMessage(window, WM_COMMAND, MAKEWPARAM(CmdPresetList, CBN_SELCHANGE),
+              reinterpret_cast<LPARAM>(list));
   EXPECT_EQ(ProgramPlayer().SelectedIndex(), 0);
-  SendMessage(window, WM_COMMAND, MAKEWPARAM(CmdPresetList, CBN_SELENDOK), reinterpret_cast<LPARAM>(list));
+  SendMessage(window, WM_COMMAND, MAKEWPARAM(CmdPresetList, CBN_SELENDOK),
+              reinterpret_cast<LPARAM>(list));
   EXPECT_EQ(ProgramPlayer().SelectedIndex(), 5);
   EXPECT_STREQ(ProgramPlayer().Description(), kPresetCatalogue[5].description);
 
   // Choosing again, even the same preset, stops playback.
   Tap(91, 256);
   ASSERT_EQ(ProgramPlayer().State(), Playing);
-  SendMessage(window, WM_COMMAND, MAKEWPARAM(CmdPresetList, CBN_SELENDOK), reinterpret_cast<LPARAM>(list));
+  SendMessage(window, WM_COMMAND, MAKEWPARAM(CmdPresetList, CBN_SELENDOK),
+              reinterpret_cast<LPARAM>(list));
   EXPECT_EQ(ProgramPlayer().State(), Stopped);
 }
 

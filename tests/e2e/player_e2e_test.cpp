@@ -3,8 +3,8 @@
 //
 // Text is checked against kept expected images of the status fields and the description
 // (tests/e2e/expected, PPM); with PULSEWELL_UPDATE_EXPECTED=1 a missing one is recorded from
-// the running player (delete the file to record it again; look at it before committing). Buttons are checked against the committed
-// artwork itself.
+// the running player (delete the file to record it again; look at it before committing). Buttons
+// are checked against the committed artwork itself.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,13 +51,17 @@ constexpr Button kVolumeDown{143, 233, 44};
 constexpr Button kHelp{212, 5, 22};
 constexpr int kListX = 100, kListY = 14;
 
-Image CropField(const Image& screen, const Field& f) { return screen.Crop(f.left, f.top, f.right, f.bottom); }
+Image CropField(const Image& screen, const Field& f) {
+  return screen.Crop(f.left, f.top, f.right, f.bottom);
+}
 
 std::string ExpectedPath(const std::string& name) {
   return std::string(PULSEWELL_E2E_EXPECTED_DIR) + "/" + name + ".ppm";
 }
 
-bool Recording() { return std::getenv("PULSEWELL_UPDATE_EXPECTED") != nullptr; }
+bool Recording() {
+  return std::getenv("PULSEWELL_UPDATE_EXPECTED") != nullptr;
+}
 
 bool FieldShows(const Image& screen, const Field& f, const std::string& state) {
   const std::string name = std::string(f.name) + "-" + state;
@@ -93,9 +97,7 @@ class PlayerE2e : public ::testing::Test {
     player = std::make_unique<PlayerProcess>(runtimeDir.Path().string());
   }
 
-  void TearDown() override {
-    player.reset();
-  }
+  void TearDown() override { player.reset(); }
 
   // Starts the player and waits for its first complete paint: the skin's banner (where
   // nothing is drawn over it) is on the screen; the idle volume shows with it.
@@ -207,7 +209,8 @@ TEST_F(PlayerE2e, ChoosingAPresetShowsItsDescriptionAndPlaysItsWaterSample) {
   const size_t tapFrame = recorder.FramesRecorded();
   ASSERT_NO_FATAL_FAILURE(TapPlay());
   const size_t wanted = tapFrame + kFramesPerSecond * 15;
-  for (int waited = 0; recorder.FramesRecorded() < wanted && waited < 30000; waited += kPollMs) SleepMs(kPollMs);
+  for (int waited = 0; recorder.FramesRecorded() < wanted && waited < 30000; waited += kPollMs)
+    SleepMs(kPollMs);
   const std::vector<int16_t> audio = recorder.Stop();
 
   // In 100 ms windows: the tones' level marks the start of the run on the recording's own
@@ -232,7 +235,9 @@ TEST_F(PlayerE2e, ChoosingAPresetShowsItsDescriptionAndPlaysItsWaterSample) {
   const double after = median(115, 140);  // 11.5 to 14 s
   ASSERT_GT(after, 2 * before) << "no water sample was heard";
   size_t onset = runStart;
-  while (onset + 3 < band.size() && median(onset - runStart, onset - runStart + 3) < (before + after) / 2) ++onset;
+  while (onset + 3 < band.size() &&
+         median(onset - runStart, onset - runStart + 3) < (before + after) / 2)
+    ++onset;
   const double onsetSeconds = static_cast<double>(onset - runStart) / 10.0;
   RecordProperty("water_after_tones_s", std::to_string(onsetSeconds));
   // Started at step time 10 s and given its volume by the next step; the tones reach the
@@ -270,7 +275,9 @@ TEST_F(PlayerE2e, TheHelpButtonOpensTheHelpPage) {
   EXPECT_TRUE(player->WaitForScreen([](const Image& s) { return ColourShare(s, 0, 98, 195) > 0.4; },
                                     kScreenTimeoutMs))
       << "no help page appeared";
-  for (int waited = 0; waited < kScreenTimeoutMs && player->StandardOutput().empty(); waited += kPollMs) SleepMs(kPollMs);
+  for (int waited = 0; waited < kScreenTimeoutMs && player->StandardOutput().empty();
+       waited += kPollMs)
+    SleepMs(kPollMs);
   EXPECT_EQ(player->StandardOutput(), "help pressed\n");
 }
 

@@ -40,11 +40,14 @@ uint32_t Little32(const std::string& b, size_t at) {
 
 }  // namespace
 
-void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void SleepMs(int ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 Image Image::Crop(int left, int top, int right, int bottom) const {
   Image out;
-  if (left < 0 || top < 0 || right > width || bottom > height || left >= right || top >= bottom) return out;
+  if (left < 0 || top < 0 || right > width || bottom > height || left >= right || top >= bottom)
+    return out;
   out.width = right - left;
   out.height = bottom - top;
   for (int y = top; y < bottom; ++y) out.rgb.insert(out.rgb.end(), At(left, y), At(right, y));
@@ -81,16 +84,20 @@ bool ReadPpm(const std::string& path, Image* image) {
   std::ifstream in(path, std::ios::binary);
   std::string magic;
   int maxValue = 0;
-  if (!(in >> magic >> image->width >> image->height >> maxValue) || magic != "P6" || maxValue != 255) return false;
+  if (!(in >> magic >> image->width >> image->height >> maxValue) || magic != "P6" ||
+      maxValue != 255)
+    return false;
   in.get();
   image->rgb.resize(static_cast<size_t>(image->width) * image->height * 3);
-  return static_cast<bool>(in.read(reinterpret_cast<char*>(image->rgb.data()), static_cast<std::streamsize>(image->rgb.size())));
+  return static_cast<bool>(in.read(reinterpret_cast<char*>(image->rgb.data()),
+                                   static_cast<std::streamsize>(image->rgb.size())));
 }
 
 bool WritePpm(const std::string& path, const Image& image) {
   std::ofstream out(path, std::ios::binary);
   out << "P6\n" << image.width << " " << image.height << "\n255\n";
-  out.write(reinterpret_cast<const char*>(image.rgb.data()), static_cast<std::streamsize>(image.rgb.size()));
+  out.write(reinterpret_cast<const char*>(image.rgb.data()),
+            static_cast<std::streamsize>(image.rgb.size()));
   return static_cast<bool>(out);
 }
 
@@ -112,8 +119,9 @@ bool ReadBmp(const std::string& path, Image* image) {
     for (int x = 0; x < width; ++x) {
       size_t at = start + static_cast<size_t>(x) * 3;
       if (bits == 8) at = 54 + static_cast<uint8_t>(b[start + x]) * 4;
-      image->rgb.insert(image->rgb.end(), {static_cast<uint8_t>(b[at + 2]),
-                                           static_cast<uint8_t>(b[at + 1]), static_cast<uint8_t>(b[at])});
+      image->rgb.insert(image->rgb.end(),
+                        {static_cast<uint8_t>(b[at + 2]), static_cast<uint8_t>(b[at + 1]),
+                         static_cast<uint8_t>(b[at])});
     }
   }
   return true;
@@ -136,7 +144,8 @@ int RunCommand(const std::vector<std::string>& argv, std::string* output) {
   close(fds[1]);
   std::string text;
   char buffer[65536];
-  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<size_t>(n));
   close(fds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -201,7 +210,9 @@ bool PlayerProcess::WaitForWindow(int timeoutMs) {
   std::string previous;
   for (int waited = 0; waited <= timeoutMs; waited += kPollMs) {
     std::string found;
-    RunCommand({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid_), "--name", "^Pulsewell$"}, &found);
+    RunCommand({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid_), "--name",
+                "^Pulsewell$"},
+               &found);
     found = found.substr(0, found.find('\n'));
     if (!found.empty() && found == previous) {
       window_ = found;
@@ -216,7 +227,8 @@ bool PlayerProcess::WaitForWindow(int timeoutMs) {
 
 bool PlayerProcess::WindowSize(int* width, int* height) {
   std::string geometry;
-  if (RunCommand({"xdotool", "getwindowgeometry", "--shell", window_}, &geometry) != 0) return false;
+  if (RunCommand({"xdotool", "getwindowgeometry", "--shell", window_}, &geometry) != 0)
+    return false;
   const size_t w = geometry.find("WIDTH="), h = geometry.find("HEIGHT=");
   if (w == std::string::npos || h == std::string::npos) return false;
   *width = std::atoi(geometry.c_str() + w + 6);
@@ -234,7 +246,9 @@ Image PlayerProcess::Capture() {
   if (!(in >> magic >> image.width >> image.height >> maxValue) || magic != "P6") return Image{};
   in.get();
   image.rgb.resize(static_cast<size_t>(image.width) * image.height * 3);
-  if (!in.read(reinterpret_cast<char*>(image.rgb.data()), static_cast<std::streamsize>(image.rgb.size()))) return Image{};
+  if (!in.read(reinterpret_cast<char*>(image.rgb.data()),
+               static_cast<std::streamsize>(image.rgb.size())))
+    return Image{};
   return image;
 }
 
@@ -248,8 +262,12 @@ void PlayerProcess::Key(const std::string& keys) {
   RunCommand({"xdotool", "key", "--clearmodifiers", keys});
 }
 
-std::string PlayerProcess::StandardOutput() const { return ReadWholeFile(outputPath_); }
+std::string PlayerProcess::StandardOutput() const {
+  return ReadWholeFile(outputPath_);
+}
 
-std::string PlayerProcess::StandardError() const { return ReadWholeFile(errorPath_); }
+std::string PlayerProcess::StandardError() const {
+  return ReadWholeFile(errorPath_);
+}
 
 }  // namespace pulsewell::e2e

@@ -17,9 +17,9 @@ struct EntryShape {
 
 // Segment counts, cue counts, the running sum at the last segment and the preset duration.
 constexpr EntryShape kShapes[kPresetCount] = {
-    {4, 0, 1800, 1800}, {24, 0, 2760, 2700}, {7, 0, 900, 900}, {14, 0, 1800, 1800},
-    {5, 0, 900, 900},   {3, 1, 900, 900},    {7, 2, 1800, 1800}, {4, 0, 600, 600},
-    {5, 0, 1800, 1800},
+    {4, 0, 1800, 1800},  {24, 0, 2760, 2700}, {7, 0, 900, 900},
+    {14, 0, 1800, 1800}, {5, 0, 900, 900},    {3, 1, 900, 900},
+    {7, 2, 1800, 1800},  {4, 0, 600, 600},    {5, 0, 1800, 1800},
 };
 
 int CountSegments(const PresetDef& entry) {

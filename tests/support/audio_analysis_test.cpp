@@ -33,7 +33,8 @@ std::vector<int16_t> TwoEars(double leftHz, double rightHz, double seconds) {
 TEST(AudioAnalysis, FrequencyLevelAndBandOfEachEar) {
   struct Case {
     double left, right, seconds;
-  } cases[] = {{206.0, 194.0, 3.0}, {441.37, 299.81, 2.0}, {62.25, 57.75, 4.0}, {8000.4, 25.1, 1.0}};
+  } cases[] = {
+      {206.0, 194.0, 3.0}, {441.37, 299.81, 2.0}, {62.25, 57.75, 4.0}, {8000.4, 25.1, 1.0}};
   for (const Case& c : cases) {
     const std::vector<int16_t> audio = TwoEars(c.left, c.right, c.seconds);
     EXPECT_NEAR(EstimateFrequency(audio, 0), c.left, 0.01) << c.left;
@@ -61,12 +62,12 @@ TEST(WavFile, ReadsChunksInAnyOrderAndRefusesWhatIsNotSixteenBitPcm) {
   const std::string path = (std::filesystem::temp_directory_path() /
                             ("pulsewell-support-" + std::to_string(getpid()) + ".wav"))
                                .string();
-  std::vector<unsigned char> file = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E',
-                                     'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0,  // padded
-                                     'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 2, 0,
-                                     0x44, 0xAC, 0, 0, 0x10, 0xB1, 2, 0, 4, 0, 16, 0,
-                                     'd', 'a', 't', 'a', 8, 0, 0, 0, 1, 0, 0xFF, 0xFF,
-                                     0x00, 0x80, 0xFF, 0x7F};
+  std::vector<unsigned char> file = {
+      'R', 'I', 'F',  'F',  0,  0, 0,    0,    'W',  'A',  'V',  'E', 'L',  'I',
+      'S', 'T', 3,    0,    0,  0, 'a',  'b',  'c',  0,  // padded
+      'f', 'm', 't',  ' ',  16, 0, 0,    0,    1,    0,    2,    0,   0x44, 0xAC,
+      0,   0,   0x10, 0xB1, 2,  0, 4,    0,    16,   0,    'd',  'a', 't',  'a',
+      8,   0,   0,    0,    1,  0, 0xFF, 0xFF, 0x00, 0x80, 0xFF, 0x7F};
   WriteBytes(path, file);
   WavAudio audio;
   std::string error;

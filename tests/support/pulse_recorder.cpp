@@ -28,10 +28,11 @@ bool PulseRecorder::Start(const std::string& source, std::string* error) {
   posix_spawn_file_actions_addclose(&actions, fds[0]);
   posix_spawn_file_actions_addclose(&actions, fds[1]);
   const std::string device = "--device=" + source;
-  const char* argv[] = {"parec",         "--raw",          "--format=s16le", "--rate=44100",
-                        "--channels=2",  "--latency-msec=20", device.c_str(), nullptr};
-  const int failed = posix_spawnp(&pid_, "parec", &actions, nullptr,
-                                  const_cast<char* const*>(argv), environ);
+  const char* argv[] = {"parec",        "--raw",        "--format=s16le",
+                        "--rate=44100", "--channels=2", "--latency-msec=20",
+                        device.c_str(), nullptr};
+  const int failed =
+      posix_spawnp(&pid_, "parec", &actions, nullptr, const_cast<char* const*>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
   if (failed != 0) {
@@ -85,8 +86,9 @@ std::string PulseMonitorFromEnvironment(std::string* why) {
   const char* monitor = std::getenv("PULSEWELL_PULSE_MONITOR");
   const char* server = std::getenv("PULSE_SERVER");
   if (monitor == nullptr || *monitor == '\0' || server == nullptr || *server == '\0') {
-    *why = "PULSE_SERVER and PULSEWELL_PULSE_MONITOR are not set: run this test through "
-           "scripts/with-services (e.g. scripts/with-services ctest -L e2e)";
+    *why =
+        "PULSE_SERVER and PULSEWELL_PULSE_MONITOR are not set: run this test through "
+        "scripts/with-services (e.g. scripts/with-services ctest -L e2e)";
     return "";
   }
   return monitor;

@@ -1,6 +1,7 @@
 // pulsewell-artwork OUTDIR: draws the program's skin, button strips and icon and writes them
 // as the files app/ embeds (skin_137.bmp, play_strip_138.bmp, transport_strip_139.bmp,
-// help_strip_142.bmp, icon_101.ico) and the desktop icon (pulsewell.png). Deterministic: the same fonts give the same bytes.
+// help_strip_142.bmp, icon_101.ico) and the desktop icon (pulsewell.png). Deterministic: the same
+// fonts give the same bytes.
 //
 // The button images are opaque squares drawn at the buttons' positions, so each is painted
 // over the very skin pixels (after palette reduction) that lie beneath its button; their
@@ -51,7 +52,8 @@ Shape SineWave(float x0, float x1, float cy, float amplitude, float wavelength, 
     const float k = 2 * kPi / wavelength;
     const float t = (x - x0) / (x1 - x0);
     const float slope = amplitude * k * std::cos(k * x + phase);
-    const float d = std::fabs(y - (cy + amplitude * std::sin(k * x + phase))) / std::sqrt(1 + slope * slope);
+    const float d =
+        std::fabs(y - (cy + amplitude * std::sin(k * x + phase))) / std::sqrt(1 + slope * slope);
     return d - halfWidth * std::sin(kPi * t);
   };
 }
@@ -72,16 +74,20 @@ void DrawPanel(Canvas& canvas, float left, float top, float right, float bottom)
   canvas.Fill(RoundedRect(left, top, right, bottom, 8),
               VerticalGradient(top, bottom, kPanelFillTop, kPanelFillBottom));
   // A hairline in the list's blue, brighter along the top as if lit from above.
-  canvas.Fill([=](float x, float y) {
-    return std::fabs(RoundedRect(left, top, right, bottom, 8)(x, y) + 0.5f) - 0.5f;
-  }, VerticalGradient(top, bottom, Mix(kPanel, kCyan, 0.35f), Mix(kPanel, kNightBottom, 0.45f)), 0.8f);
+  canvas.Fill(
+      [=](float x, float y) {
+        return std::fabs(RoundedRect(left, top, right, bottom, 8)(x, y) + 0.5f) - 0.5f;
+      },
+      VerticalGradient(top, bottom, Mix(kPanel, kCyan, 0.35f), Mix(kPanel, kNightBottom, 0.45f)),
+      0.8f);
 }
 
 // The recessed circle under a button: darker towards the top, a lit lip along the bottom.
 void DrawWell(Canvas& canvas, const Button& b) {
   const float cx = b.x + b.size / 2.0f, cy = b.y + b.size / 2.0f, r = b.size / 2.0f + 3;
   canvas.Fill(Circle(cx, cy, r), VerticalGradient(cy - r, cy + r, Rgb(0, 2, 8), Rgb(8, 22, 52)));
-  canvas.Fill(Ring(cx, cy, r - 0.5f, 0.6f), VerticalGradient(cy - r, cy + r, Rgb(0, 0, 4), Rgb(40, 88, 160)), 0.9f);
+  canvas.Fill(Ring(cx, cy, r - 0.5f, 0.6f),
+              VerticalGradient(cy - r, cy + r, Rgb(0, 0, 4), Rgb(40, 88, 160)), 0.9f);
 }
 
 Canvas DrawSkin() {
@@ -91,9 +97,10 @@ Canvas DrawSkin() {
   skin.Glow(Circle(120, 96, 10), Rgb(20, 50, 120), 130, 0.18f);
 
   // A few faint stars in the night sky around the banner.
-  const float stars[][3] = {{8, 44, 0.5f},  {233, 58, 0.4f}, {6, 120, 0.35f}, {234, 112, 0.5f},
-                            {21, 150, 0.6f}, {214, 168, 0.45f}, {230, 146, 0.3f}, {9, 168, 0.35f},
-                            {120, 312, 0.25f}, {58, 306, 0.2f}, {186, 308, 0.2f}};
+  const float stars[][3] = {{8, 44, 0.5f},    {233, 58, 0.4f}, {6, 120, 0.35f},
+                            {234, 112, 0.5f}, {21, 150, 0.6f}, {214, 168, 0.45f},
+                            {230, 146, 0.3f}, {9, 168, 0.35f}, {120, 312, 0.25f},
+                            {58, 306, 0.2f},  {186, 308, 0.2f}};
   for (const auto& s : stars) skin.Glow(Circle(s[0], s[1], 0.3f), Rgb(200, 220, 255), 1.6f, s[2]);
 
   // Top bar behind the preset list and the help button.
@@ -107,9 +114,11 @@ Canvas DrawSkin() {
   skin.Fill(SineWave(14, 226, 157, 5.5f, 54, 0.0f, 1.0f), Solid(kCyan), 0.55f);
   skin.Fill(SineWave(14, 226, 157, 5.5f, 60, 1.4f, 1.0f), Solid(kViolet), 0.45f);
   const TextMask banner = RenderText(kBoldFace, 22, "Pulsewell", 2);
-  skin.Fill(RoundedRect(120 - banner.width / 2.0f - 10, 145, 120 + banner.width / 2.0f + 10, 170, 12),
-            Solid(Mix(kNightTop, kNightBottom, 0.45f)), 0.85f);
-  skin.Stamp(banner.coverage, banner.width, banner.height, 120 - banner.width / 2 + 1, 143, kPanel, 0.9f);
+  skin.Fill(
+      RoundedRect(120 - banner.width / 2.0f - 10, 145, 120 + banner.width / 2.0f + 10, 170, 12),
+      Solid(Mix(kNightTop, kNightBottom, 0.45f)), 0.85f);
+  skin.Stamp(banner.coverage, banner.width, banner.height, 120 - banner.width / 2 + 1, 143, kPanel,
+             0.9f);
   DrawText(skin, banner, 120, 142, Align::Centre, Rgb(226, 238, 255));
 
   // Status panel: captions above the status row (y 190-215).
@@ -121,7 +130,8 @@ Canvas DrawSkin() {
   DrawText(skin, beat, 155, 178, Align::Right, kCaption);
   DrawText(skin, volume, 180, 178, Align::Left, kCaption);
   for (float x : {80.5f, 167.5f}) {
-    skin.Fill(Capsule(x, 181, x, 213, 0.5f), VerticalGradient(181, 213, Rgb(30, 70, 130), Rgb(10, 30, 70)), 0.8f);
+    skin.Fill(Capsule(x, 181, x, 213, 0.5f),
+              VerticalGradient(181, 213, Rgb(30, 70, 130), Rgb(10, 30, 70)), 0.8f);
   }
 
   // Wells under the transport buttons, and their labels.
@@ -182,14 +192,19 @@ Canvas DrawButton(const Canvas& skin, const Button& b, Glyph glyph, bool pressed
   const Colour bottom = pressed ? Rgb(0, 84, 170) : (accent ? Rgb(0, 74, 168) : Rgb(0, 62, 146));
   img.Fill(Circle(c, c, r), VerticalGradient(c - r, c + r, top, bottom));
   if (pressed) {
-    img.Fill([=](float x, float y) { return std::max(Circle(c, c, r)(x, y), -Circle(c, c + 2.5f, r)(x, y)); },
-             Solid(kBlack), 0.35f);
+    img.Fill(
+        [=](float x, float y) {
+          return std::max(Circle(c, c, r)(x, y), -Circle(c, c + 2.5f, r)(x, y));
+        },
+        Solid(kBlack), 0.35f);
   } else {
     // A soft highlight on the upper half of the dome.
-    img.Fill(Circle(c, c - r * 0.35f, r * 0.62f), VerticalGradient(c - r, c, kWhite, Mix(top, kWhite, 0.0f)), 0.16f);
+    img.Fill(Circle(c, c - r * 0.35f, r * 0.62f),
+             VerticalGradient(c - r, c, kWhite, Mix(top, kWhite, 0.0f)), 0.16f);
   }
   const Colour rim = accent ? kCyan : Mix(kPanel, kCyan, 0.5f);
-  img.Fill(Ring(c, c, r - 0.6f, 0.6f), VerticalGradient(c - r, c + r, rim, Mix(rim, kNightBottom, 0.6f)),
+  img.Fill(Ring(c, c, r - 0.6f, 0.6f),
+           VerticalGradient(c - r, c + r, rim, Mix(rim, kNightBottom, 0.6f)),
            pressed ? 0.35f : 0.85f);
   const float shift = pressed ? 1.0f : 0.0f;
   if (!pressed) DrawGlyph(img, glyph, c + 0.5f, c + 1.0f, Rgb(0, 20, 60), 0.45f);

@@ -11,9 +11,13 @@ namespace {
 
 using Rgb8 = std::array<uint8_t, 3>;
 
-uint8_t ToByte(float v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
+uint8_t ToByte(float v) {
+  return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+}
 
-Rgb8 ToRgb8(Colour c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b)}; }
+Rgb8 ToRgb8(Colour c) {
+  return {ToByte(c.r), ToByte(c.g), ToByte(c.b)};
+}
 
 void Put16(std::vector<uint8_t>& out, uint32_t v) {
   out.push_back(v & 0xFF);
@@ -40,7 +44,9 @@ void PutInfoHeader(std::vector<uint8_t>& out, int width, int height, int bits, u
   Put32(out, 0);
 }
 
-int RowBytes(int width, int bits) { return ((width * bits + 31) / 32) * 4; }
+int RowBytes(int width, int bits) {
+  return ((width * bits + 31) / 32) * 4;
+}
 
 void PutPalette(std::vector<uint8_t>& out, const std::vector<Colour>& palette) {
   for (size_t i = 0; i < 256; ++i) {
@@ -52,7 +58,8 @@ void PutPalette(std::vector<uint8_t>& out, const std::vector<Colour>& palette) {
 void PutIndexedRows(std::vector<uint8_t>& out, const Palettised& image, int width, int height) {
   const int row = RowBytes(width, 8);
   for (int y = height - 1; y >= 0; --y) {
-    out.insert(out.end(), image.indices.begin() + y * width, image.indices.begin() + (y + 1) * width);
+    out.insert(out.end(), image.indices.begin() + y * width,
+               image.indices.begin() + (y + 1) * width);
     out.insert(out.end(), row - width, 0);
   }
 }
@@ -103,7 +110,8 @@ Palettised Quantise(const Canvas& canvas, int colours) {
       for (size_t i = 0; i < boxes.size(); ++i) {
         int range = 0;
         const int ch = WidestChannel(boxes[i], &range);
-        const long score = static_cast<long>(range) * static_cast<long>(std::sqrt(boxes[i].colours.size()));
+        const long score =
+            static_cast<long>(range) * static_cast<long>(std::sqrt(boxes[i].colours.size()));
         if (range > 0 && score > bestScore) {
           bestScore = score;
           pick = i;
@@ -130,7 +138,8 @@ Palettised Quantise(const Canvas& canvas, int colours) {
       double r = 0, g = 0, b = 0;
       for (const Rgb8& c : box.colours) r += c[0], g += c[1], b += c[2];
       const double n = static_cast<double>(box.colours.size());
-      palette.push_back(Rgb(static_cast<int>(std::lround(r / n)), static_cast<int>(std::lround(g / n)),
+      palette.push_back(Rgb(static_cast<int>(std::lround(r / n)),
+                            static_cast<int>(std::lround(g / n)),
                             static_cast<int>(std::lround(b / n))));
     }
   }

@@ -7,9 +7,13 @@ namespace artwork {
 
 namespace {
 
-float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+float Clamp01(float v) {
+  return std::clamp(v, 0.0f, 1.0f);
+}
 
-Colour Blend(Colour under, Colour over, float alpha) { return Mix(under, over, alpha); }
+Colour Blend(Colour under, Colour over, float alpha) {
+  return Mix(under, over, alpha);
+}
 
 }  // namespace
 
@@ -26,7 +30,8 @@ Shape Circle(float cx, float cy, float radius) {
 }
 
 Shape Ring(float cx, float cy, float radius, float halfWidth) {
-  return [=](float x, float y) { return std::fabs(std::hypot(x - cx, y - cy) - radius) - halfWidth; };
+  return
+      [=](float x, float y) { return std::fabs(std::hypot(x - cx, y - cy) - radius) - halfWidth; };
 }
 
 Shape RoundedRect(float left, float top, float right, float bottom, float radius) {

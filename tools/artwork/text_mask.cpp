@@ -39,7 +39,8 @@ TextMask RenderText(const std::string& fontPattern, int pixelSize, const std::st
   std::vector<SDL_Surface*> glyphs;
   int width = 0;
   for (char ch : text) {
-    SDL_Surface* g = TTF_RenderGlyph_Blended(font, static_cast<Uint16>(ch), SDL_Color{255, 255, 255, 255});
+    SDL_Surface* g =
+        TTF_RenderGlyph_Blended(font, static_cast<Uint16>(ch), SDL_Color{255, 255, 255, 255});
     if (!g) continue;
     SDL_Surface* argb = SDL_ConvertSurfaceFormat(g, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(g);
@@ -53,7 +54,8 @@ TextMask RenderText(const std::string& fontPattern, int pixelSize, const std::st
   int pen = 0;
   for (SDL_Surface* g : glyphs) {
     for (int y = 0; y < g->h && y < mask.height; ++y) {
-      const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(g->pixels) + y * g->pitch);
+      const auto* row =
+          reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(g->pixels) + y * g->pitch);
       for (int x = 0; x < g->w; ++x) {
         mask.coverage[y * mask.width + pen + x] = static_cast<float>(row[x] >> 24) / 255.0f;
       }

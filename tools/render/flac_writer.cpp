@@ -212,7 +212,7 @@ void FlacWriter::ReleaseDone() {
 }
 
 FlacWriter::Chunk* FlacWriter::AwaitChunkWithout(std::unique_lock<std::mutex>& lock,
-                                                  bool Chunk::*stage) {
+                                                 bool Chunk::*stage) {
   Chunk* chunk = nullptr;
   changed_.wait(lock, [&] {
     if (failed_) return true;

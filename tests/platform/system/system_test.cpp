@@ -123,7 +123,9 @@ TEST_F(SystemTest, QuitEndsEverySleepAndWaitUntilCleared) {
 }
 
 std::atomic<int> gIdleResets{0};
-void CountIdleReset() { gIdleResets.fetch_add(1); }
+void CountIdleReset() {
+  gIdleResets.fetch_add(1);
+}
 
 TEST_F(SystemTest, IdleTimerResetCallsTheInstalledHandler) {
   SystemIdleTimerReset();  // no handler: nothing happens

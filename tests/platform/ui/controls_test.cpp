@@ -1,6 +1,7 @@
 // The built-in controls driven through the host's pointer and keys: owner-drawn buttons,
 // the drop-down list and the vertical scroll bar.
 #include "platform/ui/controls.h"
+
 #include "tests/platform/ui/ui_fixture.h"
 
 namespace platform::testing {
@@ -66,8 +67,9 @@ struct ComboFixture {
 
 ComboFixture MakeCombo(UiTest& test) {
   HWND parent = test.MakeTopLevel();
-  HWND combo = CreateWindowEx(0, L"COMBOBOX", L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL |
-                              CBS_DROPDOWNLIST, 25, 5, 175, 100, parent, 115, nullptr, nullptr);
+  HWND combo =
+      CreateWindowEx(0, L"COMBOBOX", L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST, 25,
+                     5, 175, 100, parent, 115, nullptr, nullptr);
   for (const wchar_t* name : {L"Zero", L"One", L"Two", L"Three", L"Four", L"Five", L"Six"}) {
     SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
   }
@@ -215,8 +217,8 @@ TEST_F(ControlsTest, ScrollBarSendsLinePageAndThumbCodes) {
   HostPointerMove(x, 400);
   HostPointerUp(x, 400);
   Settle();
-  EXPECT_EQ(codes(), (std::vector<UINT>{SB_THUMBTRACK, SB_THUMBTRACK, SB_THUMBPOSITION,
-                                        SB_ENDSCROLL}));
+  EXPECT_EQ(codes(),
+            (std::vector<UINT>{SB_THUMBTRACK, SB_THUMBTRACK, SB_THUMBPOSITION, SB_ENDSCROLL}));
   EXPECT_EQ(GetScrollPos(window, SB_VERT), 18) << "dragged to the end";
 }
 

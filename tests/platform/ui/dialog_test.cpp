@@ -1,8 +1,9 @@
 // Modal dialogs from binary templates: controls and dialog units, WM_INITDIALOG, the shell's
 // full-screen sizing and the title bar's OK button, the disabled owner, malformed templates.
+#include "platform/ui/dialog.h"
+
 #include <cstring>
 
-#include "platform/ui/dialog.h"
 #include "platform/ui/shell.h"
 #include "tests/platform/ui/ui_fixture.h"
 
@@ -96,7 +97,8 @@ INT_PTR TestDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
     }
     case WM_SIZE:
       ++gSeen.sizes;
-      gSeen.lastSize = SIZE{LOWORD(static_cast<uintptr_t>(lParam)), HIWORD(static_cast<uintptr_t>(lParam))};
+      gSeen.lastSize =
+          SIZE{LOWORD(static_cast<uintptr_t>(lParam)), HIWORD(static_cast<uintptr_t>(lParam))};
       return 0;
     case WM_USER:
       // The owner is disabled while the dialog runs; a tap on it does nothing.

@@ -1,11 +1,10 @@
 // The per-user instance lock: who is first, how a later start reaches the first, what a
 // crashed run leaves behind, and what is not listened to.
 #include "platform/ui/single_instance.h"
-#include "tests/support/temporary_directory.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -15,11 +14,15 @@
 #include <cstring>
 #include <string>
 
+#include "tests/support/temporary_directory.h"
+
 namespace platform {
 namespace {
 
 std::atomic<int> raiseRequests{0};
-void CountRaise() { raiseRequests.fetch_add(1); }
+void CountRaise() {
+  raiseRequests.fetch_add(1);
+}
 
 bool Exists(const std::string& path) {
   struct stat st {};

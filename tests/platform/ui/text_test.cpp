@@ -91,9 +91,9 @@ TEST_F(TextTest, DrawTextPlacesLinesAsTheFlagsSay) {
     const char* name;
     const wchar_t* text;
     UINT flags;
-    int lines;       // expected height in lines (DT_CALCRECT)
-    bool atTop;      // ink starts in the first line
-    bool atRight;    // ink ends near the right edge
+    int lines;     // expected height in lines (DT_CALCRECT)
+    bool atTop;    // ink starts in the first line
+    bool atRight;  // ink ends near the right edge
   };
   const Case cases[] = {
       {"vcenter without singleline stays at the top", L"00:00", DT_VCENTER, 1, true, false},
@@ -165,7 +165,7 @@ TEST_F(TextTest, ComposedScreenShowsTextButtonsAndTheList) {
     if (message == WM_DRAWITEM) {
       const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
       HBRUSH brush = CreateSolidBrush((item->itemState & ODS_SELECTED) ? RGB(255, 200, 0)
-                                                                         : RGB(200, 200, 200));
+                                                                       : RGB(200, 200, 200));
       FillRect(item->hDC, &item->rcItem, brush);
       DeleteObject(brush);
       *answer = TRUE;

@@ -90,10 +90,10 @@ TEST_F(WindowTest, PostedMessagesComeBeforePaintAndPaintBeforeTimers) {
 
 TEST_F(WindowTest, DeferredMovesTakeEffectTogetherAndSendTheSizes) {
   HWND parent = MakeTopLevel();
-  HWND a = CreateWindowEx(0, L"UiTestWindow", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, parent,
-                          1, nullptr, nullptr);
-  HWND b = CreateWindowEx(0, L"UiTestWindow", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, parent,
-                          2, nullptr, nullptr);
+  HWND a = CreateWindowEx(0, L"UiTestWindow", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, parent, 1,
+                          nullptr, nullptr);
+  HWND b = CreateWindowEx(0, L"UiTestWindow", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, parent, 2,
+                          nullptr, nullptr);
   Log().clear();
   HDWP batch = BeginDeferWindowPos(2);
   batch = DeferWindowPos(batch, a, nullptr, 5, 6, 30, 40, SWP_NOZORDER);

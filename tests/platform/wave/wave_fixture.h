@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/wave/wave.h"
 #include "platform/system/system.h"
+#include "platform/wave/wave.h"
 #include "platform/wave/wave_mixer.h"
 
 namespace platform::test {

@@ -112,8 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, Conversion,
                                            ConversionCase{44100, 16, 1},
                                            ConversionCase{22050, 16, 1},
                                            ConversionCase{48000, 16, 2},
-                                           ConversionCase{11025, 8, 1},
-                                           ConversionCase{8000, 8, 1},
+                                           ConversionCase{11025, 8, 1}, ConversionCase{8000, 8, 1},
                                            ConversionCase{32000, 8, 2}),
                          [](const auto& info) {
                            return std::to_string(info.param.rate) + "Hz" +
@@ -150,8 +149,8 @@ TEST_F(ManualMixer, VolumeScalesEachChannelAndDevicesSumWithSaturation) {
   Queue(a, &hs);
   Queue(b, &hs2);
   out = Pull(100);
-  EXPECT_EQ(out[0], 15000);          // 0 + 20000 * 0xC000 / 0x10000
-  EXPECT_EQ(out[1], 20000 + 5000);   // 20000 + 20000 * 0x4000 / 0x10000
+  EXPECT_EQ(out[0], 15000);         // 0 + 20000 * 0xC000 / 0x10000
+  EXPECT_EQ(out[1], 20000 + 5000);  // 20000 + 20000 * 0x4000 / 0x10000
   EXPECT_EQ(out[198], 15000);
   waveOutClose(a);
   waveOutClose(b);

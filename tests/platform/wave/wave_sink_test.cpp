@@ -37,7 +37,9 @@ class RealTimeSink : public ::testing::Test {
 
 // 100 ms of 440 Hz left and 300 Hz right: whole cycles, so buffers repeat seamlessly.
 constexpr size_t kBufferFrames = 4410;
-std::vector<char> TestTone() { return ToneBytes(kCdFormat, 440.0, 300.0, kBufferFrames, 0.5); }
+std::vector<char> TestTone() {
+  return ToneBytes(kCdFormat, 440.0, 300.0, kBufferFrames, 0.5);
+}
 
 // Ten buffers kept queued, as the tone stream does; every completion is in ring order and on
 // a thread of the layer.
@@ -267,7 +269,8 @@ TEST_F(RealTimeSink, ResetWhileACompletionRunsWaitsForItWithoutTheLock) {
   }
   {
     std::unique_lock lock(gate.mutex);
-    ASSERT_TRUE(gate.changed.wait_for(lock, std::chrono::seconds(30), [&] { return gate.entered; }));
+    ASSERT_TRUE(
+        gate.changed.wait_for(lock, std::chrono::seconds(30), [&] { return gate.entered; }));
   }
   std::thread resetter([device] { EXPECT_EQ(waveOutReset(device), MMSYSERR_NOERROR); });
   Sleep(50);  // lets the reset reach its wait; the outcome does not depend on it
@@ -283,9 +286,9 @@ TEST_F(RealTimeSink, ResetWhileACompletionRunsWaitsForItWithoutTheLock) {
 }
 
 TEST_F(RealTimeSink, FileSinkRecordsWhatWouldBeHeardInAValidGrowingWav) {
-  const std::string path =
-      (std::filesystem::temp_directory_path() / ("pulsewell-wave-" + std::to_string(getpid()) + ".wav"))
-          .string();
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("pulsewell-wave-" + std::to_string(getpid()) + ".wav"))
+                               .string();
   Choose("file:" + path);
   const std::vector<char> tone = TestTone();
   Completions completions;

@@ -8,7 +8,7 @@ PULSEWELL_BUILD_PACKAGES=(
   libsndfile1-dev libflac-dev libcli11-dev
 )
 PULSEWELL_TEST_PACKAGES=(
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   xvfb xdotool x11-utils imagemagick
   pulseaudio pulseaudio-utils libxml2-utils flac
 )

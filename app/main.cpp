@@ -4,7 +4,7 @@
 
 #include "app/application.h"
 #include "app/resources.h"
-#include "platform/ui/host.h"
+#include "platform/host/host.h"
 #include "platform/ui/resource.h"
 #include "platform/ui/window.h"
 

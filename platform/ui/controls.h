@@ -29,8 +29,8 @@
 
 #include <cstdint>
 
-#include "platform/ui/message.h"
-#include "platform/ui/types.h"
+#include "platform/message/message.h"
+#include "platform/message/types.h"
 
 namespace platform {
 

@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-#include "platform/ui/types.h"
+#include "platform/message/types.h"
 
 namespace platform {
 

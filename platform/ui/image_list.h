@@ -3,8 +3,8 @@
 // Threads: user-interface thread only.
 #pragma once
 
+#include "platform/message/types.h"
 #include "platform/ui/resource.h"
-#include "platform/ui/types.h"
 
 namespace platform {
 

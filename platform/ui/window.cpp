@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cwctype>
 
-#include "platform/ui/message_queue_hooks.h"
+#include "platform/message/message_queue_hooks.h"
 #include "platform/ui/window_internal.h"
 
 namespace platform {

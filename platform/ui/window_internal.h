@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/host.h"
+#include "platform/message/message.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/gdi.h"
-#include "platform/ui/host.h"
-#include "platform/ui/message.h"
 #include "platform/ui/resource.h"
 #include "platform/ui/window.h"
 

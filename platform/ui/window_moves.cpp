@@ -1,7 +1,7 @@
 // Deferred window moves applied together, and scrolling a window's pixels.
 #include <algorithm>
 
-#include "platform/ui/message_queue_hooks.h"
+#include "platform/message/message_queue_hooks.h"
 #include "platform/ui/window_internal.h"
 
 namespace platform {

@@ -7,10 +7,10 @@
 #include <functional>
 #include <vector>
 
+#include "platform/host/host.h"
+#include "platform/message/message.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/gdi.h"
-#include "platform/ui/host.h"
-#include "platform/ui/message.h"
 #include "platform/ui/window.h"
 
 namespace platform::testing {

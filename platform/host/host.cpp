@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/ui/keyboard_state.h"
-#include "platform/ui/message_queue_hooks.h"
+#include "platform/message/keyboard_state.h"
+#include "platform/message/message_queue_hooks.h"
 #include "platform/ui/window_internal.h"
 
 namespace platform {

@@ -1,7 +1,7 @@
 // The system's rectangle helpers. Right and bottom are exclusive.
 #include <algorithm>
 
-#include "platform/ui/types.h"
+#include "platform/message/types.h"
 
 namespace platform {
 

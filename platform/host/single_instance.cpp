@@ -1,4 +1,4 @@
-#include "platform/ui/single_instance.h"
+#include "platform/host/single_instance.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/types.h"
+#include "platform/message/types.h"
 
 namespace platform {
 

@@ -1,10 +1,10 @@
 // Which keys are held, as the host input last reported them.
-#include "platform/ui/keyboard_state.h"
+#include "platform/message/keyboard_state.h"
 
 #include <array>
 #include <atomic>
 
-#include "platform/ui/resource.h"
+#include "platform/message/message.h"
 
 namespace platform {
 namespace {

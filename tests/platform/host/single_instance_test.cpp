@@ -1,6 +1,6 @@
 // The per-user instance lock: who is first, how a later start reaches the first, what a
 // crashed run leaves behind, and what is not listened to.
-#include "platform/ui/single_instance.h"
+#include "platform/host/single_instance.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
-#include "platform/ui/idle_inhibit.h"
+#include "platform/host/idle_inhibit.h"
 
 #include <SDL.h>
 
 #include <atomic>
 
+#include "platform/message/message.h"
 #include "platform/system/system.h"
-#include "platform/ui/message.h"
 
 namespace platform {
 

@@ -8,10 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/message/message.h"
+#include "platform/message/message_queue_hooks.h"
 #include "platform/system/system.h"
-#include "platform/ui/message.h"
-#include "platform/ui/message_queue_hooks.h"
-#include "platform/ui/resource.h"
 
 namespace platform {
 namespace {

@@ -1,7 +1,7 @@
 // Internal: the keyboard state the host input keeps for GetKeyState.
 #pragma once
 
-#include "platform/ui/types.h"
+#include "platform/message/types.h"
 
 namespace platform::detail {
 

@@ -4,7 +4,7 @@
 // host input, block in the host's event wait and present. Not for the program's use.
 #pragma once
 
-#include "platform/ui/message.h"
+#include "platform/message/message.h"
 
 namespace platform::detail {
 

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ui/message.h"
+#include "platform/message/message.h"
 
 namespace platform {
 namespace {

@@ -7,7 +7,7 @@
 #include "platform/system/system.h"
 #include "platform/ui/message.h"
 
-namespace platform {
+namespace pulsewell::platform {
 
 namespace {
 
@@ -67,4 +67,4 @@ bool IdleInhibitActive() {
   return inhibited;
 }
 
-}  // namespace platform
+}  // namespace pulsewell::platform

@@ -13,7 +13,7 @@
 #include "platform/ui/message_queue_hooks.h"
 #include "platform/ui/resource.h"
 
-namespace platform {
+namespace pulsewell::platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -304,4 +304,4 @@ void QueueInputMessage(const MSG& message) {
 }
 
 }  // namespace detail
-}  // namespace platform
+}  // namespace pulsewell::platform

@@ -20,7 +20,7 @@
 #include "platform/ui/message.h"
 #include "platform/ui/types.h"
 
-namespace platform {
+namespace pulsewell::platform {
 
 // A resource type or name: an ordinal (MAKEINTRESOURCE) or a wide string.
 struct ResourceName {
@@ -112,4 +112,4 @@ bool TranslateAccelerator(HWND window, HACCEL table, const MSG* message);
 // Modifier state of the keyboard as the layer last saw it: bit 15 set while held.
 int16_t GetKeyState(int virtualKey);
 
-}  // namespace platform
+}  // namespace pulsewell::platform

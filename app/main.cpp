@@ -9,6 +9,7 @@
 #include "platform/ui/window.h"
 
 int main() {
+  namespace platform = pulsewell::platform;
   platform::HINSTANCE instance = platform::GetModuleHandle(nullptr);
   pulsewell::RegisterResources(instance);
   // Without a display the window could not exist; say so rather than end as if all was well.

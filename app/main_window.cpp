@@ -23,7 +23,7 @@ namespace pulsewell {
 
 namespace {
 
-using namespace platform;
+using namespace pulsewell::platform;
 
 // Asks the window to come to the front; posted by the instance lock's listener when a
 // second start of the player asks for it.

@@ -9,7 +9,7 @@
 #include "platform/message/message_queue_hooks.h"
 #include "platform/ui/window_internal.h"
 
-namespace platform {
+namespace pulsewell::platform {
 namespace {
 
 constexpr int kMaximumScale = 16;
@@ -484,4 +484,4 @@ bool HostRunUntilIdle() {
   return true;
 }
 
-}  // namespace platform
+}  // namespace pulsewell::platform

@@ -7,7 +7,7 @@
 #include "platform/message/message.h"
 #include "platform/system/system.h"
 
-namespace platform {
+namespace pulsewell::platform {
 
 namespace {
 
@@ -67,4 +67,4 @@ bool IdleInhibitActive() {
   return inhibited;
 }
 
-}  // namespace platform
+}  // namespace pulsewell::platform

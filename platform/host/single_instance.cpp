@@ -16,7 +16,7 @@
 
 #include "platform/system/system.h"
 
-namespace platform {
+namespace pulsewell::platform {
 
 namespace {
 
@@ -189,4 +189,4 @@ void CloseInstanceLock() {
   Close(lockState.lockFd);
 }
 
-}  // namespace platform
+}  // namespace pulsewell::platform

@@ -6,7 +6,7 @@
 
 #include "platform/message/message.h"
 
-namespace platform {
+namespace pulsewell::platform {
 namespace {
 
 std::array<std::atomic<bool>, 256>& KeysDown() {
@@ -31,4 +31,4 @@ void SetKeyDown(UINT virtualKey, bool down) {
 }
 
 }  // namespace detail
-}  // namespace platform
+}  // namespace pulsewell::platform

@@ -3,9 +3,9 @@
 
 #include "platform/message/types.h"
 
-namespace platform::detail {
+namespace pulsewell::platform::detail {
 
 // Any thread; the host input calls it on the user-interface thread.
 void SetKeyDown(UINT virtualKey, bool down);
 
-}  // namespace platform::detail
+}  // namespace pulsewell::platform::detail

@@ -19,7 +19,7 @@
 
 #include "platform/message/types.h"
 
-namespace platform {
+namespace pulsewell::platform {
 
 struct MSG {
   HWND hwnd;
@@ -133,4 +133,4 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Whether the calling thread is the user-interface thread (the first user of the queue).
 bool IsUserInterfaceThread();
 
-}  // namespace platform
+}  // namespace pulsewell::platform

@@ -12,7 +12,7 @@
 #include "platform/message/message_queue_hooks.h"
 #include "platform/system/system.h"
 
-namespace platform {
+namespace pulsewell::platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -303,4 +303,4 @@ void QueueInputMessage(const MSG& message) {
 }
 
 }  // namespace detail
-}  // namespace platform
+}  // namespace pulsewell::platform

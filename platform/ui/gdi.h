@@ -19,7 +19,7 @@
 
 #include "platform/message/types.h"
 
-namespace platform {
+namespace pulsewell::platform {
 
 struct PAINTSTRUCT {
   HDC hdc;
@@ -153,4 +153,4 @@ inline constexpr UINT DT_NOPREFIX = 0x0800;
 // prefix underlining). Returns the text's height.
 int DrawTextW(HDC dc, const wchar_t* text, int length, RECT* rect, UINT format);
 
-}  // namespace platform
+}  // namespace pulsewell::platform

@@ -20,7 +20,7 @@
 #include "platform/message/message.h"
 #include "platform/message/types.h"
 
-namespace platform {
+namespace pulsewell::platform {
 
 // A resource type or name: an ordinal (MAKEINTRESOURCE) or a wide string.
 struct ResourceName {
@@ -110,4 +110,4 @@ HACCEL LoadAccelerators(HINSTANCE instance, ResourceName name);
 // to `window` and returns true. User-interface thread.
 bool TranslateAccelerator(HWND window, HACCEL table, const MSG* message);
 
-}  // namespace platform
+}  // namespace pulsewell::platform

@@ -23,7 +23,7 @@
 #include "platform/ui/resource.h"
 #include "platform/ui/window.h"
 
-namespace platform {
+namespace pulsewell::platform {
 
 // Every surface of the layer (windows, bitmaps, the screen) has this format.
 inline constexpr Uint32 kPixelFormat = SDL_PIXELFORMAT_XRGB8888;
@@ -241,4 +241,4 @@ void ShowHostWindow();
 void SetHostTitle(const std::wstring& title);
 SDL_Surface* ComposeScreen();  // owned by the host
 
-}  // namespace platform
+}  // namespace pulsewell::platform

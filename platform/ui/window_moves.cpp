@@ -4,7 +4,7 @@
 #include "platform/message/message_queue_hooks.h"
 #include "platform/ui/window_internal.h"
 
-namespace platform {
+namespace pulsewell::platform {
 
 struct DeferredMoves {
   struct Move {
@@ -99,4 +99,4 @@ int ScrollWindowEx(HWND window, int dx, int dy, const RECT* scroll, const RECT* 
   return band.empty() ? NULLREGION : SIMPLEREGION;
 }
 
-}  // namespace platform
+}  // namespace pulsewell::platform

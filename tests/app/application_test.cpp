@@ -21,7 +21,7 @@
 namespace pulsewell {
 namespace {
 
-using namespace platform;
+using namespace pulsewell::platform;
 
 class Application : public ::testing::Test {
  protected:

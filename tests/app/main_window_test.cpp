@@ -24,7 +24,7 @@
 namespace pulsewell {
 namespace {
 
-using namespace platform;
+using namespace pulsewell::platform;
 
 struct StatusCase {
   int32_t volume;

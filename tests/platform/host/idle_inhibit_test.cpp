@@ -10,7 +10,7 @@
 #include "platform/host/host.h"
 #include "platform/system/system.h"
 
-namespace platform {
+namespace pulsewell::platform {
 namespace {
 
 TEST(IdleInhibit, AResetFromAnotherThreadHoldsTheScreenSaverOffUntilRemoved) {
@@ -39,4 +39,4 @@ TEST(IdleInhibit, AResetFromAnotherThreadHoldsTheScreenSaverOffUntilRemoved) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace pulsewell::platform

@@ -16,7 +16,7 @@
 
 #include "tests/support/temporary_directory.h"
 
-namespace platform {
+namespace pulsewell::platform {
 namespace {
 
 std::atomic<int> raiseRequests{0};
@@ -115,4 +115,4 @@ TEST_F(SingleInstance, AFolderOthersCanEnterIsNotUsed) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace pulsewell::platform

@@ -12,7 +12,7 @@
 namespace pulsewell {
 namespace {
 
-using namespace platform;
+using namespace pulsewell::platform;
 
 constexpr DWORD kAboutDialogFlags =
     SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_SIPDOWN | SHIDIF_EMPTYMENU;

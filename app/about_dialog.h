@@ -4,7 +4,7 @@
 // the procedure runs on the user-interface thread.
 #pragma once
 
-#include "platform/ui/types.h"
+#include "platform/message/types.h"
 
 namespace pulsewell {
 

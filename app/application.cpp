@@ -4,10 +4,10 @@
 
 #include "app/main_window.h"
 #include "app/resource_ids.h"
+#include "platform/host/idle_inhibit.h"
+#include "platform/host/single_instance.h"
 #include "platform/system/system.h"
-#include "platform/ui/idle_inhibit.h"
 #include "platform/ui/resource.h"
-#include "platform/ui/single_instance.h"
 #include "platform/ui/window.h"
 #include "platform/wave/wave_mixer.h"
 #include "presets/preset.h"

@@ -11,7 +11,7 @@
 
 #include "audio/cue_bank.h"
 #include "audio/tone_generator.h"
-#include "platform/ui/types.h"
+#include "platform/message/types.h"
 #include "player/sequence_player.h"
 
 namespace pulsewell {

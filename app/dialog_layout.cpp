@@ -104,7 +104,7 @@ std::wstring WideText(const std::u16string& text) {
 // is released. A failed load leaves the old image in place.
 void ReplaceImage(platform::HINSTANCE instance, platform::HWND control, platform::UINT type,
                   uint16_t ordinal) {
-  using namespace platform;
+  using namespace pulsewell::platform;
   void* const old = reinterpret_cast<void*>(SendMessage(control, STM_GETIMAGE, type, 0));
   void* const fresh = type == IMAGE_ICON
                           ? static_cast<void*>(LoadIcon(instance, MAKEINTRESOURCE(ordinal)))
@@ -127,7 +127,7 @@ void ReselectCurrent(platform::HWND control, platform::UINT getMessage, platform
 }
 
 std::span<const uint8_t> LoadTemplateBytes(platform::HINSTANCE instance, unsigned templateId) {
-  using namespace platform;
+  using namespace pulsewell::platform;
   HRSRC resource =
       FindResource(instance, MAKEINTRESOURCE(static_cast<uint16_t>(templateId)), RT_DIALOG);
   if (resource == nullptr) return {};
@@ -192,7 +192,7 @@ std::optional<DialogTemplate> ReadDialogTemplate(std::span<const uint8_t> resour
 void RefreshLayoutItem(platform::HINSTANCE instance, platform::HWND dialog,
                        const DialogTemplateItem& item, const DialogTemplateName& className,
                        const DialogTemplateName& title) {
-  using namespace platform;
+  using namespace pulsewell::platform;
   if (className.kind != DialogTemplateName::Kind::kOrdinal) return;
   HWND control = GetDlgItem(dialog, item.id);
   if (control == nullptr) return;
@@ -221,7 +221,7 @@ void RefreshLayoutItem(platform::HINSTANCE instance, platform::HWND dialog,
 }
 
 bool ApplyDialogLayout(platform::HINSTANCE instance, platform::HWND dialog, unsigned templateId) {
-  using namespace platform;
+  using namespace pulsewell::platform;
   const std::span<const uint8_t> bytes = LoadTemplateBytes(instance, templateId);
   if (bytes.empty()) return false;
   // The whole template is read before any control is touched, so a malformed one changes

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/types.h"
+#include "platform/message/types.h"
 
 namespace pulsewell {
 

@@ -17,8 +17,8 @@ constexpr uint16_t kIdAboutNotice = 203;
 class TemplateBytes {
  public:
   void Word(uint16_t value) {
-    bytes_.push_back(static_cast<uint8_t>(value & 0xFF));
-    bytes_.push_back(static_cast<uint8_t>(value >> 8));
+    bytes.push_back(static_cast<uint8_t>(value & 0xFF));
+    bytes.push_back(static_cast<uint8_t>(value >> 8));
   }
   void DoubleWord(uint32_t value) {
     Word(static_cast<uint16_t>(value & 0xFFFF));
@@ -40,15 +40,15 @@ class TemplateBytes {
     }
   }
   void AlignToDoubleWord() {
-    while (bytes_.size() % 4 != 0) bytes_.push_back(0);
+    while (bytes.size() % 4 != 0) bytes.push_back(0);
   }
   void Append(const std::vector<uint8_t>& more) {
-    bytes_.insert(bytes_.end(), more.begin(), more.end());
+    bytes.insert(bytes.end(), more.begin(), more.end());
   }
-  std::vector<uint8_t> Take() { return std::move(bytes_); }
+  std::vector<uint8_t> Take() { return std::move(bytes); }
 
  private:
-  std::vector<uint8_t> bytes_;
+  std::vector<uint8_t> bytes;
 };
 
 DialogTemplateItem StaticItem(uint16_t id, uint32_t style, int16_t x, int16_t y, int16_t cx,
@@ -73,7 +73,7 @@ struct AboutPlacement {
 };
 
 DialogTemplate AboutTemplate(const AboutPlacement& at) {
-  using namespace platform;
+  using namespace pulsewell::platform;
   DialogTemplate dialog;
   dialog.style = at.style;
   dialog.exStyle = WS_EX_CAPTIONOKBTN;
@@ -124,7 +124,7 @@ std::vector<uint8_t> WriteDialogTemplate(const DialogTemplate& dialog) {
 }
 
 DialogTemplate AboutPortraitTemplate() {
-  using namespace platform;
+  using namespace pulsewell::platform;
   return AboutTemplate({.width = 156,
                         .style = WS_POPUP | WS_CAPTION | DS_SHELLFONT,
                         .versionX = 12,
@@ -135,7 +135,7 @@ DialogTemplate AboutPortraitTemplate() {
 }
 
 DialogTemplate AboutLandscapeTemplate() {
-  using namespace platform;
+  using namespace pulsewell::platform;
   return AboutTemplate({.width = 210,
                         .style = WS_POPUP | WS_CAPTION | DS_SETFONT,
                         .versionX = 48,
@@ -148,7 +148,7 @@ DialogTemplate AboutLandscapeTemplate() {
 }
 
 DialogTemplate HelpTemplate() {
-  using namespace platform;
+  using namespace pulsewell::platform;
   DialogTemplate dialog;
   dialog.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VSCROLL | DS_SHELLFONT;
   dialog.cx = 163;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/dialog_layout.h"
-#include "platform/ui/types.h"
+#include "platform/message/types.h"
 
 namespace pulsewell {
 

@@ -15,7 +15,7 @@
 namespace pulsewell {
 namespace {
 
-using namespace platform;
+using namespace pulsewell::platform;
 
 constexpr DWORD kHelpDialogFlags = SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN |
                                    SHIDIF_FULLSCREENNOMENUBAR | SHIDIF_WANTSCROLLBAR;

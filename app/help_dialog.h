@@ -3,7 +3,7 @@
 // window's help command calls ShowHelp; everything here runs on the user-interface thread.
 #pragma once
 
-#include "platform/ui/types.h"
+#include "platform/message/types.h"
 
 namespace pulsewell {
 

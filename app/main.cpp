@@ -4,11 +4,12 @@
 
 #include "app/application.h"
 #include "app/resources.h"
-#include "platform/ui/host.h"
+#include "platform/host/host.h"
 #include "platform/ui/resource.h"
 #include "platform/ui/window.h"
 
 int main() {
+  namespace platform = pulsewell::platform;
   platform::HINSTANCE instance = platform::GetModuleHandle(nullptr);
   pulsewell::RegisterResources(instance);
   // Without a display the window could not exist; say so rather than end as if all was well.

@@ -9,13 +9,13 @@
 #include "app/application.h"
 #include "app/help_dialog.h"
 #include "app/resource_ids.h"
+#include "platform/host/single_instance.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/gdi.h"
 #include "platform/ui/image_list.h"
 #include "platform/ui/resource.h"
 #include "platform/ui/shell.h"
-#include "platform/ui/single_instance.h"
 #include "platform/ui/window.h"
 #include "presets/preset_catalogue.h"
 
@@ -23,7 +23,7 @@ namespace pulsewell {
 
 namespace {
 
-using namespace platform;
+using namespace pulsewell::platform;
 
 // Asks the window to come to the front; posted by the instance lock's listener when a
 // second start of the player asks for it.

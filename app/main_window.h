@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "platform/ui/types.h"
+#include "platform/message/types.h"
 
 namespace pulsewell {
 

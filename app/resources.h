@@ -5,7 +5,7 @@
 // Threads: user-interface thread, once, before CreateMainWindow.
 #pragma once
 
-#include "platform/ui/types.h"
+#include "platform/message/types.h"
 
 namespace pulsewell {
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace platform;
+using namespace pulsewell::platform;
 
 struct Looping {
   WAVEHDR header{};

@@ -15,8 +15,8 @@
 
 #include "audio/cue_bank.h"
 #include "audio/tone_generator.h"
+#include "platform/message/message.h"
 #include "platform/system/system.h"
-#include "platform/ui/message.h"
 #include "presets/preset.h"
 
 namespace pulsewell {

@@ -5,7 +5,7 @@
 
 #include "platform/system/system.h"
 
-namespace platform {
+namespace pulsewell::platform {
 
 std::string ExecutablePath() {
   std::vector<char> buffer(PATH_MAX);
@@ -17,4 +17,4 @@ std::string ExecutablePath() {
   }
 }
 
-}  // namespace platform
+}  // namespace pulsewell::platform

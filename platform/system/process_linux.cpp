@@ -7,7 +7,7 @@
 
 #include "platform/system/system.h"
 
-namespace platform {
+namespace pulsewell::platform {
 
 namespace {
 std::atomic<void (*)()> gIdleTimerResetHandler{nullptr};
@@ -34,4 +34,4 @@ void ExitProcess(int code) {
   std::_Exit(code);
 }
 
-}  // namespace platform
+}  // namespace pulsewell::platform

@@ -6,7 +6,7 @@
 
 #include "platform/system/system.h"
 
-namespace platform {
+namespace pulsewell::platform {
 
 namespace detail {
 
@@ -55,4 +55,4 @@ void ClearQuit() {
   gQuitFlag.store(false, std::memory_order_release);
 }
 
-}  // namespace platform
+}  // namespace pulsewell::platform

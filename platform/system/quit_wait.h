@@ -5,7 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 
-namespace platform::detail {
+namespace pulsewell::platform::detail {
 
 struct QuitWait {
   std::mutex mutex;
@@ -15,4 +15,4 @@ struct QuitWait {
 
 QuitWait& TheQuitWait();
 
-}  // namespace platform::detail
+}  // namespace pulsewell::platform::detail

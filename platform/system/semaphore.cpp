@@ -7,7 +7,7 @@
 #include "platform/system/quit_wait.h"
 #include "platform/system/system.h"
 
-namespace platform {
+namespace pulsewell::platform {
 
 struct Semaphore {
   int32_t count;  // guarded by the quit wait's mutex
@@ -59,4 +59,4 @@ int32_t SemaphoreCount(Semaphore* semaphore) {
   return semaphore->count;
 }
 
-}  // namespace platform
+}  // namespace pulsewell::platform

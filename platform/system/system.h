@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-namespace platform {
+namespace pulsewell::platform {
 
 // Priority levels of the device's scale. Mapped best-effort onto the host: real-time
 // scheduling only where the host grants it, otherwise the normal class, silently.
@@ -87,4 +87,4 @@ void SetIdleTimerResetHandler(void (*handler)());
 // The running executable's real path (symbolic links resolved).
 std::string ExecutablePath();
 
-}  // namespace platform
+}  // namespace pulsewell::platform

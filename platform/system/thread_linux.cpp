@@ -11,7 +11,7 @@
 
 #include "platform/system/system.h"
 
-namespace platform {
+namespace pulsewell::platform {
 
 struct Thread {
   std::thread thread;
@@ -78,4 +78,4 @@ void JoinThread(HANDLE_THREAD thread) {
   delete thread;
 }
 
-}  // namespace platform
+}  // namespace pulsewell::platform

@@ -4,7 +4,7 @@
 
 #include "platform/ui/window_internal.h"
 
-namespace platform {
+namespace pulsewell::platform {
 namespace {
 
 constexpr int kFieldPadding = 6;
@@ -440,4 +440,4 @@ LRESULT ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-}  // namespace platform
+}  // namespace pulsewell::platform

@@ -2,7 +2,7 @@
 // controls.
 #include "platform/ui/window_internal.h"
 
-namespace platform {
+namespace pulsewell::platform {
 namespace {
 
 struct ButtonState : ControlState {
@@ -185,4 +185,4 @@ LRESULT StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-}  // namespace platform
+}  // namespace pulsewell::platform

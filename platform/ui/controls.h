@@ -29,10 +29,10 @@
 
 #include <cstdint>
 
-#include "platform/ui/message.h"
-#include "platform/ui/types.h"
+#include "platform/message/message.h"
+#include "platform/message/types.h"
 
-namespace platform {
+namespace pulsewell::platform {
 
 // Button styles and notifications.
 inline constexpr DWORD BS_PUSHBUTTON = 0x0000;
@@ -139,4 +139,4 @@ int SetScrollPos(HWND window, int bar, int position, bool redraw);
 int GetScrollPos(HWND window, int bar);
 bool SetScrollRange(HWND window, int bar, int minimum, int maximum, bool redraw);
 
-}  // namespace platform
+}  // namespace pulsewell::platform

@@ -6,7 +6,7 @@
 
 #include "platform/ui/window_internal.h"
 
-namespace platform {
+namespace pulsewell::platform {
 namespace {
 
 // A missing size means the caller vouches for the bytes (an in-memory template of its own).
@@ -14,16 +14,16 @@ constexpr size_t kUnboundedTemplate = SIZE_MAX;
 
 class TemplateReader {
  public:
-  TemplateReader(const uint8_t* bytes, size_t size) : bytes_(bytes), size_(size) {}
+  TemplateReader(const uint8_t* data, size_t length) : bytes(data), size(length) {}
 
-  bool ok() const { return ok_; }
-  size_t offset() const { return offset_; }
-  void AlignTo4() { offset_ = (offset_ + 3) & ~size_t(3); }
+  bool Ok() const { return ok; }
+  size_t Offset() const { return offset; }
+  void AlignTo4() { offset = (offset + 3) & ~size_t(3); }
 
   uint16_t Word() {
     if (!Has(2)) return 0;
-    const uint16_t value = static_cast<uint16_t>(bytes_[offset_] | (bytes_[offset_ + 1] << 8));
-    offset_ += 2;
+    const uint16_t value = static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+    offset += 2;
     return value;
   }
   uint32_t Dword() {
@@ -46,26 +46,26 @@ class TemplateReader {
       field.ordinal = Word();
       return field;
     }
-    for (uint16_t c = first; c != 0 && ok_; c = Word())
+    for (uint16_t c = first; c != 0 && ok; c = Word())
       field.text.push_back(static_cast<wchar_t>(c));
     return field;
   }
   void Skip(size_t count) {
-    if (Has(count)) offset_ += count;
+    if (Has(count)) offset += count;
   }
 
  private:
   bool Has(size_t count) {
-    if (!ok_ || count > size_ || offset_ > size_ - count) {
-      ok_ = false;
+    if (!ok || count > size || offset > size - count) {
+      ok = false;
       return false;
     }
     return true;
   }
-  const uint8_t* bytes_;
-  size_t size_;
-  size_t offset_ = 0;
-  bool ok_ = true;
+  const uint8_t* bytes;
+  size_t size;
+  size_t offset = 0;
+  bool ok = true;
 };
 
 struct ItemSpec {
@@ -105,7 +105,7 @@ std::optional<DialogSpec> ReadTemplate(const void* bytes, size_t size) {
     parsed.points = reader.Word();
     parsed.face = reader.NameOrOrdinal().text;
   }
-  for (int i = 0; i < count && reader.ok(); ++i) {
+  for (int i = 0; i < count && reader.Ok(); ++i) {
     reader.AlignTo4();
     ItemSpec item{};
     item.style = reader.Dword();
@@ -115,12 +115,12 @@ std::optional<DialogSpec> ReadTemplate(const void* bytes, size_t size) {
     item.id = reader.Word();
     item.classField = reader.NameOrOrdinal();
     item.title = reader.NameOrOrdinal();
-    const size_t dataStart = reader.offset();
+    const size_t dataStart = reader.Offset();
     const uint16_t dataSize = reader.Word();
-    if (dataSize > 2) reader.Skip(dataStart + dataSize - reader.offset());
+    if (dataSize > 2) reader.Skip(dataStart + dataSize - reader.Offset());
     parsed.items.push_back(std::move(item));
   }
-  if (!reader.ok()) return std::nullopt;
+  if (!reader.Ok()) return std::nullopt;
   return parsed;
 }
 
@@ -320,4 +320,4 @@ LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPA
   return control != nullptr ? SendMessage(control, message, wParam, lParam) : 0;
 }
 
-}  // namespace platform
+}  // namespace pulsewell::platform

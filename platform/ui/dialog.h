@@ -32,10 +32,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/ui/message.h"
-#include "platform/ui/types.h"
+#include "platform/message/message.h"
+#include "platform/message/types.h"
 
-namespace platform {
+namespace pulsewell::platform {
 
 using DLGPROC = INT_PTR (*)(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -95,4 +95,4 @@ bool MapDialogRect(HWND dialog, RECT* rect);
 bool SetDlgItemText(HWND dialog, int id, LPCWSTR text);
 LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
 
-}  // namespace platform
+}  // namespace pulsewell::platform

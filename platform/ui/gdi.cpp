@@ -4,10 +4,10 @@
 #include <array>
 #include <utility>
 
-#include "platform/ui/message_queue_hooks.h"
+#include "platform/message/message_queue_hooks.h"
 #include "platform/ui/window_internal.h"
 
-namespace platform {
+namespace pulsewell::platform {
 namespace {
 
 std::array<GdiObject, NULL_PEN + 1> BuildStockObjects() {
@@ -367,4 +367,4 @@ COLORREF SetTextColor(HDC dc, COLORREF colour) {
   return std::exchange(dc->textColour, colour & 0xFFFFFF);
 }
 
-}  // namespace platform
+}  // namespace pulsewell::platform

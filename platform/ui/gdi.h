@@ -17,9 +17,9 @@
 
 #include <cstdint>
 
-#include "platform/ui/types.h"
+#include "platform/message/types.h"
 
-namespace platform {
+namespace pulsewell::platform {
 
 struct PAINTSTRUCT {
   HDC hdc;
@@ -153,4 +153,4 @@ inline constexpr UINT DT_NOPREFIX = 0x0800;
 // prefix underlining). Returns the text's height.
 int DrawTextW(HDC dc, const wchar_t* text, int length, RECT* rect, UINT format);
 
-}  // namespace platform
+}  // namespace pulsewell::platform

@@ -5,7 +5,7 @@
 
 #include "platform/ui/window_internal.h"
 
-namespace platform {
+namespace pulsewell::platform {
 
 struct ImageList {
   int width = 0;
@@ -88,4 +88,4 @@ bool ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style
   return true;
 }
 
-}  // namespace platform
+}  // namespace pulsewell::platform

@@ -3,10 +3,10 @@
 // Threads: user-interface thread only.
 #pragma once
 
+#include "platform/message/types.h"
 #include "platform/ui/resource.h"
-#include "platform/ui/types.h"
 
-namespace platform {
+namespace pulsewell::platform {
 
 inline constexpr UINT ILC_COLOR = 0x0000;
 inline constexpr UINT ILC_MASK = 0x0001;
@@ -34,4 +34,4 @@ bool ImageList_GetIconSize(HIMAGELIST list, int* width, int* height);
 // False for a bad index.
 bool ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style);
 
-}  // namespace platform
+}  // namespace pulsewell::platform

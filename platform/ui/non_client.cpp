@@ -4,7 +4,7 @@
 
 #include "platform/ui/window_internal.h"
 
-namespace platform {
+namespace pulsewell::platform {
 namespace {
 
 constexpr COLORREF kCaptionColour = RGB(16, 64, 128);
@@ -270,4 +270,4 @@ bool SetScrollRange(HWND window, int bar, int minimum, int maximum, bool redraw)
          (SetScrollInfo(window, bar, &info, redraw), true);
 }
 
-}  // namespace platform
+}  // namespace pulsewell::platform

@@ -8,7 +8,7 @@
 
 #include "platform/ui/window_internal.h"
 
-namespace platform {
+namespace pulsewell::platform {
 
 struct Module {};
 
@@ -333,4 +333,4 @@ bool TranslateAccelerator(HWND window, HACCEL table, const MSG* message) {
   return false;
 }
 
-}  // namespace platform
+}  // namespace pulsewell::platform

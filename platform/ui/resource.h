@@ -17,10 +17,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/ui/message.h"
-#include "platform/ui/types.h"
+#include "platform/message/message.h"
+#include "platform/message/types.h"
 
-namespace platform {
+namespace pulsewell::platform {
 
 // A resource type or name: an ordinal (MAKEINTRESOURCE) or a wide string.
 struct ResourceName {
@@ -109,7 +109,5 @@ HACCEL LoadAccelerators(HINSTANCE instance, ResourceName name);
 // held exactly), sends WM_COMMAND with the command in the low word and 1 in the high word
 // to `window` and returns true. User-interface thread.
 bool TranslateAccelerator(HWND window, HACCEL table, const MSG* message);
-// Modifier state of the keyboard as the layer last saw it: bit 15 set while held.
-int16_t GetKeyState(int virtualKey);
 
-}  // namespace platform
+}  // namespace pulsewell::platform

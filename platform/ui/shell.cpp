@@ -3,7 +3,7 @@
 
 #include "platform/ui/window_internal.h"
 
-namespace platform {
+namespace pulsewell::platform {
 
 bool SHInitDialog(const SHINITDLGINFO* info) {
   if (info == nullptr || !IsLiveWindow(info->hDlg) || info->hDlg->dialog == nullptr) return false;
@@ -38,4 +38,4 @@ bool SHFullScreen(HWND window, DWORD) {
   return true;
 }
 
-}  // namespace platform
+}  // namespace pulsewell::platform

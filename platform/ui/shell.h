@@ -11,9 +11,9 @@
 
 #include <cstdint>
 
-#include "platform/ui/types.h"
+#include "platform/message/types.h"
 
-namespace platform {
+namespace pulsewell::platform {
 
 inline constexpr DWORD SHIDIM_FLAGS = 0x0001;
 inline constexpr DWORD SHIDIF_DONEBUTTON = 0x0001;
@@ -46,4 +46,4 @@ inline constexpr DWORD SHFS_HIDESTARTICON = 0x0020;
 // False for a child or a destroyed window.
 bool SHFullScreen(HWND window, DWORD state);
 
-}  // namespace platform
+}  // namespace pulsewell::platform

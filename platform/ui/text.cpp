@@ -11,7 +11,7 @@
 
 #include "platform/ui/window_internal.h"
 
-namespace platform {
+namespace pulsewell::platform {
 
 struct FontFace {
   TTF_Font* ttf = nullptr;
@@ -429,4 +429,4 @@ int DrawTextW(HDC dc, const wchar_t* text, int length, RECT* rect, UINT format) 
   return height;
 }
 
-}  // namespace platform
+}  // namespace pulsewell::platform

@@ -4,10 +4,10 @@
 #include <atomic>
 #include <cwctype>
 
-#include "platform/ui/message_queue_hooks.h"
+#include "platform/message/message_queue_hooks.h"
 #include "platform/ui/window_internal.h"
 
-namespace platform {
+namespace pulsewell::platform {
 namespace {
 
 // Beyond this many rectangles an update region collapses to its bounding box.
@@ -871,4 +871,4 @@ int GetSystemMetrics(int index) {
   }
 }
 
-}  // namespace platform
+}  // namespace pulsewell::platform

@@ -20,10 +20,10 @@
 
 #include <cstdint>
 
-#include "platform/ui/message.h"
-#include "platform/ui/types.h"
+#include "platform/message/message.h"
+#include "platform/message/types.h"
 
-namespace platform {
+namespace pulsewell::platform {
 
 using WNDPROC = LRESULT (*)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -226,4 +226,4 @@ inline constexpr int SM_CYSMICON = 50;
 // Any thread. The screen's size follows rotation (240×320 or 320×240).
 int GetSystemMetrics(int index);
 
-}  // namespace platform
+}  // namespace pulsewell::platform

@@ -15,15 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/host.h"
+#include "platform/message/message.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/gdi.h"
-#include "platform/ui/host.h"
-#include "platform/ui/message.h"
 #include "platform/ui/resource.h"
 #include "platform/ui/window.h"
 
-namespace platform {
+namespace pulsewell::platform {
 
 // Every surface of the layer (windows, bitmaps, the screen) has this format.
 inline constexpr Uint32 kPixelFormat = SDL_PIXELFORMAT_XRGB8888;
@@ -241,4 +241,4 @@ void ShowHostWindow();
 void SetHostTitle(const std::wstring& title);
 SDL_Surface* ComposeScreen();  // owned by the host
 
-}  // namespace platform
+}  // namespace pulsewell::platform

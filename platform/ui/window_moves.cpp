@@ -1,10 +1,10 @@
 // Deferred window moves applied together, and scrolling a window's pixels.
 #include <algorithm>
 
-#include "platform/ui/message_queue_hooks.h"
+#include "platform/message/message_queue_hooks.h"
 #include "platform/ui/window_internal.h"
 
-namespace platform {
+namespace pulsewell::platform {
 
 struct DeferredMoves {
   struct Move {
@@ -99,4 +99,4 @@ int ScrollWindowEx(HWND window, int dx, int dy, const RECT* scroll, const RECT* 
   return band.empty() ? NULLREGION : SIMPLEREGION;
 }
 
-}  // namespace platform
+}  // namespace pulsewell::platform

@@ -6,7 +6,7 @@
 
 #include "platform/wave/wave_layer.h"
 
-namespace platform::wave_detail {
+namespace pulsewell::platform::wave_detail {
 
 namespace {
 
@@ -142,4 +142,4 @@ void CloseDevice(Layer& layer, std::unique_lock<std::mutex>& lock, WaveOutDevice
   if (!nested) Destroy(device);  // else the delivery that called us destroys it
 }
 
-}  // namespace platform::wave_detail
+}  // namespace pulsewell::platform::wave_detail

@@ -7,39 +7,39 @@
 
 #include "platform/wave/wave.h"
 
-namespace platform::wave_detail {
+namespace pulsewell::platform::wave_detail {
 
 class HeaderRing {
  public:
-  HeaderRing() : slots_(16) {}
-  bool Empty() const { return count_ == 0; }
-  size_t Size() const { return count_; }
-  WAVEHDR* Front() const { return slots_[head_]; }
+  HeaderRing() : slots(16) {}
+  bool Empty() const { return count == 0; }
+  size_t Size() const { return count; }
+  WAVEHDR* Front() const { return slots[head]; }
   void Pop() {
-    head_ = (head_ + 1) % slots_.size();
-    --count_;
+    head = (head + 1) % slots.size();
+    --count;
   }
   // Both may throw std::bad_alloc when they have to grow.
-  void Reserve(size_t count) {
-    while (slots_.size() < count) Grow();
+  void Reserve(size_t wanted) {
+    while (slots.size() < wanted) Grow();
   }
   void Push(WAVEHDR* header) {
-    if (count_ == slots_.size()) Grow();
-    slots_[(head_ + count_) % slots_.size()] = header;
-    ++count_;
+    if (count == slots.size()) Grow();
+    slots[(head + count) % slots.size()] = header;
+    ++count;
   }
 
  private:
   void Grow() {
-    std::vector<WAVEHDR*> larger(slots_.size() * 2);
-    for (size_t i = 0; i < count_; ++i) larger[i] = slots_[(head_ + i) % slots_.size()];
-    slots_.swap(larger);
-    head_ = 0;
+    std::vector<WAVEHDR*> larger(slots.size() * 2);
+    for (size_t i = 0; i < count; ++i) larger[i] = slots[(head + i) % slots.size()];
+    slots.swap(larger);
+    head = 0;
   }
 
-  std::vector<WAVEHDR*> slots_;
-  size_t head_ = 0;
-  size_t count_ = 0;
+  std::vector<WAVEHDR*> slots;
+  size_t head = 0;
+  size_t count = 0;
 };
 
-}  // namespace platform::wave_detail
+}  // namespace pulsewell::platform::wave_detail

@@ -8,7 +8,7 @@
 #include "platform/wave/wave_layer.h"
 #include "platform/wave/wave_mixer.h"
 
-namespace platform::wave_detail {
+namespace pulsewell::platform::wave_detail {
 
 namespace {
 
@@ -161,4 +161,4 @@ size_t MixBlock(Layer& layer, int16_t* out, size_t frames, bool stopForCompletio
   return n;
 }
 
-}  // namespace platform::wave_detail
+}  // namespace pulsewell::platform::wave_detail

@@ -6,7 +6,7 @@
 #include "platform/wave/sink.h"
 #include "platform/wave/wave_layer.h"
 
-namespace platform::wave_detail {
+namespace pulsewell::platform::wave_detail {
 
 namespace {
 
@@ -52,4 +52,4 @@ void StopNotifier() {
   gNotifier.join();
 }
 
-}  // namespace platform::wave_detail
+}  // namespace pulsewell::platform::wave_detail

@@ -13,7 +13,7 @@
 #include "platform/wave/wave_layer.h"
 #include "platform/wave/wave_mixer.h"
 
-namespace platform {
+namespace pulsewell::platform {
 
 namespace {
 
@@ -134,4 +134,4 @@ std::string LastWaveOutputError() {
   return control.lastError;
 }
 
-}  // namespace platform
+}  // namespace pulsewell::platform

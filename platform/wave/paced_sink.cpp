@@ -15,7 +15,7 @@
 #include "platform/wave/wave_layer.h"
 #include "platform/wave/wave_mixer.h"
 
-namespace platform::wave_detail {
+namespace pulsewell::platform::wave_detail {
 
 namespace {
 
@@ -127,4 +127,4 @@ void WakePacedSink() {
   sink.wake.notify_all();
 }
 
-}  // namespace platform::wave_detail
+}  // namespace pulsewell::platform::wave_detail

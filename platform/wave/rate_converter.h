@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace platform::wave_detail {
+namespace pulsewell::platform::wave_detail {
 
 class RateConverter {
  public:
@@ -27,9 +27,9 @@ class RateConverter {
   int16_t At(size_t frame, int channel) const;
   void DropConsumed();
 
-  uint64_t step_;               // source frames per output frame, 32.32 fixed point
-  uint64_t position_;           // into input_, 32.32 fixed point, at least 1.0
-  std::vector<int16_t> input_;  // interleaved; frame 0 is the oldest still needed
+  uint64_t step;               // source frames per output frame, 32.32 fixed point
+  uint64_t position;           // into input, 32.32 fixed point, at least 1.0
+  std::vector<int16_t> input;  // interleaved; frame 0 is the oldest still needed
 };
 
-}  // namespace platform::wave_detail
+}  // namespace pulsewell::platform::wave_detail

@@ -21,7 +21,7 @@
 #include "platform/wave/wave_layer.h"
 #include "platform/wave/wave_mixer.h"
 
-namespace platform::wave_detail {
+namespace pulsewell::platform::wave_detail {
 
 namespace {
 
@@ -188,4 +188,4 @@ void WakeSdlSink() {
   Poke();
 }
 
-}  // namespace platform::wave_detail
+}  // namespace pulsewell::platform::wave_detail

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace platform::wave_detail {
+namespace pulsewell::platform::wave_detail {
 
 struct SinkChoice {
   enum class Kind { kSdl, kNull, kFile };
@@ -34,4 +34,4 @@ void WakePacedSink();
 bool StartNotifier(std::string* error);
 void StopNotifier();
 
-}  // namespace platform::wave_detail
+}  // namespace pulsewell::platform::wave_detail

@@ -2,7 +2,7 @@
 
 #include "platform/wave/sink.h"
 
-namespace platform::wave_detail {
+namespace pulsewell::platform::wave_detail {
 
 bool ParseSinkChoice(const char* value, SinkChoice* choice, std::string* error) {
   if (value == nullptr || *value == '\0' || std::strcmp(value, "sdl") == 0) {
@@ -22,4 +22,4 @@ bool ParseSinkChoice(const char* value, SinkChoice* choice, std::string* error) 
   return false;
 }
 
-}  // namespace platform::wave_detail
+}  // namespace pulsewell::platform::wave_detail

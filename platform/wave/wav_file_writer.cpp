@@ -6,7 +6,7 @@
 #include "platform/wave/wave_debug.h"
 #include "platform/wave/wave_mixer.h"
 
-namespace platform::wave_detail {
+namespace pulsewell::platform::wave_detail {
 
 namespace {
 
@@ -22,8 +22,8 @@ void PutLe(unsigned char* at, uint32_t value, int bytes) {
 }  // namespace
 
 bool WavFileWriter::Open(const std::string& path, std::string* error) {
-  file_ = std::fopen(path.c_str(), "wb");
-  if (file_ == nullptr) {
+  file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
     *error = "cannot create " + path + ": " + std::strerror(errno);
     return false;
   }
@@ -37,54 +37,54 @@ bool WavFileWriter::Open(const std::string& path, std::string* error) {
   PutLe(header + 34, 16, 2);
   std::memcpy(header + 36, "data", 4);
   PutLe(header + 4, 36, 4);
-  if (std::fwrite(header, sizeof header, 1, file_) != 1) {
+  if (std::fwrite(header, sizeof header, 1, file) != 1) {
     *error = "cannot write " + path + ": " + std::strerror(errno);
-    std::fclose(file_);
-    file_ = nullptr;
+    std::fclose(file);
+    file = nullptr;
     return false;
   }
-  dataBytes_ = 0;
-  bytesSinceSizes_ = 0;
-  full_ = false;
+  dataBytes = 0;
+  bytesSinceSizes = 0;
+  full = false;
   return true;
 }
 
 void WavFileWriter::Write(const int16_t* frames, size_t count) {
-  if (file_ == nullptr || full_) return;
+  if (file == nullptr || full) return;
   size_t bytes = count * kFrameBytes;
-  if (bytes > kMaxDataBytes - dataBytes_) {
-    bytes = kMaxDataBytes - dataBytes_;
-    full_ = true;
+  if (bytes > kMaxDataBytes - dataBytes) {
+    bytes = kMaxDataBytes - dataBytes;
+    full = true;
     WaveDebug("recording reached the WAV size limit; later sound is not recorded");
   }
   // Samples are stored little-endian, as the host is.
-  const size_t written = std::fwrite(frames, 1, bytes, file_);
-  dataBytes_ += static_cast<uint32_t>(written);
-  bytesSinceSizes_ += static_cast<uint32_t>(written);
+  const size_t written = std::fwrite(frames, 1, bytes, file);
+  dataBytes += static_cast<uint32_t>(written);
+  bytesSinceSizes += static_cast<uint32_t>(written);
   if (written < bytes) WaveDebug("recording write failed: %s", std::strerror(errno));
-  if (bytesSinceSizes_ >= kBytesPerSecond || full_) WriteSizes();
+  if (bytesSinceSizes >= kBytesPerSecond || full) WriteSizes();
 }
 
 void WavFileWriter::WriteSizes() {
   unsigned char size[4];
-  std::fflush(file_);
-  const long end = std::ftell(file_);
-  PutLe(size, 36 + dataBytes_, 4);
-  std::fseek(file_, 4, SEEK_SET);
-  std::fwrite(size, 4, 1, file_);
-  PutLe(size, dataBytes_, 4);
-  std::fseek(file_, 40, SEEK_SET);
-  std::fwrite(size, 4, 1, file_);
-  std::fseek(file_, end, SEEK_SET);
-  std::fflush(file_);
-  bytesSinceSizes_ = 0;
+  std::fflush(file);
+  const long end = std::ftell(file);
+  PutLe(size, 36 + dataBytes, 4);
+  std::fseek(file, 4, SEEK_SET);
+  std::fwrite(size, 4, 1, file);
+  PutLe(size, dataBytes, 4);
+  std::fseek(file, 40, SEEK_SET);
+  std::fwrite(size, 4, 1, file);
+  std::fseek(file, end, SEEK_SET);
+  std::fflush(file);
+  bytesSinceSizes = 0;
 }
 
 void WavFileWriter::Close() {
-  if (file_ == nullptr) return;
+  if (file == nullptr) return;
   WriteSizes();
-  std::fclose(file_);
-  file_ = nullptr;
+  std::fclose(file);
+  file = nullptr;
 }
 
-}  // namespace platform::wave_detail
+}  // namespace pulsewell::platform::wave_detail

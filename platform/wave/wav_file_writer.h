@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-namespace platform::wave_detail {
+namespace pulsewell::platform::wave_detail {
 
 class WavFileWriter {
  public:
@@ -17,10 +17,10 @@ class WavFileWriter {
  private:
   void WriteSizes();
 
-  std::FILE* file_ = nullptr;
-  uint32_t dataBytes_ = 0;
-  uint32_t bytesSinceSizes_ = 0;
-  bool full_ = false;
+  std::FILE* file = nullptr;
+  uint32_t dataBytes = 0;
+  uint32_t bytesSinceSizes = 0;
+  bool full = false;
 };
 
-}  // namespace platform::wave_detail
+}  // namespace pulsewell::platform::wave_detail

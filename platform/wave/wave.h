@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-namespace platform {
+namespace pulsewell::platform {
 
 using MMRESULT = uint32_t;
 inline constexpr MMRESULT MMSYSERR_NOERROR = 0;
@@ -94,4 +94,4 @@ MMRESULT waveOutClose(HWAVEOUT device);
 // 1 when the mixer's output runs or can be started now (this starts it), else 0.
 uint32_t waveOutGetNumDevs();
 
-}  // namespace platform
+}  // namespace pulsewell::platform

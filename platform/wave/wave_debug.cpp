@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace platform::wave_detail {
+namespace pulsewell::platform::wave_detail {
 
 bool WaveDebugEnabled() {
   const char* value = std::getenv("PULSEWELL_DEBUG");
@@ -22,4 +22,4 @@ void WaveDebug(const char* format, ...) {
   va_end(arguments);
 }
 
-}  // namespace platform::wave_detail
+}  // namespace pulsewell::platform::wave_detail

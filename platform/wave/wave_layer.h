@@ -19,7 +19,7 @@
 #include "platform/wave/rate_converter.h"
 #include "platform/wave/wave.h"
 
-namespace platform {
+namespace pulsewell::platform {
 
 struct WaveOutDevice {
   WaveOutProc callback = nullptr;
@@ -97,4 +97,4 @@ void ResetDevice(Layer& layer, std::unique_lock<std::mutex>& lock, WaveOutDevice
 void CloseDevice(Layer& layer, std::unique_lock<std::mutex>& lock, WaveOutDevice* device);
 
 }  // namespace wave_detail
-}  // namespace platform
+}  // namespace pulsewell::platform

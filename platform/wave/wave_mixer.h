@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-namespace platform {
+namespace pulsewell::platform {
 
 inline constexpr uint32_t kMixerRate = 44100;
 inline constexpr uint32_t kMixerChannels = 2;
@@ -36,4 +36,4 @@ void ShutdownWaveOutput();
 // Why the sink last failed to start ("" when it did not fail).
 std::string LastWaveOutputError();
 
-}  // namespace platform
+}  // namespace pulsewell::platform

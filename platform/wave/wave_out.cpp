@@ -11,7 +11,7 @@
 #include "platform/wave/wave_layer.h"
 #include "platform/wave/wave_mixer.h"
 
-namespace platform {
+namespace pulsewell::platform {
 
 namespace {
 
@@ -186,4 +186,4 @@ uint32_t waveOutGetNumDevs() {
   return wave_detail::EnsureOutput() ? 1 : 0;
 }
 
-}  // namespace platform
+}  // namespace pulsewell::platform

@@ -10,9 +10,9 @@
 #include "app/dialog_templates.h"
 #include "app/main_window.h"
 #include "app/resource_ids.h"
+#include "platform/host/host.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/gdi.h"
-#include "platform/ui/host.h"
 #include "platform/ui/resource.h"
 #include "platform/ui/window.h"
 #include "tests/app/dialog_test_support.h"
@@ -20,7 +20,7 @@
 namespace pulsewell {
 namespace {
 
-using namespace platform;
+using namespace pulsewell::platform;
 
 constexpr int kIcon = 201;
 constexpr int kVersion = 202;
@@ -40,16 +40,16 @@ class AboutBox : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { StartDialogTestHost(); }
   void TearDown() override {
-    if (dialog_ != nullptr) DestroyWindow(dialog_);
+    if (dialog != nullptr) DestroyWindow(dialog);
     if (HostIsLandscape()) HostRotateScreen();
     HostRunUntilIdle();
   }
 
   void Open() {
-    dialog_ = CreateDialogIndirectParam(ProgramInstance(), TemplateBytes(kIddAboutPortrait),
-                                        MainWindow(), AboutDialogProc, 0);
-    ASSERT_NE(dialog_, nullptr);
-    ShowWindow(dialog_, SW_SHOW);  // the modal run shows it; a modeless one is shown here
+    dialog = CreateDialogIndirectParam(ProgramInstance(), TemplateBytes(kIddAboutPortrait),
+                                       MainWindow(), AboutDialogProc, 0);
+    ASSERT_NE(dialog, nullptr);
+    ShowWindow(dialog, SW_SHOW);  // the modal run shows it; a modeless one is shown here
     HostRunUntilIdle();
   }
   void Rotate() {
@@ -61,26 +61,26 @@ class AboutBox : public ::testing::Test {
   void ExpectLaidOutFrom(const DialogTemplate& layout) const {
     for (const DialogTemplateItem& item : layout.items) {
       RECT expected{item.x, item.y, item.x + item.cx, item.y + item.cy};
-      ASSERT_TRUE(MapDialogRect(dialog_, &expected));
-      EXPECT_EQ(ControlRect(dialog_, item.id), expected) << "control " << item.id;
+      ASSERT_TRUE(MapDialogRect(dialog, &expected));
+      EXPECT_EQ(ControlRect(dialog, item.id), expected) << "control " << item.id;
       if (item.title.kind == DialogTemplateName::Kind::kString) {
-        EXPECT_EQ(Text(GetDlgItem(dialog_, item.id)), Wide(item.title.text));
+        EXPECT_EQ(Text(GetDlgItem(dialog, item.id)), Wide(item.title.text));
       }
     }
   }
 
-  HWND dialog_ = nullptr;
+  HWND dialog = nullptr;
 };
 
 TEST_F(AboutBox, PortraitPutsTheLinesUnderTheIconAndLandscapeBesideIt) {
   Open();
   ExpectLaidOutFrom(AboutPortraitTemplate());
-  EXPECT_GE(ControlRect(dialog_, kVersion).top, ControlRect(dialog_, kIcon).bottom);
+  EXPECT_GE(ControlRect(dialog, kVersion).top, ControlRect(dialog, kIcon).bottom);
 
   Rotate();  // while open
   ExpectLaidOutFrom(AboutLandscapeTemplate());
-  EXPECT_GE(ControlRect(dialog_, kVersion).left, ControlRect(dialog_, kIcon).right);
-  EXPECT_LT(ControlRect(dialog_, kVersion).top, ControlRect(dialog_, kIcon).bottom);
+  EXPECT_GE(ControlRect(dialog, kVersion).left, ControlRect(dialog, kIcon).right);
+  EXPECT_LT(ControlRect(dialog, kVersion).top, ControlRect(dialog, kIcon).bottom);
 
   Rotate();
   ExpectLaidOutFrom(AboutPortraitTemplate());
@@ -97,14 +97,14 @@ TEST_F(AboutBox, TextLinesFitTheirControls) {
   for (bool landscape : {false, true}) {
     if (landscape) Rotate();
     for (int id : {kVersion, kNotice}) {
-      HWND control = GetDlgItem(dialog_, id);
+      HWND control = GetDlgItem(dialog, id);
       HDC dc = GetDC(control);
       SelectObject(dc, reinterpret_cast<HFONT>(SendMessage(control, WM_GETFONT, 0, 0)));
       const std::wstring text = Text(control);
       SIZE extent{};
       GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &extent);
       ReleaseDC(control, dc);
-      const RECT rect = ControlRect(dialog_, id);
+      const RECT rect = ControlRect(dialog, id);
       EXPECT_LE(extent.cx, rect.right - rect.left)
           << "control " << id << ", landscape " << landscape;
       EXPECT_LE(extent.cy, rect.bottom - rect.top) << "control " << id;

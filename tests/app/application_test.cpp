@@ -10,18 +10,18 @@
 
 #include "app/main_window.h"
 #include "app/resources.h"
+#include "platform/host/host.h"
+#include "platform/host/single_instance.h"
+#include "platform/message/message.h"
 #include "platform/system/system.h"
-#include "platform/ui/host.h"
-#include "platform/ui/message.h"
 #include "platform/ui/resource.h"
-#include "platform/ui/single_instance.h"
 #include "platform/ui/window.h"
 #include "tests/support/temporary_directory.h"
 
 namespace pulsewell {
 namespace {
 
-using namespace platform;
+using namespace pulsewell::platform;
 
 class Application : public ::testing::Test {
  protected:

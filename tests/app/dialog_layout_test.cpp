@@ -8,9 +8,9 @@
 #include "app/dialog_templates.h"
 #include "app/main_window.h"
 #include "app/resource_ids.h"
+#include "platform/host/host.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
-#include "platform/ui/host.h"
 #include "platform/ui/resource.h"
 #include "platform/ui/window.h"
 #include "tests/app/dialog_test_support.h"
@@ -156,13 +156,13 @@ class LayoutOnScreen : public ::testing::Test {
 
   static void SetUpTestSuite() { StartDialogTestHost(); }
   void TearDown() override {
-    if (dialog_ == nullptr) return;
+    if (dialogWindow == nullptr) return;
     // The icon control does not own its icon.
-    if (platform::HWND icon = platform::GetDlgItem(dialog_, 201)) {
+    if (platform::HWND icon = platform::GetDlgItem(dialogWindow, 201)) {
       platform::DestroyIcon(reinterpret_cast<platform::HICON>(
           platform::SendMessage(icon, platform::STM_SETIMAGE, platform::IMAGE_ICON, 0)));
     }
-    platform::DestroyWindow(dialog_);
+    platform::DestroyWindow(dialogWindow);
     platform::HostRunUntilIdle();
   }
 
@@ -171,47 +171,47 @@ class LayoutOnScreen : public ::testing::Test {
     return 0;
   }
   void Create(const DialogTemplate& dialog) {
-    created_ = WriteDialogTemplate(dialog);
-    dialog_ = platform::CreateDialogIndirectParamSized(Instance(), created_.data(), created_.size(),
-                                                       MainWindow(), QuietProc, 0);
-    ASSERT_NE(dialog_, nullptr);
+    createdBytes = WriteDialogTemplate(dialog);
+    dialogWindow = platform::CreateDialogIndirectParamSized(
+        Instance(), createdBytes.data(), createdBytes.size(), MainWindow(), QuietProc, 0);
+    ASSERT_NE(dialogWindow, nullptr);
   }
   // Registers the bytes as the layout template; they must outlive the registration.
   void RegisterLayout(Bytes bytes) {
-    layout_ = std::move(bytes);
+    layoutBytes = std::move(bytes);
     ASSERT_TRUE(platform::RegisterResource(Instance(), platform::RT_DIALOG,
-                                           platform::MAKEINTRESOURCE(kLayoutId), layout_.data(),
-                                           layout_.size()));
+                                           platform::MAKEINTRESOURCE(kLayoutId), layoutBytes.data(),
+                                           layoutBytes.size()));
   }
-  bool Apply() const { return ApplyDialogLayout(Instance(), dialog_, kLayoutId); }
+  bool Apply() const { return ApplyDialogLayout(Instance(), dialogWindow, kLayoutId); }
 
   static platform::HINSTANCE Instance() { return ProgramInstance(); }
   platform::RECT Mapped(const DialogTemplateItem& item) const {
     platform::RECT rect{item.x, item.y, item.x + item.cx, item.y + item.cy};
-    platform::MapDialogRect(dialog_, &rect);
+    platform::MapDialogRect(dialogWindow, &rect);
     return rect;
   }
-  platform::RECT Where(int id) const { return ControlRect(dialog_, id); }
+  platform::RECT Where(int id) const { return ControlRect(dialogWindow, id); }
   std::wstring Text(int id) const {
     wchar_t buffer[64];
-    platform::GetWindowText(platform::GetDlgItem(dialog_, id), buffer, 64);
+    platform::GetWindowText(platform::GetDlgItem(dialogWindow, id), buffer, 64);
     return buffer;
   }
   platform::HICON Icon() const {
     return reinterpret_cast<platform::HICON>(platform::SendMessage(
-        platform::GetDlgItem(dialog_, 201), platform::STM_GETIMAGE, platform::IMAGE_ICON, 0));
+        platform::GetDlgItem(dialogWindow, 201), platform::STM_GETIMAGE, platform::IMAGE_ICON, 0));
   }
 
-  platform::HWND dialog_ = nullptr;
-  static inline Bytes created_;
-  static inline Bytes layout_;
+  platform::HWND dialogWindow = nullptr;
+  static inline Bytes createdBytes;
+  static inline Bytes layoutBytes;
 };
 
 TEST_F(LayoutOnScreen, MovesEachControlAndRefreshesItsTextAndIcon) {
   Create(AboutPortraitTemplate());
   const DialogTemplate landscape = AboutLandscapeTemplate();
   RegisterLayout(WriteDialogTemplate(landscape));
-  platform::SetWindowText(platform::GetDlgItem(dialog_, 202), L"changed");
+  platform::SetWindowText(platform::GetDlgItem(dialogWindow, 202), L"changed");
   const platform::HICON first = Icon();
   ASSERT_NE(first, nullptr);
 
@@ -241,7 +241,7 @@ TEST_F(LayoutOnScreen, MovesEachControlAndRefreshesItsTextAndIcon) {
 TEST_F(LayoutOnScreen, UnreadableTemplatesTouchNoControl) {
   Create(AboutPortraitTemplate());
   const platform::RECT before = Where(203);
-  EXPECT_FALSE(ApplyDialogLayout(Instance(), dialog_, 901)) << "no such template";
+  EXPECT_FALSE(ApplyDialogLayout(Instance(), dialogWindow, 901)) << "no such template";
   const Bytes whole = WriteDialogTemplate(AboutLandscapeTemplate());
   for (size_t size : {size_t{10}, size_t{100}, whole.size() - 1}) {
     RegisterLayout(Bytes(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(size)));
@@ -294,7 +294,7 @@ TEST_F(LayoutOnScreen, TwoUnnamedItemsFailAfterEveryItemIsPlaced) {
 }
 
 TEST_F(LayoutOnScreen, ListAndComboSelectionsAreKept) {
-  using namespace platform;
+  using namespace pulsewell::platform;
   DialogTemplate dialog;
   dialog.style = WS_POPUP;
   DialogTemplateItem list = Item(10, Name{});
@@ -309,16 +309,16 @@ TEST_F(LayoutOnScreen, ListAndComboSelectionsAreKept) {
   Create(dialog);
   for (const wchar_t* s : {L"one", L"two", L"three"}) {
     for (int id : {10, 11})
-      SendDlgItemMessage(dialog_, id, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
-    SendDlgItemMessage(dialog_, 12, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+      SendDlgItemMessage(dialogWindow, id, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+    SendDlgItemMessage(dialogWindow, 12, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
   }
-  SendDlgItemMessage(dialog_, 10, LB_SETCURSEL, 2, 0);
-  SendDlgItemMessage(dialog_, 12, CB_SETCURSEL, 1, 0);
+  SendDlgItemMessage(dialogWindow, 10, LB_SETCURSEL, 2, 0);
+  SendDlgItemMessage(dialogWindow, 12, CB_SETCURSEL, 1, 0);
   RegisterLayout(WriteDialogTemplate(dialog));
   EXPECT_TRUE(Apply());
-  EXPECT_EQ(SendDlgItemMessage(dialog_, 10, LB_GETCURSEL, 0, 0), 2);
-  EXPECT_EQ(SendDlgItemMessage(dialog_, 11, LB_GETCURSEL, 0, 0), LB_ERR);
-  EXPECT_EQ(SendDlgItemMessage(dialog_, 12, CB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(SendDlgItemMessage(dialogWindow, 10, LB_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(SendDlgItemMessage(dialogWindow, 11, LB_GETCURSEL, 0, 0), LB_ERR);
+  EXPECT_EQ(SendDlgItemMessage(dialogWindow, 12, CB_GETCURSEL, 0, 0), 1);
 }
 
 TEST_F(LayoutOnScreen, ReadsLayoutsWithoutAFontAndWithCreationData) {

@@ -16,10 +16,10 @@
 
 #include "app/main_window.h"
 #include "app/resources.h"
-#include "platform/ui/host.h"
-#include "platform/ui/message.h"
+#include "platform/host/host.h"
+#include "platform/host/single_instance.h"
+#include "platform/message/message.h"
 #include "platform/ui/resource.h"
-#include "platform/ui/single_instance.h"
 #include "platform/ui/window.h"
 #include "tests/support/temporary_directory.h"
 
@@ -33,7 +33,7 @@ inline constexpr uint32_t kBlack = 0x000000;
 class DialogTestHost : public ::testing::Environment {
  public:
   static void Start() {
-    using namespace platform;
+    using namespace pulsewell::platform;
     if (MainWindow() != nullptr) return;
     runtime() = std::make_unique<test::PrivateRuntimeDirectory>("pulsewell-dialogs");
     ASSERT_FALSE(runtime()->Path().empty());
@@ -43,7 +43,7 @@ class DialogTestHost : public ::testing::Environment {
     HostRunUntilIdle();
   }
   void TearDown() override {
-    using namespace platform;
+    using namespace pulsewell::platform;
     if (!runtime()) return;
     if (IsWindow(MainWindow())) DestroyWindow(MainWindow());
     HostRunUntilIdle();
@@ -66,7 +66,7 @@ inline void StartDialogTestHost() {
 }
 
 inline const void* TemplateBytes(unsigned id) {
-  using namespace platform;
+  using namespace pulsewell::platform;
   HINSTANCE instance = GetModuleHandle(nullptr);
   HRSRC resource = FindResource(instance, MAKEINTRESOURCE(static_cast<uint16_t>(id)), RT_DIALOG);
   return resource ? LockResource(LoadResource(instance, resource)) : nullptr;
@@ -122,7 +122,7 @@ struct Image {
 
 // The window's client area as the screen shows it now.
 inline Image CaptureClient(platform::HWND window) {
-  using namespace platform;
+  using namespace pulsewell::platform;
   HostRunUntilIdle();
   const ScreenImage screen = HostCaptureScreen();
   RECT client{};
@@ -169,7 +169,7 @@ inline void RunWhileModal(const std::function<void()>& run, std::function<void()
 
 // Taps the OK button at the right of a dialog's title bar.
 inline void TapTitleBarOk(platform::HWND dialog) {
-  using namespace platform;
+  using namespace pulsewell::platform;
   RECT frame{};
   GetWindowRect(dialog, &frame);
   HostTap(frame.right - 12, frame.top + GetSystemMetrics(SM_CYCAPTION) / 2);
@@ -177,7 +177,7 @@ inline void TapTitleBarOk(platform::HWND dialog) {
 
 // A control's rectangle in its dialog's client coordinates.
 inline platform::RECT ControlRect(platform::HWND dialog, int id) {
-  using namespace platform;
+  using namespace pulsewell::platform;
   RECT rect{};
   GetWindowRect(GetDlgItem(dialog, id), &rect);
   POINT topLeft{rect.left, rect.top};
@@ -191,11 +191,11 @@ inline platform::RECT ControlRect(platform::HWND dialog, int id) {
 
 // Rectangles compared and printed in the tests' messages (found through the argument's
 // namespace).
-namespace platform {
+namespace pulsewell::platform {
 inline bool operator==(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 inline std::ostream& operator<<(std::ostream& out, const RECT& r) {
   return out << "(" << r.left << ", " << r.top << ")-(" << r.right << ", " << r.bottom << ")";
 }
-}  // namespace platform
+}  // namespace pulsewell::platform

@@ -13,10 +13,10 @@
 #include "app/help_text.h"
 #include "app/main_window.h"
 #include "app/resource_ids.h"
+#include "platform/host/host.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/gdi.h"
-#include "platform/ui/host.h"
 #include "platform/ui/resource.h"
 #include "platform/ui/window.h"
 #include "tests/app/dialog_test_support.h"
@@ -24,7 +24,7 @@
 namespace pulsewell {
 namespace {
 
-using namespace platform;
+using namespace pulsewell::platform;
 
 TEST(HelpText, HasTheVersionLineAndFourParagraphs) {
   const std::wstring_view text = kHelpText;
@@ -76,41 +76,41 @@ class HelpPage : public ::testing::Test {
   static void SetUpTestSuite() { StartDialogTestHost(); }
 
   void SetUp() override {
-    dialog_ = CreateDialogIndirectParam(GetModuleHandle(nullptr), TemplateBytes(kIddHelp),
-                                        MainWindow(), HelpDialogProc, 0);
-    ASSERT_NE(dialog_, nullptr);
-    ShowWindow(dialog_, SW_SHOW);  // the modal run shows it; a modeless one is shown here
+    dialog = CreateDialogIndirectParam(GetModuleHandle(nullptr), TemplateBytes(kIddHelp),
+                                       MainWindow(), HelpDialogProc, 0);
+    ASSERT_NE(dialog, nullptr);
+    ShowWindow(dialog, SW_SHOW);  // the modal run shows it; a modeless one is shown here
     HostRunUntilIdle();
     TEXTMETRIC metrics{};
-    HDC dc = GetDC(dialog_);
+    HDC dc = GetDC(dialog);
     GetTextMetrics(dc, &metrics);
-    ReleaseDC(dialog_, dc);
-    lineHeight_ = metrics.tmHeight + metrics.tmExternalLeading;
+    ReleaseDC(dialog, dc);
+    lineHeight = metrics.tmHeight + metrics.tmExternalLeading;
   }
   void TearDown() override {
-    DestroyWindow(dialog_);
+    DestroyWindow(dialog);
     HostRunUntilIdle();
   }
 
-  int Position() const { return GetScrollPos(dialog_, SB_VERT); }
+  int Position() const { return GetScrollPos(dialog, SB_VERT); }
   int Highest() const {
     RECT client{};
-    GetClientRect(dialog_, &client);
-    const HelpScrollRange range = HelpScrollRangeFor(lineHeight_, client.bottom);
+    GetClientRect(dialog, &client);
+    const HelpScrollRange range = HelpScrollRangeFor(lineHeight, client.bottom);
     return range.max - range.page + 1;
   }
-  void Scroll(WORD code) const { SendMessage(dialog_, WM_VSCROLL, MAKEWPARAM(code, 0), 0); }
-  Image Client() const { return CaptureClient(dialog_); }
+  void Scroll(WORD code) const { SendMessage(dialog, WM_VSCROLL, MAKEWPARAM(code, 0), 0); }
+  Image Client() const { return CaptureClient(dialog); }
   // What a full repaint at the current position shows.
   Image Repainted() const {
-    InvalidateRect(dialog_, nullptr, true);
-    UpdateWindow(dialog_);
+    InvalidateRect(dialog, nullptr, true);
+    UpdateWindow(dialog);
     HostRunUntilIdle();
     return Client();
   }
 
-  HWND dialog_ = nullptr;
-  int lineHeight_ = 0;
+  HWND dialog = nullptr;
+  int lineHeight = 0;
 };
 
 TEST_F(HelpPage, OpensAtTheTopWithTheFirstLineInsideTheFrame) {
@@ -124,13 +124,13 @@ TEST_F(HelpPage, OpensAtTheTopWithTheFirstLineInsideTheFrame) {
   EXPECT_EQ(client.At(1, 1), kPanelColour);
   // The first line's ink starts 10 pixels in, allowing for the glyphs' own side bearing and
   // the room above the capitals.
-  const Box ink = client.InkBox(1, 1, 240, 10 + lineHeight_, kPanelColour);
+  const Box ink = client.InkBox(1, 1, 240, 10 + lineHeight, kPanelColour);
   ASSERT_TRUE(ink.found);
   EXPECT_GE(ink.left, 10);
   EXPECT_LE(ink.left, 12);
   EXPECT_GE(ink.top, 10);
-  EXPECT_LE(ink.top, 10 + lineHeight_ / 3);
-  EXPECT_TRUE(client.Contains(10, 10, 120, 10 + lineHeight_, 0xFFFFFF)) << "white text";
+  EXPECT_LE(ink.top, 10 + lineHeight / 3);
+  EXPECT_TRUE(client.Contains(10, 10, 120, 10 + lineHeight, 0xFFFFFF)) << "white text";
 }
 
 TEST_F(HelpPage, ScrollsByWholeLinesAndStopsAtTheHighestPosition) {
@@ -140,16 +140,16 @@ TEST_F(HelpPage, ScrollsByWholeLinesAndStopsAtTheHighestPosition) {
   Scroll(SB_LINEUP);
   EXPECT_EQ(Position(), 0);
   RECT pending{};
-  EXPECT_FALSE(GetUpdateRect(dialog_, &pending, false)) << "line up at 0 repaints nothing";
+  EXPECT_FALSE(GetUpdateRect(dialog, &pending, false)) << "line up at 0 repaints nothing";
   HostRunUntilIdle();
   EXPECT_EQ(Client(), top);
 
   Scroll(SB_LINEDOWN);
   EXPECT_EQ(Position(), 1);
   HostRunUntilIdle();
-  EXPECT_TRUE(Client().RowsEqual(0, top, lineHeight_, top.height - lineHeight_));
+  EXPECT_TRUE(Client().RowsEqual(0, top, lineHeight, top.height - lineHeight));
 
-  const int page = HelpScrollRangeFor(lineHeight_, top.height).page;
+  const int page = HelpScrollRangeFor(lineHeight, top.height).page;
   Scroll(SB_PAGEDOWN);
   ASSERT_EQ(Position(), 1 + page);
   ASSERT_GT(highest, 1 + page);
@@ -163,7 +163,7 @@ TEST_F(HelpPage, ScrollsByWholeLinesAndStopsAtTheHighestPosition) {
   EXPECT_EQ(Position(), highest);
   HostRunUntilIdle();
   const Image end = Client();
-  const int gained = (highest - 1 - page) * lineHeight_;
+  const int gained = (highest - 1 - page) * lineHeight;
   EXPECT_TRUE(end.RowsEqual(0, middle, gained, top.height - gained));
   EXPECT_EQ(end, Repainted());
 
@@ -191,7 +191,7 @@ TEST_F(HelpPage, TheWholeTextCanBeReached) {
     }
     for (int i = 0; i < 10; ++i) Scroll(SB_PAGEDOWN);
     EXPECT_EQ(Position(), Highest());
-    EXPECT_LE(text.bottom, Position() * lineHeight_ + Client().height) << "landscape " << landscape;
+    EXPECT_LE(text.bottom, Position() * lineHeight + Client().height) << "landscape " << landscape;
     EXPECT_EQ(Client(), Repainted());
   }
   HostRotateScreen();
@@ -207,7 +207,7 @@ TEST_F(HelpPage, ThumbPositionTopAndBottomChangeNothing) {
     Scroll(code);
     EXPECT_EQ(Position(), 2) << "code " << code;
     RECT pending{};
-    EXPECT_FALSE(GetUpdateRect(dialog_, &pending, false)) << "code " << code;
+    EXPECT_FALSE(GetUpdateRect(dialog, &pending, false)) << "code " << code;
   }
   HostRunUntilIdle();
   EXPECT_EQ(Client(), before);
@@ -215,9 +215,9 @@ TEST_F(HelpPage, ThumbPositionTopAndBottomChangeNothing) {
 
 TEST_F(HelpPage, DraggingTheThumbScrollsLive) {
   RECT frame{};
-  GetWindowRect(dialog_, &frame);
+  GetWindowRect(dialog, &frame);
   POINT origin{0, 0};
-  ClientToScreen(dialog_, &origin);
+  ClientToScreen(dialog, &origin);
   const int barX = frame.right - GetSystemMetrics(SM_CXVSCROLL) / 2;
   // At position 0 the thumb starts right below the top arrow.
   const int thumbY = origin.y + GetSystemMetrics(SM_CYVSCROLL) + 4;

@@ -12,11 +12,11 @@
 
 #include "app/application.h"
 #include "app/resources.h"
+#include "platform/host/host.h"
+#include "platform/host/single_instance.h"
 #include "platform/system/system.h"
 #include "platform/ui/controls.h"
-#include "platform/ui/host.h"
 #include "platform/ui/resource.h"
-#include "platform/ui/single_instance.h"
 #include "platform/ui/window.h"
 #include "presets/preset_catalogue.h"
 #include "tests/support/temporary_directory.h"
@@ -24,7 +24,7 @@
 namespace pulsewell {
 namespace {
 
-using namespace platform;
+using namespace pulsewell::platform;
 
 struct StatusCase {
   int32_t volume;

@@ -153,49 +153,49 @@ int RunCommand(const std::vector<std::string>& argv, std::string* output) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-PlayerProcess::PlayerProcess(std::string runtimeDir) : runtimeDir_(std::move(runtimeDir)) {}
+PlayerProcess::PlayerProcess(std::string runtimeDir) : runtimeDir(std::move(runtimeDir)) {}
 
 PlayerProcess::~PlayerProcess() {
-  if (pid_ > 0 && Running()) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
+  if (pid > 0 && Running()) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
   }
 }
 
 bool PlayerProcess::Start(bool unsetDisplay) {
   const char* binDir = std::getenv("PULSEWELL_BIN_DIR");
   const std::string binary = std::string(binDir ? binDir : PULSEWELL_E2E_BIN_DIR) + "/pulsewell";
-  pid_ = fork();
-  if (pid_ < 0) return false;
-  if (pid_ == 0) {
+  pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
     setenv("PULSEWELL_SCALE", "1", 1);
-    setenv("XDG_RUNTIME_DIR", runtimeDir_.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
     if (unsetDisplay) unsetenv("DISPLAY");
-    const int o = open((runtimeDir_ + "/stdout." + std::to_string(getpid())).c_str(),
+    const int o = open((runtimeDir + "/stdout." + std::to_string(getpid())).c_str(),
                        O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int e = open((runtimeDir_ + "/stderr." + std::to_string(getpid())).c_str(),
+    const int e = open((runtimeDir + "/stderr." + std::to_string(getpid())).c_str(),
                        O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(o, STDOUT_FILENO);
     dup2(e, STDERR_FILENO);
     execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  outputPath_ = runtimeDir_ + "/stdout." + std::to_string(pid_);
-  errorPath_ = runtimeDir_ + "/stderr." + std::to_string(pid_);
+  outputPath = runtimeDir + "/stdout." + std::to_string(pid);
+  errorPath = runtimeDir + "/stderr." + std::to_string(pid);
   return true;
 }
 
 bool PlayerProcess::Running() {
-  if (pid_ <= 0) return false;
-  return waitpid(pid_, nullptr, WNOHANG) == 0;
+  if (pid <= 0) return false;
+  return waitpid(pid, nullptr, WNOHANG) == 0;
 }
 
 bool PlayerProcess::WaitForExit(int timeoutMs, int* exitCode) {
   for (int waited = 0; waited <= timeoutMs; waited += 10) {
     int status = 0;
-    const pid_t done = waitpid(pid_, &status, WNOHANG);
-    if (done == pid_) {
-      pid_ = -1;
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) {
+      pid = -1;
       *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       return true;
     }
@@ -210,12 +210,12 @@ bool PlayerProcess::WaitForWindow(int timeoutMs) {
   std::string previous;
   for (int waited = 0; waited <= timeoutMs; waited += kPollMs) {
     std::string found;
-    RunCommand({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid_), "--name",
+    RunCommand({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid), "--name",
                 "^Pulsewell$"},
                &found);
     found = found.substr(0, found.find('\n'));
     if (!found.empty() && found == previous) {
-      window_ = found;
+      window = found;
       return true;
     }
     previous = found;
@@ -227,8 +227,7 @@ bool PlayerProcess::WaitForWindow(int timeoutMs) {
 
 bool PlayerProcess::WindowSize(int* width, int* height) {
   std::string geometry;
-  if (RunCommand({"xdotool", "getwindowgeometry", "--shell", window_}, &geometry) != 0)
-    return false;
+  if (RunCommand({"xdotool", "getwindowgeometry", "--shell", window}, &geometry) != 0) return false;
   const size_t w = geometry.find("WIDTH="), h = geometry.find("HEIGHT=");
   if (w == std::string::npos || h == std::string::npos) return false;
   *width = std::atoi(geometry.c_str() + w + 6);
@@ -239,7 +238,7 @@ bool PlayerProcess::WindowSize(int* width, int* height) {
 Image PlayerProcess::Capture() {
   Image image;
   std::string bytes;
-  if (RunCommand({"import", "-window", window_, "-depth", "8", "ppm:-"}, &bytes) != 0) return image;
+  if (RunCommand({"import", "-window", window, "-depth", "8", "ppm:-"}, &bytes) != 0) return image;
   std::istringstream in(bytes);
   std::string magic;
   int maxValue = 0;
@@ -253,21 +252,21 @@ Image PlayerProcess::Capture() {
 }
 
 void PlayerProcess::Tap(int x, int y) {
-  RunCommand({"xdotool", "mousemove", "--window", window_, std::to_string(x), std::to_string(y),
+  RunCommand({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y),
               "click", "1"});
 }
 
 void PlayerProcess::Key(const std::string& keys) {
-  RunCommand({"xdotool", "windowfocus", "--sync", window_});
+  RunCommand({"xdotool", "windowfocus", "--sync", window});
   RunCommand({"xdotool", "key", "--clearmodifiers", keys});
 }
 
 std::string PlayerProcess::StandardOutput() const {
-  return ReadWholeFile(outputPath_);
+  return ReadWholeFile(outputPath);
 }
 
 std::string PlayerProcess::StandardError() const {
-  return ReadWholeFile(errorPath_);
+  return ReadWholeFile(errorPath);
 }
 
 }  // namespace pulsewell::e2e

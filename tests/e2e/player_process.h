@@ -51,7 +51,7 @@ class PlayerProcess {
   bool WaitForExit(int timeoutMs, int* exitCode);
   bool Running();
 
-  std::string WindowId() const { return window_; }
+  std::string WindowId() const { return window; }
   bool WindowSize(int* width, int* height);
   Image Capture();
   // Polls captures until `matches` holds for one (true) or the timeout passes; the last
@@ -66,11 +66,11 @@ class PlayerProcess {
   std::string StandardError() const;
 
  private:
-  std::string runtimeDir_;
-  pid_t pid_ = -1;
-  std::string window_;
-  std::string outputPath_;
-  std::string errorPath_;
+  std::string runtimeDir;
+  pid_t pid = -1;
+  std::string window;
+  std::string outputPath;
+  std::string errorPath;
 };
 
 // Milliseconds slept between polls.

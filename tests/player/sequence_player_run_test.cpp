@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/message/message.h"
 #include "platform/system/system.h"
-#include "platform/ui/message.h"
 #include "platform/wave/wave_mixer.h"
 #include "player/sequence_player.h"
 

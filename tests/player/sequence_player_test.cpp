@@ -41,14 +41,14 @@ class SequencePlayerTest : public ::testing::Test {
 class ScopedCatalogueEntry {
  public:
   ScopedCatalogueEntry(int index, const PresetDef& replacement)
-      : index_(index), saved_(kPresetCatalogue[index]) {
+      : index(index), saved(kPresetCatalogue[index]) {
     kPresetCatalogue[index] = replacement;
   }
-  ~ScopedCatalogueEntry() { kPresetCatalogue[index_] = saved_; }
+  ~ScopedCatalogueEntry() { kPresetCatalogue[index] = saved; }
 
  private:
-  int index_;
-  PresetDef saved_;
+  int index;
+  PresetDef saved;
 };
 
 TEST_F(SequencePlayerTest, StartsStoppedOnPresetZeroWithItsCuesLoaded) {

@@ -11,14 +11,14 @@ namespace {
 class BuiltPreset {
  public:
   BuiltPreset(int index, const std::string& directory) {
-    BuildPreset(preset_, kPresetCatalogue[index], directory);
+    BuildPreset(preset, kPresetCatalogue[index], directory);
   }
-  ~BuiltPreset() { DestroyPreset(preset_); }
-  const Preset& operator*() const { return preset_; }
-  const Preset* operator->() const { return &preset_; }
+  ~BuiltPreset() { DestroyPreset(preset); }
+  const Preset& operator*() const { return preset; }
+  const Preset* operator->() const { return &preset; }
 
  private:
-  Preset preset_;
+  Preset preset;
 };
 
 TEST(Preset, SegmentEndTimesAreCumulativeAndZeroAfterTheMarker) {

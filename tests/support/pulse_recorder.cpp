@@ -13,12 +13,12 @@ extern char** environ;
 namespace pulsewell::test {
 
 PulseRecorder::~PulseRecorder() {
-  if (pid_ > 0) Stop();
+  if (pid > 0) Stop();
 }
 
 bool PulseRecorder::Start(const std::string& source, std::string* error) {
   int fds[2];
-  if (pipe(fds) != 0) {
+  if (::pipe(fds) != 0) {
     *error = std::string("pipe: ") + std::strerror(errno);
     return false;
   }
@@ -32,17 +32,17 @@ bool PulseRecorder::Start(const std::string& source, std::string* error) {
                         "--rate=44100", "--channels=2", "--latency-msec=20",
                         device.c_str(), nullptr};
   const int failed =
-      posix_spawnp(&pid_, "parec", &actions, nullptr, const_cast<char* const*>(argv), environ);
+      posix_spawnp(&pid, "parec", &actions, nullptr, const_cast<char* const*>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
   if (failed != 0) {
     close(fds[0]);
-    pid_ = -1;
+    pid = -1;
     *error = std::string("cannot run parec: ") + std::strerror(failed);
     return false;
   }
-  pipe_ = fds[0];
-  reader_ = std::thread(&PulseRecorder::ReadThreadProc, this);
+  pipe = fds[0];
+  reader = std::thread(&PulseRecorder::ReadThreadProc, this);
   return true;
 }
 
@@ -50,36 +50,36 @@ void PulseRecorder::ReadThreadProc() {
   char buffer[4096];
   std::vector<char> pending;
   for (;;) {
-    const ssize_t n = read(pipe_, buffer, sizeof buffer);
+    const ssize_t n = read(pipe, buffer, sizeof buffer);
     if (n <= 0) break;
     pending.insert(pending.end(), buffer, buffer + n);
     const size_t whole = pending.size() / 4 * 4;
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex);
     for (size_t i = 0; i < whole; i += 2) {
       int16_t sample;
       std::memcpy(&sample, pending.data() + i, 2);
-      samples_.push_back(sample);
+      samples.push_back(sample);
     }
     pending.erase(pending.begin(), pending.begin() + static_cast<long>(whole));
   }
 }
 
 size_t PulseRecorder::FramesRecorded() {
-  std::lock_guard lock(mutex_);
-  return samples_.size() / 2;
+  std::lock_guard lock(mutex);
+  return samples.size() / 2;
 }
 
 std::vector<int16_t> PulseRecorder::Stop() {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
+  if (pid > 0) {
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
   }
-  if (reader_.joinable()) reader_.join();
-  if (pipe_ >= 0) close(pipe_);
-  pipe_ = -1;
-  std::lock_guard lock(mutex_);
-  return samples_;
+  if (reader.joinable()) reader.join();
+  if (pipe >= 0) close(pipe);
+  pipe = -1;
+  std::lock_guard lock(mutex);
+  return samples;
 }
 
 std::string PulseMonitorFromEnvironment(std::string* why) {

@@ -26,11 +26,11 @@ class PulseRecorder {
  private:
   void ReadThreadProc();
 
-  pid_t pid_ = -1;
-  int pipe_ = -1;
-  std::thread reader_;
-  std::mutex mutex_;
-  std::vector<int16_t> samples_;  // guarded by mutex_
+  pid_t pid = -1;
+  int pipe = -1;
+  std::thread reader;
+  std::mutex mutex;
+  std::vector<int16_t> samples;  // guarded by mutex
 };
 
 // The monitor named by PULSEWELL_PULSE_MONITOR, or "" when the services are not running

@@ -17,12 +17,12 @@ class TemporaryDirectory {
   TemporaryDirectory(const TemporaryDirectory&) = delete;
   TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
 
-  const std::filesystem::path& Path() const { return path_; }
+  const std::filesystem::path& Path() const { return path; }
   // The names of the folder's entries, in no particular order.
   std::vector<std::string> Entries() const;
 
  private:
-  std::filesystem::path path_;
+  std::filesystem::path path;
 };
 
 // A private XDG_RUNTIME_DIR for the object's life, where the player keeps its instance lock
@@ -34,11 +34,11 @@ class PrivateRuntimeDirectory {
   PrivateRuntimeDirectory(const PrivateRuntimeDirectory&) = delete;
   PrivateRuntimeDirectory& operator=(const PrivateRuntimeDirectory&) = delete;
 
-  std::string Path() const { return folder_.Path().string(); }
+  std::string Path() const { return folder.Path().string(); }
 
  private:
-  TemporaryDirectory folder_;
-  std::optional<std::string> previous_;
+  TemporaryDirectory folder;
+  std::optional<std::string> previous;
 };
 
 }  // namespace pulsewell::test

@@ -72,39 +72,39 @@ inline Finished RunRender(const std::string& arguments) {
 class AudioStream {
  public:
   explicit AudioStream(const std::string& shellCommand) {
-    pipe_ = popen(("R=" + Quoted(RenderBinary()) + "; " + shellCommand).c_str(), "r");
-    if (pipe_ != nullptr) headerRead_ = std::fread(header_, 1, sizeof header_, pipe_);
+    pipe = popen(("R=" + Quoted(RenderBinary()) + "; " + shellCommand).c_str(), "r");
+    if (pipe != nullptr) headerRead = std::fread(header, 1, sizeof header, pipe);
   }
   ~AudioStream() { Close(); }
 
-  bool HasHeader() const { return headerRead_ == sizeof header_; }
+  bool HasHeader() const { return headerRead == sizeof header; }
   uint32_t HeaderDataBytes() const {
-    return header_[40] | header_[41] << 8 | header_[42] << 16 |
-           static_cast<uint32_t>(header_[43]) << 24;
+    return header[40] | header[41] << 8 | header[42] << 16 |
+           static_cast<uint32_t>(header[43]) << 24;
   }
 
   // Up to `frames` interleaved stereo frames; fewer only at the end of the stream.
   std::vector<int16_t> Read(size_t frames) {
     std::vector<int16_t> samples(frames * 2);
-    const size_t got = pipe_ != nullptr ? std::fread(samples.data(), 4, frames, pipe_) : 0;
+    const size_t got = pipe != nullptr ? std::fread(samples.data(), 4, frames, pipe) : 0;
     samples.resize(got * 2);
     return samples;
   }
 
   // Waits for the process; its exit code.
   int Close() {
-    if (pipe_ == nullptr) return exitCode_;
-    const int status = pclose(pipe_);
-    pipe_ = nullptr;
-    exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return exitCode_;
+    if (pipe == nullptr) return exitCode;
+    const int status = pclose(pipe);
+    pipe = nullptr;
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return exitCode;
   }
 
  private:
-  std::FILE* pipe_ = nullptr;
-  unsigned char header_[44] = {};
-  size_t headerRead_ = 0;
-  int exitCode_ = -1;
+  std::FILE* pipe = nullptr;
+  unsigned char header[44] = {};
+  size_t headerRead = 0;
+  int exitCode = -1;
 };
 
 }  // namespace pulsewell::render::test

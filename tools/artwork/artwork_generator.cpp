@@ -16,7 +16,7 @@
 #include "tools/artwork/canvas.h"
 #include "tools/artwork/text_mask.h"
 
-namespace artwork {
+namespace pulsewell::artwork {
 namespace {
 
 constexpr float kPi = 3.14159265f;
@@ -250,10 +250,10 @@ bool Write(const std::string& dir, const char* name, const std::vector<uint8_t>&
 }
 
 }  // namespace
-}  // namespace artwork
+}  // namespace pulsewell::artwork
 
 int main(int argc, char** argv) {
-  using namespace artwork;
+  using namespace pulsewell::artwork;
   if (argc != 2) {
     std::fprintf(stderr, "usage: pulsewell-artwork OUTDIR\n");
     return 2;

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace artwork {
+namespace pulsewell::artwork {
 
 namespace {
 
@@ -309,4 +309,4 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   return std::fclose(f) == 0 && ok;
 }
 
-}  // namespace artwork
+}  // namespace pulsewell::artwork

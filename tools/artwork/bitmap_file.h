@@ -9,7 +9,7 @@
 
 #include "tools/artwork/canvas.h"
 
-namespace artwork {
+namespace pulsewell::artwork {
 
 struct Palettised {
   std::vector<Colour> palette;   // at most 256 entries, integral values
@@ -34,4 +34,4 @@ std::vector<uint8_t> EncodePngPremultiplied(const Canvas& canvas, const std::vec
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
-}  // namespace artwork
+}  // namespace pulsewell::artwork

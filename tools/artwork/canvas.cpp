@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace artwork {
+namespace pulsewell::artwork {
 
 namespace {
 
@@ -87,27 +87,27 @@ Paint RadialGradient(float cx, float cy, float radius, Colour inner, Colour oute
 }
 
 Canvas::Canvas(int width, int height, Colour fill)
-    : width_(width), height_(height), pixels_(static_cast<size_t>(width) * height, fill) {}
+    : width(width), height(height), pixels(static_cast<size_t>(width) * height, fill) {}
 
 void Canvas::Fill(const Shape& shape, const Paint& paint, float opacity) {
-  for (int y = 0; y < height_; ++y) {
-    for (int x = 0; x < width_; ++x) {
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
       const float cx = x + 0.5f, cy = y + 0.5f;
       const float coverage = Clamp01(0.5f - shape(cx, cy));
       if (coverage <= 0) continue;
-      Colour& p = pixels_[y * width_ + x];
+      Colour& p = pixels[y * width + x];
       p = Blend(p, paint(cx, cy), coverage * opacity);
     }
   }
 }
 
 void Canvas::Glow(const Shape& shape, Colour colour, float softness, float opacity) {
-  for (int y = 0; y < height_; ++y) {
-    for (int x = 0; x < width_; ++x) {
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
       const float d = shape(x + 0.5f, y + 0.5f);
       const float a = d <= 0 ? 1.0f : Clamp01(1.0f - d / softness);
       if (a <= 0) continue;
-      Colour& p = pixels_[y * width_ + x];
+      Colour& p = pixels[y * width + x];
       p = Blend(p, colour, a * a * opacity);
     }
   }
@@ -118,10 +118,10 @@ void Canvas::Stamp(const std::vector<float>& mask, int maskWidth, int maskHeight
   for (int my = 0; my < maskHeight; ++my) {
     for (int mx = 0; mx < maskWidth; ++mx) {
       const int px = x + mx, py = y + my;
-      if (px < 0 || py < 0 || px >= width_ || py >= height_) continue;
+      if (px < 0 || py < 0 || px >= width || py >= height) continue;
       const float a = mask[my * maskWidth + mx] * opacity;
       if (a <= 0) continue;
-      Colour& p = pixels_[py * width_ + px];
+      Colour& p = pixels[py * width + px];
       p = Blend(p, colour, a);
     }
   }
@@ -139,4 +139,4 @@ void Canvas::Paste(const Canvas& source, int x, int y) {
     for (int sx = 0; sx < source.Width(); ++sx) Set(x + sx, y + sy, source.At(sx, sy));
 }
 
-}  // namespace artwork
+}  // namespace pulsewell::artwork

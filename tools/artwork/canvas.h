@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-namespace artwork {
+namespace pulsewell::artwork {
 
 struct Colour {
   float r = 0, g = 0, b = 0;
@@ -36,10 +36,10 @@ class Canvas {
  public:
   Canvas(int width, int height, Colour fill = {});
 
-  int Width() const { return width_; }
-  int Height() const { return height_; }
-  Colour At(int x, int y) const { return pixels_[y * width_ + x]; }
-  void Set(int x, int y, Colour c) { pixels_[y * width_ + x] = c; }
+  int Width() const { return width; }
+  int Height() const { return height; }
+  Colour At(int x, int y) const { return pixels[y * width + x]; }
+  void Set(int x, int y, Colour c) { pixels[y * width + x] = c; }
 
   // Blends `paint` over the pixels the shape covers, scaled by `opacity`.
   void Fill(const Shape& shape, const Paint& paint, float opacity = 1.0f);
@@ -54,9 +54,9 @@ class Canvas {
   void Paste(const Canvas& source, int x, int y);
 
  private:
-  int width_;
-  int height_;
-  std::vector<Colour> pixels_;
+  int width;
+  int height;
+  std::vector<Colour> pixels;
 };
 
-}  // namespace artwork
+}  // namespace pulsewell::artwork

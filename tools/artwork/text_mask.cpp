@@ -4,7 +4,7 @@
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 
-namespace artwork {
+namespace pulsewell::artwork {
 
 namespace {
 
@@ -67,4 +67,4 @@ TextMask RenderText(const std::string& fontPattern, int pixelSize, const std::st
   return mask;
 }
 
-}  // namespace artwork
+}  // namespace pulsewell::artwork

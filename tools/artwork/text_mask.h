@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace artwork {
+namespace pulsewell::artwork {
 
 struct TextMask {
   int width = 0;
@@ -18,4 +18,4 @@ struct TextMask {
 TextMask RenderText(const std::string& fontPattern, int pixelSize, const std::string& text,
                     int spacing = 0);
 
-}  // namespace artwork
+}  // namespace pulsewell::artwork

@@ -62,46 +62,46 @@ AudioFileWriter::~AudioFileWriter() {
 }
 
 void AudioFileWriter::CloseFile() {
-  if (file_ != nullptr) sf_close(file_);
-  file_ = nullptr;
+  if (file != nullptr) sf_close(file);
+  file = nullptr;
 }
 
 bool AudioFileWriter::Open(const std::string& path, OutputFormat format, int64_t frames) {
-  if (!target_.Open(path)) return false;
-  if (format == OutputFormat::Wav && !target_.Seekable()) {
+  if (!target.Open(path)) return false;
+  if (format == OutputFormat::Wav && !target.Seekable()) {
     unsigned char header[44];
     WavHeader(header, frames);
-    return target_.WriteAll(header, sizeof header);
+    return target.WriteAll(header, sizeof header);
   }
   SF_INFO info{};
   info.samplerate = kRate;
   info.channels = kChannels;
   info.format = SndfileFormat(format);
-  file_ = sf_open_fd(target_.Descriptor(), SFM_WRITE, &info, SF_FALSE);
-  if (file_ == nullptr) return target_.Fail(Reason(sf_strerror(nullptr)));
+  file = sf_open_fd(target.Descriptor(), SFM_WRITE, &info, SF_FALSE);
+  if (file == nullptr) return target.Fail(Reason(sf_strerror(nullptr)));
   return true;
 }
 
 bool AudioFileWriter::Write(const int16_t* interleaved, size_t frames) {
-  if (file_ == nullptr) return target_.WriteAll(interleaved, frames * kBytesPerFrame);
+  if (file == nullptr) return target.WriteAll(interleaved, frames * kBytesPerFrame);
   const auto samples = static_cast<sf_count_t>(frames * kChannels);
-  if (sf_write_short(file_, interleaved, samples) == samples) return true;
-  const std::string reason = Reason(sf_strerror(file_));
+  if (sf_write_short(file, interleaved, samples) == samples) return true;
+  const std::string reason = Reason(sf_strerror(file));
   CloseFile();
-  return target_.Fail(reason);
+  return target.Fail(reason);
 }
 
 bool AudioFileWriter::Commit() {
-  if (file_ != nullptr) {
+  if (file != nullptr) {
     // Closing writes the final header and the encoder's last blocks; it must succeed too.
-    const int error = sf_error(file_);
-    const std::string reason = error ? Reason(sf_strerror(file_)) : "";
-    const int closed = sf_close(file_);
-    file_ = nullptr;
-    if (error != 0) return target_.Fail(reason);
-    if (closed != 0) return target_.Fail(Reason(sf_error_number(closed)));
+    const int error = sf_error(file);
+    const std::string reason = error ? Reason(sf_strerror(file)) : "";
+    const int closed = sf_close(file);
+    file = nullptr;
+    if (error != 0) return target.Fail(reason);
+    if (closed != 0) return target.Fail(Reason(sf_error_number(closed)));
   }
-  return target_.Commit();
+  return target.Commit();
 }
 
 }  // namespace pulsewell::render

@@ -26,13 +26,13 @@ class AudioFileWriter {
   bool Open(const std::string& path, OutputFormat format, int64_t frames);
   bool Write(const int16_t* interleaved, size_t frames);
   bool Commit();
-  const std::string& Error() const { return target_.Error(); }
+  const std::string& Error() const { return target.Error(); }
 
  private:
   void CloseFile();
 
-  OutputTarget target_;
-  SNDFILE* file_ = nullptr;  // null while writing a WAV stream to a pipe ourselves
+  OutputTarget target;
+  SNDFILE* file = nullptr;  // null while writing a WAV stream to a pipe ourselves
 };
 
 }  // namespace pulsewell::render

@@ -5,58 +5,58 @@
 namespace pulsewell::render {
 
 void EncodeQueue::Start() {
-  thread_ = std::thread([this] { EncodeThreadProc(); });
+  thread = std::thread([this] { EncodeThreadProc(); });
 }
 
 bool EncodeQueue::Push(const int16_t* frames, size_t count) {
   std::vector<int16_t> block;
   {
-    std::unique_lock lock(lock_);
-    changed_.wait(lock, [this] { return pending_.size() < kSlots || failed_; });
-    if (failed_) return false;
-    if (!spare_.empty()) {
-      block = std::move(spare_.back());
-      spare_.pop_back();
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [this] { return pending.size() < kSlots || failed; });
+    if (failed) return false;
+    if (!spare.empty()) {
+      block = std::move(spare.back());
+      spare.pop_back();
     }
   }
   block.assign(frames, frames + 2 * count);
   {
-    std::lock_guard lock(lock_);
-    if (failed_) return false;
-    pending_.push_back(std::move(block));
+    std::lock_guard lock(mutex);
+    if (failed) return false;
+    pending.push_back(std::move(block));
   }
-  changed_.notify_all();
+  changed.notify_all();
   return true;
 }
 
 bool EncodeQueue::Finish() {
-  if (!thread_.joinable()) return !failed_;
+  if (!thread.joinable()) return !failed;
   {
-    std::lock_guard lock(lock_);
-    closing_ = true;
+    std::lock_guard lock(mutex);
+    closing = true;
   }
-  changed_.notify_all();
-  thread_.join();
-  return !failed_;
+  changed.notify_all();
+  thread.join();
+  return !failed;
 }
 
 void EncodeQueue::EncodeThreadProc() {
-  std::unique_lock lock(lock_);
+  std::unique_lock lock(mutex);
   for (;;) {
-    changed_.wait(lock, [this] { return !pending_.empty() || closing_; });
-    if (pending_.empty()) return;
-    std::vector<int16_t> block = std::move(pending_.front());
-    pending_.pop_front();
+    changed.wait(lock, [this] { return !pending.empty() || closing; });
+    if (pending.empty()) return;
+    std::vector<int16_t> block = std::move(pending.front());
+    pending.pop_front();
     lock.unlock();
-    const bool written = writer_.Write(block.data(), block.size() / 2);
+    const bool written = writer.Write(block.data(), block.size() / 2);
     lock.lock();
-    spare_.push_back(std::move(block));
+    spare.push_back(std::move(block));
     if (!written) {
-      failed_ = true;
-      pending_.clear();
+      failed = true;
+      pending.clear();
     }
-    changed_.notify_all();
-    if (failed_) return;
+    changed.notify_all();
+    if (failed) return;
   }
 }
 

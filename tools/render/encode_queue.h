@@ -23,7 +23,7 @@ class EncodeQueue {
  public:
   static constexpr size_t kSlots = 4;
 
-  explicit EncodeQueue(AudioFileWriter& writer) : writer_(writer) {}
+  explicit EncodeQueue(AudioFileWriter& writer) : writer(writer) {}
   EncodeQueue(const EncodeQueue&) = delete;
   EncodeQueue& operator=(const EncodeQueue&) = delete;
   ~EncodeQueue() { Finish(); }
@@ -38,14 +38,14 @@ class EncodeQueue {
  private:
   void EncodeThreadProc();
 
-  AudioFileWriter& writer_;
-  std::mutex lock_;
-  std::condition_variable changed_;
-  std::deque<std::vector<int16_t>> pending_;
-  std::vector<std::vector<int16_t>> spare_;  // written blocks, reused for the next ones
-  bool closing_ = false;
-  bool failed_ = false;
-  std::thread thread_;
+  AudioFileWriter& writer;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<std::vector<int16_t>> pending;
+  std::vector<std::vector<int16_t>> spare;  // written blocks, reused for the next ones
+  bool closing = false;
+  bool failed = false;
+  std::thread thread;
 };
 
 }  // namespace pulsewell::render

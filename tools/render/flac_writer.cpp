@@ -74,88 +74,88 @@ unsigned FlacWriter::DefaultWorkers() {
 
 FlacWriter::~FlacWriter() {
   {
-    std::lock_guard lock(lock_);
-    failed_ = true;  // stop at once; the target abandons the file
+    std::lock_guard lock(mutex);
+    failed = true;  // stop at once; the target abandons the file
   }
-  changed_.notify_all();
-  for (std::thread& thread : threads_) thread.join();
+  changed.notify_all();
+  for (std::thread& thread : threads) thread.join();
 }
 
 bool FlacWriter::Open(const std::string& path, int64_t frames, unsigned workers) {
-  if (!target_.Open(path)) return false;
-  seekable_ = target_.Seekable();
+  if (!target.Open(path)) return false;
+  seekable = target.Seekable();
   const std::vector<uint8_t> header =
       FlacStreamHeader(StreamInfo(static_cast<uint64_t>(frames)), FLAC__VENDOR_STRING);
-  if (!target_.WriteAll(header.data(), header.size())) return false;
+  if (!target.WriteAll(header.data(), header.size())) return false;
   workers = std::max(workers, 1u);
-  maxInFlight_ = workers + 2;
-  for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { EncodeThreadProc(); });
+  maxInFlight = workers + 2;
+  for (unsigned i = 0; i < workers; ++i) threads.emplace_back([this] { EncodeThreadProc(); });
   // The MD5 goes in STREAMINFO at the end, which a pipe cannot take back.
-  if (seekable_) threads_.emplace_back([this] { HashThreadProc(); });
-  threads_.emplace_back([this] { WriteThreadProc(); });
+  if (seekable) threads.emplace_back([this] { HashThreadProc(); });
+  threads.emplace_back([this] { WriteThreadProc(); });
   return true;
 }
 
 bool FlacWriter::Write(const int16_t* interleaved, size_t frames) {
   while (frames > 0) {
-    if (filling_ == nullptr) {
-      std::unique_lock lock(lock_);
-      changed_.wait(lock, [this] { return inFlight_.size() < maxInFlight_ || failed_; });
-      if (failed_) return false;
-      if (spare_.empty()) {
-        filling_ = std::make_unique<Chunk>();
+    if (filling == nullptr) {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [this] { return inFlight.size() < maxInFlight || failed; });
+      if (failed) return false;
+      if (spare.empty()) {
+        filling = std::make_unique<Chunk>();
       } else {
-        filling_ = std::move(spare_.back());
-        spare_.pop_back();
+        filling = std::move(spare.back());
+        spare.pop_back();
       }
     }
-    if (filling_->samples.capacity() == 0) filling_->samples.reserve(kChannels * kChunkFrames);
-    const size_t room = kChunkFrames - filling_->samples.size() / kChannels;
+    if (filling->samples.capacity() == 0) filling->samples.reserve(kChannels * kChunkFrames);
+    const size_t room = kChunkFrames - filling->samples.size() / kChannels;
     const size_t take = std::min(room, frames);
-    filling_->samples.insert(filling_->samples.end(), interleaved, interleaved + kChannels * take);
+    filling->samples.insert(filling->samples.end(), interleaved, interleaved + kChannels * take);
     interleaved += kChannels * take;
     frames -= take;
-    totalFrames_ += take;
+    totalFrames += take;
     if (take == room) Submit();
   }
   return true;
 }
 
 void FlacWriter::Submit() {
-  Chunk& chunk = *filling_;
-  chunk.index = nextIndex_++;
+  Chunk& chunk = *filling;
+  chunk.index = nextIndex++;
   chunk.claimed = chunk.encoded = chunk.written = false;
-  chunk.hashed = !seekable_;
+  chunk.hashed = !seekable;
   {
-    std::lock_guard lock(lock_);
-    inFlight_.push_back(std::move(filling_));
+    std::lock_guard lock(mutex);
+    inFlight.push_back(std::move(filling));
   }
-  changed_.notify_all();
+  changed.notify_all();
 }
 
 bool FlacWriter::Finish() {
-  if (filling_ != nullptr && !filling_->samples.empty()) Submit();
+  if (filling != nullptr && !filling->samples.empty()) Submit();
   {
-    std::lock_guard lock(lock_);
-    closing_ = true;
+    std::lock_guard lock(mutex);
+    closing = true;
   }
-  changed_.notify_all();
-  for (std::thread& thread : threads_) thread.join();
-  threads_.clear();
-  if (!encodeError_.empty()) return target_.Fail(encodeError_);
-  return !failed_;
+  changed.notify_all();
+  for (std::thread& thread : threads) thread.join();
+  threads.clear();
+  if (!encodeError.empty()) return target.Fail(encodeError);
+  return !failed;
 }
 
 bool FlacWriter::Commit() {
-  if (seekable_) {
-    FlacStreamInfo info = StreamInfo(totalFrames_);
-    info.minFrameBytes = minFrameBytes_;
-    info.maxFrameBytes = maxFrameBytes_;
-    info.md5 = md5_.Finish();
+  if (seekable) {
+    FlacStreamInfo info = StreamInfo(totalFrames);
+    info.minFrameBytes = minFrameBytes;
+    info.maxFrameBytes = maxFrameBytes;
+    info.md5 = md5.Finish();
     const auto bytes = FlacStreamInfoBytes(info);
-    if (!target_.WriteAllAt(bytes.data(), bytes.size(), kFlacStreamInfoOffset)) return false;
+    if (!target.WriteAllAt(bytes.data(), bytes.size(), kFlacStreamInfoOffset)) return false;
   }
-  return target_.Commit();
+  return target.Commit();
 }
 
 bool FlacWriter::Encode(Chunk& chunk, std::string& reason) const {
@@ -202,33 +202,33 @@ bool FlacWriter::Encode(Chunk& chunk, std::string& reason) const {
 }
 
 void FlacWriter::ReleaseDone() {
-  while (!inFlight_.empty() && inFlight_.front()->hashed && inFlight_.front()->written) {
-    std::unique_ptr<Chunk> chunk = std::move(inFlight_.front());
-    inFlight_.pop_front();
+  while (!inFlight.empty() && inFlight.front()->hashed && inFlight.front()->written) {
+    std::unique_ptr<Chunk> chunk = std::move(inFlight.front());
+    inFlight.pop_front();
     chunk->samples.clear();
     chunk->flac.clear();
-    spare_.push_back(std::move(chunk));
+    spare.push_back(std::move(chunk));
   }
 }
 
 FlacWriter::Chunk* FlacWriter::AwaitChunkWithout(std::unique_lock<std::mutex>& lock,
                                                  bool Chunk::*stage) {
   Chunk* chunk = nullptr;
-  changed_.wait(lock, [&] {
-    if (failed_) return true;
-    for (const auto& waiting : inFlight_) {
+  changed.wait(lock, [&] {
+    if (failed) return true;
+    for (const auto& waiting : inFlight) {
       if (!((*waiting).*stage)) {
         chunk = waiting.get();
         return true;
       }
     }
-    return closing_;
+    return closing;
   });
-  return failed_ ? nullptr : chunk;
+  return failed ? nullptr : chunk;
 }
 
 void FlacWriter::EncodeThreadProc() {
-  std::unique_lock lock(lock_);
+  std::unique_lock lock(mutex);
   for (;;) {
     Chunk* chunk = AwaitChunkWithout(lock, &Chunk::claimed);
     if (chunk == nullptr) return;
@@ -239,59 +239,59 @@ void FlacWriter::EncodeThreadProc() {
     lock.lock();
     if (encoded) {
       chunk->encoded = true;
-    } else if (!failed_) {
-      failed_ = true;
-      encodeError_ = reason;
+    } else if (!failed) {
+      failed = true;
+      encodeError = reason;
     }
-    changed_.notify_all();
+    changed.notify_all();
   }
 }
 
 void FlacWriter::HashThreadProc() {
-  std::unique_lock lock(lock_);
+  std::unique_lock lock(mutex);
   for (;;) {
     Chunk* chunk = AwaitChunkWithout(lock, &Chunk::hashed);
     if (chunk == nullptr) return;
     lock.unlock();
-    md5_.Update(chunk->samples.data(), chunk->samples.size() * sizeof(int16_t));
+    md5.Update(chunk->samples.data(), chunk->samples.size() * sizeof(int16_t));
     lock.lock();
     chunk->hashed = true;
     ReleaseDone();
-    changed_.notify_all();
+    changed.notify_all();
   }
 }
 
 void FlacWriter::WriteThreadProc() {
-  std::unique_lock lock(lock_);
+  std::unique_lock lock(mutex);
   for (;;) {
     Chunk* chunk = nullptr;
-    changed_.wait(lock, [&] {
-      if (failed_) return true;
-      for (const auto& waiting : inFlight_) {
+    changed.wait(lock, [&] {
+      if (failed) return true;
+      for (const auto& waiting : inFlight) {
         if (!waiting->written) {
           if (waiting->encoded) chunk = waiting.get();
           return chunk != nullptr;  // the next one in order, once encoded
         }
       }
-      return closing_;
+      return closing;
     });
-    if (failed_ || chunk == nullptr) return;
+    if (failed || chunk == nullptr) return;
     lock.unlock();
     // On failure the target keeps the reason and abandons the file.
-    const bool written = target_.WriteAll(chunk->flac.data(), chunk->flac.size());
+    const bool written = target.WriteAll(chunk->flac.data(), chunk->flac.size());
     lock.lock();
     if (!written) {
-      failed_ = true;
-      changed_.notify_all();
+      failed = true;
+      changed.notify_all();
       return;
     }
     chunk->written = true;
-    if (minFrameBytes_ == 0 || chunk->minFrameBytes < minFrameBytes_) {
-      minFrameBytes_ = chunk->minFrameBytes;
+    if (minFrameBytes == 0 || chunk->minFrameBytes < minFrameBytes) {
+      minFrameBytes = chunk->minFrameBytes;
     }
-    maxFrameBytes_ = std::max(maxFrameBytes_, chunk->maxFrameBytes);
+    maxFrameBytes = std::max(maxFrameBytes, chunk->maxFrameBytes);
     ReleaseDone();
-    changed_.notify_all();
+    changed.notify_all();
   }
 }
 

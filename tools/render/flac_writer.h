@@ -43,7 +43,7 @@ class FlacWriter {
   bool Finish();
   // Completes STREAMINFO and renames the file into place. After a successful Finish.
   bool Commit();
-  const std::string& Error() const { return target_.Error(); }
+  const std::string& Error() const { return target.Error(); }
 
   // The CPUs this process may run on, at most 8.
   static unsigned DefaultWorkers();
@@ -73,24 +73,24 @@ class FlacWriter {
   // Drops the chunks at the front that every stage is done with, keeping their buffers.
   void ReleaseDone();
 
-  OutputTarget target_;
-  bool seekable_ = false;
-  size_t maxInFlight_ = 0;
-  std::unique_ptr<Chunk> filling_;  // the rendering thread's, until submitted
-  int64_t nextIndex_ = 0;
-  uint64_t totalFrames_ = 0;
+  OutputTarget target;
+  bool seekable = false;
+  size_t maxInFlight = 0;
+  std::unique_ptr<Chunk> filling;  // the rendering thread's, until submitted
+  int64_t nextIndex = 0;
+  uint64_t totalFrames = 0;
 
-  std::mutex lock_;
-  std::condition_variable changed_;
-  std::deque<std::unique_ptr<Chunk>> inFlight_;  // in stream order
-  std::vector<std::unique_ptr<Chunk>> spare_;
-  bool closing_ = false;
-  bool failed_ = false;
-  std::string encodeError_;  // a libFLAC failure, for the target once the threads stopped
-  uint32_t minFrameBytes_ = 0;
-  uint32_t maxFrameBytes_ = 0;
-  Md5 md5_;  // the hashing thread's until it stops
-  std::vector<std::thread> threads_;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<std::unique_ptr<Chunk>> inFlight;  // in stream order
+  std::vector<std::unique_ptr<Chunk>> spare;
+  bool closing = false;
+  bool failed = false;
+  std::string encodeError;  // a libFLAC failure, for the target once the threads stopped
+  uint32_t minFrameBytes = 0;
+  uint32_t maxFrameBytes = 0;
+  Md5 md5;  // the hashing thread's until it stops
+  std::vector<std::thread> threads;
 };
 
 }  // namespace pulsewell::render

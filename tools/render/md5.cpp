@@ -64,38 +64,38 @@ void Md5::Blocks(const uint8_t* data, size_t count) {
   for (; count > 0; --count, data += 64) {
     uint32_t word[16];
     for (int i = 0; i < 16; ++i) word[i] = LoadLe(data + 4 * i);
-    uint32_t v[4] = {state_[0], state_[1], state_[2], state_[3]};
+    uint32_t v[4] = {state[0], state[1], state[2], state[3]};
     Steps(v, word, std::make_index_sequence<64>{});
-    for (int i = 0; i < 4; ++i) state_[i] += v[i];
+    for (int i = 0; i < 4; ++i) state[i] += v[i];
   }
 }
 
 void Md5::Update(const void* bytes, size_t size) {
   const auto* data = static_cast<const uint8_t*>(bytes);
-  length_ += size;
-  if (pendingSize_ > 0) {
-    const size_t take = std::min(size, sizeof pending_ - pendingSize_);
-    std::memcpy(pending_ + pendingSize_, data, take);
-    pendingSize_ += take;
+  length += size;
+  if (pendingSize > 0) {
+    const size_t take = std::min(size, sizeof pending - pendingSize);
+    std::memcpy(pending + pendingSize, data, take);
+    pendingSize += take;
     data += take;
     size -= take;
-    if (pendingSize_ < sizeof pending_) return;
-    Blocks(pending_, 1);
-    pendingSize_ = 0;
+    if (pendingSize < sizeof pending) return;
+    Blocks(pending, 1);
+    pendingSize = 0;
   }
   Blocks(data, size / 64);
-  std::memcpy(pending_, data + size / 64 * 64, size % 64);
-  pendingSize_ = size % 64;
+  std::memcpy(pending, data + size / 64 * 64, size % 64);
+  pendingSize = size % 64;
 }
 
 Md5::Digest Md5::Finish() {
-  const uint64_t bits = length_ * 8;
+  const uint64_t bits = length * 8;
   uint8_t tail[72] = {0x80};
-  const size_t padding = (pendingSize_ < 56 ? 56 : 120) - pendingSize_;
+  const size_t padding = (pendingSize < 56 ? 56 : 120) - pendingSize;
   for (int i = 0; i < 8; ++i) tail[padding + i] = static_cast<uint8_t>(bits >> (8 * i));
   Update(tail, padding + 8);
   Digest digest;
-  for (int i = 0; i < 16; ++i) digest[i] = static_cast<uint8_t>(state_[i / 4] >> (8 * (i % 4)));
+  for (int i = 0; i < 16; ++i) digest[i] = static_cast<uint8_t>(state[i / 4] >> (8 * (i % 4)));
   return digest;
 }
 

@@ -19,10 +19,10 @@ class Md5 {
  private:
   void Blocks(const uint8_t* data, size_t count);
 
-  uint32_t state_[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
-  uint64_t length_ = 0;
-  uint8_t pending_[64] = {};
-  size_t pendingSize_ = 0;
+  uint32_t state[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
+  uint64_t length = 0;
+  uint8_t pending[64] = {};
+  size_t pendingSize = 0;
 };
 
 }  // namespace pulsewell::render

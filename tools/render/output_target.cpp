@@ -26,52 +26,52 @@ OutputTarget::~OutputTarget() {
 }
 
 bool OutputTarget::Fail(const std::string& reason) {
-  if (error_.empty()) error_ = "cannot write '" + path_ + "': " + reason;
+  if (error.empty()) error = "cannot write '" + path + "': " + reason;
   Abandon();
   return false;
 }
 
-bool OutputTarget::Open(const std::string& path) {
-  path_ = path;
-  error_.clear();
-  if (path_ == "-") {
+bool OutputTarget::Open(const std::string& destination) {
+  path = destination;
+  error.clear();
+  if (path == "-") {
     if (isatty(STDOUT_FILENO)) return Fail("standard output is a terminal");
-    fd_ = STDOUT_FILENO;
+    fd = STDOUT_FILENO;
     return true;
   }
   struct stat target {};
-  if (stat(path_.c_str(), &target) == 0) {
+  if (stat(path.c_str(), &target) == 0) {
     if (S_ISDIR(target.st_mode)) return Fail(std::strerror(EISDIR));
     if (!S_ISREG(target.st_mode)) {
-      fd_ = open(path_.c_str(), O_WRONLY | O_CLOEXEC);
-      if (fd_ < 0) return Fail(std::strerror(errno));
-      ownsFd_ = true;
+      fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+      if (fd < 0) return Fail(std::strerror(errno));
+      ownsFd = true;
       return true;
     }
   }
-  const std::string name = path_.substr(path_.find_last_of('/') + 1);
-  std::string pattern = DirectoryOf(path_) + "/." + name + ".XXXXXX";
-  fd_ = mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd_ < 0) return Fail(std::strerror(errno));
-  ownsFd_ = true;
-  temporaryPath_ = pattern;
-  RemoveOnInterrupt(temporaryPath_);
+  const std::string name = path.substr(path.find_last_of('/') + 1);
+  std::string pattern = DirectoryOf(path) + "/." + name + ".XXXXXX";
+  fd = mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) return Fail(std::strerror(errno));
+  ownsFd = true;
+  temporaryPath = pattern;
+  RemoveOnInterrupt(temporaryPath);
   // mkostemp makes the file private; the finished file gets the usual permissions.
   const mode_t mask = umask(0);
   umask(mask);
-  fchmod(fd_, 0666 & ~mask);
+  fchmod(fd, 0666 & ~mask);
   return true;
 }
 
 bool OutputTarget::Seekable() const {
-  return fd_ >= 0 && lseek(fd_, 0, SEEK_CUR) >= 0;
+  return fd >= 0 && lseek(fd, 0, SEEK_CUR) >= 0;
 }
 
 bool OutputTarget::WriteAll(const void* bytes, size_t size) {
-  if (fd_ < 0) return false;
+  if (fd < 0) return false;
   const char* next = static_cast<const char*>(bytes);
   while (size > 0) {
-    const ssize_t written = write(fd_, next, size);
+    const ssize_t written = write(fd, next, size);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return Fail(std::strerror(written < 0 ? errno : EIO));
     next += written;
@@ -81,10 +81,10 @@ bool OutputTarget::WriteAll(const void* bytes, size_t size) {
 }
 
 bool OutputTarget::WriteAllAt(const void* bytes, size_t size, off_t offset) {
-  if (fd_ < 0) return false;
+  if (fd < 0) return false;
   const char* next = static_cast<const char*>(bytes);
   while (size > 0) {
-    const ssize_t written = pwrite(fd_, next, size, offset);
+    const ssize_t written = pwrite(fd, next, size, offset);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return Fail(std::strerror(written < 0 ? errno : EIO));
     next += written;
@@ -95,25 +95,25 @@ bool OutputTarget::WriteAllAt(const void* bytes, size_t size, off_t offset) {
 }
 
 bool OutputTarget::Commit() {
-  if (fd_ < 0) return false;
-  if (!temporaryPath_.empty() && fsync(fd_) != 0) return Fail(std::strerror(errno));
-  const int fd = fd_;
-  fd_ = -1;
-  if (ownsFd_ && close(fd) != 0) return Fail(std::strerror(errno));
-  if (!temporaryPath_.empty()) {
-    if (rename(temporaryPath_.c_str(), path_.c_str()) != 0) return Fail(std::strerror(errno));
-    temporaryPath_.clear();
+  if (fd < 0) return false;
+  if (!temporaryPath.empty() && fsync(fd) != 0) return Fail(std::strerror(errno));
+  const int closing = fd;
+  fd = -1;
+  if (ownsFd && close(closing) != 0) return Fail(std::strerror(errno));
+  if (!temporaryPath.empty()) {
+    if (rename(temporaryPath.c_str(), path.c_str()) != 0) return Fail(std::strerror(errno));
+    temporaryPath.clear();
     RemoveOnInterrupt({});
   }
   return true;
 }
 
 void OutputTarget::Abandon() {
-  if (fd_ >= 0 && ownsFd_) close(fd_);
-  fd_ = -1;
-  if (!temporaryPath_.empty()) {
-    unlink(temporaryPath_.c_str());
-    temporaryPath_.clear();
+  if (fd >= 0 && ownsFd) close(fd);
+  fd = -1;
+  if (!temporaryPath.empty()) {
+    unlink(temporaryPath.c_str());
+    temporaryPath.clear();
     RemoveOnInterrupt({});
   }
 }

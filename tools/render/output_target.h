@@ -19,9 +19,9 @@ class OutputTarget {
 
   // Opens the descriptor to write to. False with Error() set when the target cannot be made.
   bool Open(const std::string& path);
-  int Descriptor() const { return fd_; }
+  int Descriptor() const { return fd; }
   bool Seekable() const;
-  const std::string& Path() const { return path_; }
+  const std::string& Path() const { return path; }
 
   // Writes every byte, retrying short writes.
   bool WriteAll(const void* bytes, size_t size);
@@ -34,14 +34,14 @@ class OutputTarget {
 
   // Records the first failure as "cannot write 'PATH': REASON" and abandons; returns false.
   bool Fail(const std::string& reason);
-  const std::string& Error() const { return error_; }
+  const std::string& Error() const { return error; }
 
  private:
-  std::string path_;
-  std::string temporaryPath_;  // empty when writing directly
-  int fd_ = -1;
-  bool ownsFd_ = false;  // false for standard output
-  std::string error_;
+  std::string path;
+  std::string temporaryPath;  // empty when writing directly
+  int fd = -1;
+  bool ownsFd = false;  // false for standard output
+  std::string error;
 };
 
 // True for "-" and for an existing file that is neither regular nor a directory (a device

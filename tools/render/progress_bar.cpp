@@ -34,26 +34,26 @@ std::string ProgressLine(double done, double total, double wallSeconds) {
 }
 
 ProgressBar::ProgressBar(std::FILE* stream, double totalSeconds, bool enabled)
-    : stream_(stream), totalSeconds_(totalSeconds), enabled_(enabled) {}
+    : stream(stream), totalSeconds(totalSeconds), enabled(enabled) {}
 
 void ProgressBar::Update(double doneSeconds) {
-  if (!enabled_) return;
+  if (!enabled) return;
   const Clock::time_point now = Clock::now();
-  if (drawn_ && doneSeconds < totalSeconds_ && now - lastDraw_ < std::chrono::milliseconds(100)) {
+  if (drawn && doneSeconds < totalSeconds && now - lastDraw < std::chrono::milliseconds(100)) {
     return;
   }
-  lastDraw_ = now;
-  drawn_ = true;
-  const double wall = std::chrono::duration<double>(now - start_).count();
-  std::fprintf(stream_, "\r%s\x1b[K", ProgressLine(doneSeconds, totalSeconds_, wall).c_str());
-  std::fflush(stream_);
+  lastDraw = now;
+  drawn = true;
+  const double wall = std::chrono::duration<double>(now - start).count();
+  std::fprintf(stream, "\r%s\x1b[K", ProgressLine(doneSeconds, totalSeconds, wall).c_str());
+  std::fflush(stream);
 }
 
 void ProgressBar::Finish() {
-  if (!enabled_ || !drawn_) return;
-  std::fputs("\r\x1b[K", stream_);
-  std::fflush(stream_);
-  drawn_ = false;
+  if (!enabled || !drawn) return;
+  std::fputs("\r\x1b[K", stream);
+  std::fflush(stream);
+  drawn = false;
 }
 
 }  // namespace pulsewell::render

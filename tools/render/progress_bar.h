@@ -24,12 +24,12 @@ class ProgressBar {
  private:
   using Clock = std::chrono::steady_clock;
 
-  std::FILE* stream_;
-  double totalSeconds_;
-  bool enabled_;
-  bool drawn_ = false;
-  Clock::time_point start_ = Clock::now();
-  Clock::time_point lastDraw_{};
+  std::FILE* stream;
+  double totalSeconds;
+  bool enabled;
+  bool drawn = false;
+  Clock::time_point start = Clock::now();
+  Clock::time_point lastDraw{};
 };
 
 }  // namespace pulsewell::render

@@ -30,32 +30,32 @@ class ToneDevice {
 
   bool Open(std::string& error) {
     const platform::MMRESULT result =
-        platform::waveOutOpen(&device_, platform::WAVE_MAPPER, &kToneFormat, OnDone,
-                              reinterpret_cast<uintptr_t>(&finished_), platform::CALLBACK_FUNCTION);
+        platform::waveOutOpen(&device, platform::WAVE_MAPPER, &kToneFormat, OnDone,
+                              reinterpret_cast<uintptr_t>(&finished), platform::CALLBACK_FUNCTION);
     if (result != platform::MMSYSERR_NOERROR) {
-      device_ = nullptr;
+      device = nullptr;
       error = "cannot open the mixer (" + std::to_string(result) + ")";
       const std::string reason = platform::LastWaveOutputError();
       if (!reason.empty()) error += ": " + reason;
       return false;
     }
-    header_.lpData = reinterpret_cast<char*>(frames_.data());
-    header_.dwBufferLength = static_cast<uint32_t>(frames_.size() * sizeof(int16_t));
-    platform::waveOutPrepareHeader(device_, &header_, sizeof header_);
+    header.lpData = reinterpret_cast<char*>(frames.data());
+    header.dwBufferLength = static_cast<uint32_t>(frames.size() * sizeof(int16_t));
+    platform::waveOutPrepareHeader(device, &header, sizeof header);
     return true;
   }
 
-  int16_t* Frames() { return frames_.data(); }
+  int16_t* Frames() { return frames.data(); }
 
   // Queues the step's frames at `volume` on both channels, as the tone stream applies the
   // master volume.
   void Queue(uint16_t volume) {
-    platform::waveOutSetVolume(device_, volume | static_cast<uint32_t>(volume) << 16);
-    platform::waveOutWrite(device_, &header_, sizeof header_);
+    platform::waveOutSetVolume(device, volume | static_cast<uint32_t>(volume) << 16);
+    platform::waveOutWrite(device, &header, sizeof header);
   }
 
   // Buffers handed back so far; the step's buffer must be back once its frames are pulled.
-  int64_t Finished() const { return finished_.load(std::memory_order_acquire); }
+  int64_t Finished() const { return finished.load(std::memory_order_acquire); }
 
  private:
   static void OnDone(platform::HWAVEOUT, uint32_t message, uintptr_t instance, uintptr_t,
@@ -66,17 +66,17 @@ class ToneDevice {
   }
 
   void Close() {
-    if (device_ == nullptr) return;
-    platform::waveOutReset(device_);
-    platform::waveOutUnprepareHeader(device_, &header_, sizeof header_);
-    platform::waveOutClose(device_);
-    device_ = nullptr;
+    if (device == nullptr) return;
+    platform::waveOutReset(device);
+    platform::waveOutUnprepareHeader(device, &header, sizeof header);
+    platform::waveOutClose(device);
+    device = nullptr;
   }
 
-  platform::HWAVEOUT device_ = nullptr;
-  std::vector<int16_t> frames_ = std::vector<int16_t>(kFramesPerStep * 2);
-  platform::WAVEHDR header_ = {};
-  std::atomic<int64_t> finished_{0};
+  platform::HWAVEOUT device = nullptr;
+  std::vector<int16_t> frames = std::vector<int16_t>(kFramesPerStep * 2);
+  platform::WAVEHDR header = {};
+  std::atomic<int64_t> finished{0};
 };
 
 }  // namespace

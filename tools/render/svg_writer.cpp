@@ -6,7 +6,7 @@
 namespace pulsewell::render {
 
 SvgWriter::SvgWriter(double width, double height) {
-  document_ = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   Open("svg", {{"xmlns", "http://www.w3.org/2000/svg"},
                {"width", Number(width)},
                {"height", Number(height)},
@@ -14,38 +14,38 @@ SvgWriter::SvgWriter(double width, double height) {
 }
 
 void SvgWriter::StartTag(const std::string& tag, const SvgAttributes& attributes) {
-  document_.append(open_.size() * 2, ' ').append("<").append(tag);
+  document.append(open.size() * 2, ' ').append("<").append(tag);
   for (const auto& [name, value] : attributes) {
-    document_.append(" ").append(name).append("=\"").append(Escape(value)).append("\"");
+    document.append(" ").append(name).append("=\"").append(Escape(value)).append("\"");
   }
 }
 
 void SvgWriter::Open(const std::string& tag, const SvgAttributes& attributes) {
   StartTag(tag, attributes);
-  document_ += ">\n";
-  open_.push_back(tag);
+  document += ">\n";
+  open.push_back(tag);
 }
 
 void SvgWriter::Close() {
-  if (open_.empty()) return;
-  const std::string tag = open_.back();
-  open_.pop_back();
-  document_.append(open_.size() * 2, ' ').append("</").append(tag).append(">\n");
+  if (open.empty()) return;
+  const std::string tag = open.back();
+  open.pop_back();
+  document.append(open.size() * 2, ' ').append("</").append(tag).append(">\n");
 }
 
 void SvgWriter::Element(const std::string& tag, const SvgAttributes& attributes) {
   StartTag(tag, attributes);
-  document_ += "/>\n";
+  document += "/>\n";
 }
 
 void SvgWriter::Text(const std::string& content, const SvgAttributes& attributes) {
   StartTag("text", attributes);
-  document_.append(">").append(Escape(content)).append("</text>\n");
+  document.append(">").append(Escape(content)).append("</text>\n");
 }
 
 std::string SvgWriter::Finish() {
-  while (!open_.empty()) Close();
-  return document_;
+  while (!open.empty()) Close();
+  return document;
 }
 
 std::string SvgWriter::Number(double value) {

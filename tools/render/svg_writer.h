@@ -29,8 +29,8 @@ class SvgWriter {
  private:
   void StartTag(const std::string& tag, const SvgAttributes& attributes);
 
-  std::string document_;
-  std::vector<std::string> open_;
+  std::string document;
+  std::vector<std::string> open;
 };
 
 }  // namespace pulsewell::render

@@ -8,7 +8,7 @@
 #include <set>
 #include <thread>
 
-namespace platform {
+namespace pulsewell::platform {
 namespace {
 
 // Leaves the process-wide quit flag cleared for the next test.
@@ -153,4 +153,4 @@ TEST(System, ExecutablePathNamesThisTest) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace pulsewell::platform

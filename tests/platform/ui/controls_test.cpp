@@ -4,7 +4,7 @@
 
 #include "tests/platform/ui/ui_fixture.h"
 
-namespace platform::testing {
+namespace pulsewell::platform::test {
 namespace {
 
 using ControlsTest = UiTest;
@@ -223,4 +223,4 @@ TEST_F(ControlsTest, ScrollBarSendsLinePageAndThumbCodes) {
 }
 
 }  // namespace
-}  // namespace platform::testing
+}  // namespace pulsewell::platform::test

@@ -7,15 +7,15 @@
 #include "platform/ui/shell.h"
 #include "tests/platform/ui/ui_fixture.h"
 
-namespace platform::testing {
+namespace pulsewell::platform::test {
 namespace {
 
 // Writes a template in the device's binary format.
 class TemplateWriter {
  public:
   void Word(uint16_t v) {
-    bytes_.push_back(static_cast<uint8_t>(v));
-    bytes_.push_back(static_cast<uint8_t>(v >> 8));
+    bytes.push_back(static_cast<uint8_t>(v));
+    bytes.push_back(static_cast<uint8_t>(v >> 8));
   }
   void Dword(uint32_t v) {
     Word(static_cast<uint16_t>(v));
@@ -30,7 +30,7 @@ class TemplateWriter {
     Word(v);
   }
   void Align() {
-    while (bytes_.size() % 4 != 0) bytes_.push_back(0);
+    while (bytes.size() % 4 != 0) bytes.push_back(0);
   }
   void Header(DWORD style, DWORD exStyle, uint16_t items, int cx, int cy, const wchar_t* caption) {
     Dword(style);
@@ -56,10 +56,10 @@ class TemplateWriter {
     Text(title);
     Word(0);  // no creation data
   }
-  const std::vector<uint8_t>& bytes() const { return bytes_; }
+  const std::vector<uint8_t>& Bytes() const { return bytes; }
 
  private:
-  std::vector<uint8_t> bytes_;
+  std::vector<uint8_t> bytes;
 };
 
 std::vector<uint8_t> AboutLikeTemplate() {
@@ -67,7 +67,7 @@ std::vector<uint8_t> AboutLikeTemplate() {
   writer.Header(WS_POPUP | WS_CAPTION | DS_SHELLFONT, WS_EX_CAPTIONOKBTN, 2, 156, 129, L"About");
   writer.Item(WS_CHILD | WS_VISIBLE | SS_NOPREFIX, 12, 36, 70, 8, 202, 0x0082, L"Version 1.0");
   writer.Item(WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 12, 48, 66, 8, 203, 0x0080, L"");
-  return writer.bytes();
+  return writer.Bytes();
 }
 
 struct Seen {
@@ -169,4 +169,4 @@ TEST_F(DialogTest, RegisteredTemplateIsReadWithinItsSize) {
 }
 
 }  // namespace
-}  // namespace platform::testing
+}  // namespace pulsewell::platform::test

@@ -5,7 +5,7 @@
 #include "platform/ui/controls.h"
 #include "tests/platform/ui/ui_fixture.h"
 
-namespace platform::testing {
+namespace pulsewell::platform::test {
 namespace {
 
 using TextTest = UiTest;
@@ -201,4 +201,4 @@ TEST_F(TextTest, ComposedScreenShowsTextButtonsAndTheList) {
 }
 
 }  // namespace
-}  // namespace platform::testing
+}  // namespace pulsewell::platform::test

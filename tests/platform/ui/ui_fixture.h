@@ -7,13 +7,13 @@
 #include <functional>
 #include <vector>
 
+#include "platform/host/host.h"
+#include "platform/message/message.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/gdi.h"
-#include "platform/ui/host.h"
-#include "platform/ui/message.h"
 #include "platform/ui/window.h"
 
-namespace platform::testing {
+namespace pulsewell::platform::test {
 
 struct Recorded {
   HWND window;
@@ -80,10 +80,10 @@ class UiTest : public ::testing::Test {
   static void Settle() { ASSERT_TRUE(HostRunUntilIdle()); }
 };
 
-}  // namespace platform::testing
+}  // namespace pulsewell::platform::test
 
 #include "platform/ui/resource.h"
 
-inline platform::HINSTANCE platform::testing::UiTest::GetModuleHandleForTests() {
-  return platform::GetModuleHandle(nullptr);
+inline pulsewell::platform::HINSTANCE pulsewell::platform::test::UiTest::GetModuleHandleForTests() {
+  return pulsewell::platform::GetModuleHandle(nullptr);
 }

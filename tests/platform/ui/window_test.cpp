@@ -6,7 +6,7 @@
 #include "platform/ui/shell.h"
 #include "tests/platform/ui/ui_fixture.h"
 
-namespace platform::testing {
+namespace pulsewell::platform::test {
 namespace {
 
 constexpr COLORREF kRed = RGB(255, 0, 0);
@@ -182,4 +182,4 @@ TEST_F(WindowTest, DestroyedWindowRefusesPostsAndInvalidation) {
 }
 
 }  // namespace
-}  // namespace platform::testing
+}  // namespace pulsewell::platform::test

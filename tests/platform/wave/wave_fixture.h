@@ -16,7 +16,7 @@
 #include "platform/wave/wave.h"
 #include "platform/wave/wave_mixer.h"
 
-namespace platform::test {
+namespace pulsewell::platform::test {
 
 inline WAVEFORMATEX Pcm(uint32_t rate, uint16_t bits, uint16_t channels) {
   const uint16_t block = static_cast<uint16_t>(channels * bits / 8);
@@ -138,4 +138,4 @@ inline std::vector<int16_t> Pull(size_t frames, size_t chunk = 777) {
   return out;
 }
 
-}  // namespace platform::test
+}  // namespace pulsewell::platform::test

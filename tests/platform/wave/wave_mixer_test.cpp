@@ -8,7 +8,7 @@
 #include "tests/platform/wave/wave_fixture.h"
 #include "tests/support/audio_analysis.h"
 
-namespace platform::test {
+namespace pulsewell::platform::test {
 namespace {
 
 using ::pulsewell::test::ChannelRms;
@@ -293,4 +293,4 @@ TEST(WaveOutput, PullingWithoutTheManualMixerWritesNothing) {
 }
 
 }  // namespace
-}  // namespace platform::test
+}  // namespace pulsewell::platform::test

@@ -8,7 +8,7 @@
 #include "tests/support/audio_analysis.h"
 #include "tests/support/pulse_recorder.h"
 
-namespace platform::test {
+namespace pulsewell::platform::test {
 namespace {
 
 using ::pulsewell::test::EstimateFrequency;
@@ -59,4 +59,4 @@ TEST(SdlSinkThroughPulseAudio, EachEarCarriesItsOwnFrequency) {
 }
 
 }  // namespace
-}  // namespace platform::test
+}  // namespace pulsewell::platform::test

@@ -15,7 +15,7 @@
 #include "tests/support/audio_analysis.h"
 #include "tests/support/wav_file.h"
 
-namespace platform::test {
+namespace pulsewell::platform::test {
 namespace {
 
 using ::pulsewell::test::EstimateFrequency;
@@ -372,4 +372,4 @@ TEST_F(RealTimeSink, WithoutDebugNothingIsPrinted) {
 }
 
 }  // namespace
-}  // namespace platform::test
+}  // namespace pulsewell::platform::test

@@ -4,9 +4,9 @@
 // host input, block in the host's event wait and present. Not for the program's use.
 #pragma once
 
-#include "platform/ui/message.h"
+#include "platform/message/message.h"
 
-namespace platform::detail {
+namespace pulsewell::platform::detail {
 
 struct WindowSystemHooks {
   bool (*isWindow)(HWND window);
@@ -33,4 +33,4 @@ void ForgetWindowMessages(HWND window);
 // Appends an input message (user-interface thread), keeping arrival order with posts.
 void QueueInputMessage(const MSG& message);
 
-}  // namespace platform::detail
+}  // namespace pulsewell::platform::detail

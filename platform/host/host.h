@@ -25,9 +25,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/types.h"
+#include "platform/message/types.h"
 
-namespace platform {
+namespace pulsewell::platform {
 
 // Brings up SDL video, SDL_ttf and the host window (hidden until a top-level window shows).
 // Idempotent. False with HostError() telling why (no display, for instance).
@@ -69,4 +69,4 @@ void HostKeyPress(UINT virtualKey, bool ctrl);  // down and up
 // then presents. Does not wait. Returns false when WM_QUIT was found (it is posted again).
 bool HostRunUntilIdle();
 
-}  // namespace platform
+}  // namespace pulsewell::platform

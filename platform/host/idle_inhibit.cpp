@@ -1,13 +1,13 @@
-#include "platform/ui/idle_inhibit.h"
+#include "platform/host/idle_inhibit.h"
 
 #include <SDL.h>
 
 #include <atomic>
 
+#include "platform/message/message.h"
 #include "platform/system/system.h"
-#include "platform/ui/message.h"
 
-namespace platform {
+namespace pulsewell::platform {
 
 namespace {
 
@@ -67,4 +67,4 @@ bool IdleInhibitActive() {
   return inhibited;
 }
 
-}  // namespace platform
+}  // namespace pulsewell::platform

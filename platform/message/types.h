@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace platform {
+namespace pulsewell::platform {
 
 struct Window;
 struct DeviceContext;
@@ -115,4 +115,4 @@ bool UnionRect(RECT* result, const RECT* a, const RECT* b);
 bool OffsetRect(RECT* rect, int32_t dx, int32_t dy);
 bool InflateRect(RECT* rect, int32_t dx, int32_t dy);
 
-}  // namespace platform
+}  // namespace pulsewell::platform

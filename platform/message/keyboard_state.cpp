@@ -1,12 +1,12 @@
 // Which keys are held, as the host input last reported them.
-#include "platform/ui/keyboard_state.h"
+#include "platform/message/keyboard_state.h"
 
 #include <array>
 #include <atomic>
 
-#include "platform/ui/resource.h"
+#include "platform/message/message.h"
 
-namespace platform {
+namespace pulsewell::platform {
 namespace {
 
 std::array<std::atomic<bool>, 256>& KeysDown() {
@@ -31,4 +31,4 @@ void SetKeyDown(UINT virtualKey, bool down) {
 }
 
 }  // namespace detail
-}  // namespace platform
+}  // namespace pulsewell::platform

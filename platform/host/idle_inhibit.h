@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-namespace platform {
+namespace pulsewell::platform {
 
 inline constexpr uint32_t kIdleInhibitHoldMs = 90000;
 
@@ -22,4 +22,4 @@ void RemoveIdleInhibit();
 // For tests: whether the screen saver is currently held off by us.
 bool IdleInhibitActive();
 
-}  // namespace platform
+}  // namespace pulsewell::platform

@@ -1,9 +1,9 @@
 // The system's rectangle helpers. Right and bottom are exclusive.
 #include <algorithm>
 
-#include "platform/ui/types.h"
+#include "platform/message/types.h"
 
-namespace platform {
+namespace pulsewell::platform {
 
 bool SetRect(RECT* rect, int32_t left, int32_t top, int32_t right, int32_t bottom) {
   if (rect == nullptr) return false;
@@ -63,4 +63,4 @@ bool InflateRect(RECT* rect, int32_t dx, int32_t dy) {
   return true;
 }
 
-}  // namespace platform
+}  // namespace pulsewell::platform

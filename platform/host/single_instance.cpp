@@ -1,4 +1,4 @@
-#include "platform/ui/single_instance.h"
+#include "platform/host/single_instance.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,7 +16,7 @@
 
 #include "platform/system/system.h"
 
-namespace platform {
+namespace pulsewell::platform {
 
 namespace {
 
@@ -189,4 +189,4 @@ void CloseInstanceLock() {
   Close(lockState.lockFd);
 }
 
-}  // namespace platform
+}  // namespace pulsewell::platform

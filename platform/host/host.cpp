@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/ui/keyboard_state.h"
-#include "platform/ui/message_queue_hooks.h"
+#include "platform/message/keyboard_state.h"
+#include "platform/message/message_queue_hooks.h"
 #include "platform/ui/window_internal.h"
 
-namespace platform {
+namespace pulsewell::platform {
 namespace {
 
 constexpr int kMaximumScale = 16;
@@ -484,4 +484,4 @@ bool HostRunUntilIdle() {
   return true;
 }
 
-}  // namespace platform
+}  // namespace pulsewell::platform

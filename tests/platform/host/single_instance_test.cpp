@@ -1,6 +1,6 @@
 // The per-user instance lock: who is first, how a later start reaches the first, what a
 // crashed run leaves behind, and what is not listened to.
-#include "platform/ui/single_instance.h"
+#include "platform/host/single_instance.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 
 #include "tests/support/temporary_directory.h"
 
-namespace platform {
+namespace pulsewell::platform {
 namespace {
 
 std::atomic<int> raiseRequests{0};
@@ -115,4 +115,4 @@ TEST_F(SingleInstance, AFolderOthersCanEnterIsNotUsed) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace pulsewell::platform

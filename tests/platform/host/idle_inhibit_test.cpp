@@ -1,16 +1,16 @@
 // The keep-awake side of SystemIdleTimerReset: the screen saver is allowed until a reset
 // arrives, held off once the user-interface thread has seen one, and allowed again at removal.
-#include "platform/ui/idle_inhibit.h"
+#include "platform/host/idle_inhibit.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <thread>
 
+#include "platform/host/host.h"
 #include "platform/system/system.h"
-#include "platform/ui/host.h"
 
-namespace platform {
+namespace pulsewell::platform {
 namespace {
 
 TEST(IdleInhibit, AResetFromAnotherThreadHoldsTheScreenSaverOffUntilRemoved) {
@@ -39,4 +39,4 @@ TEST(IdleInhibit, AResetFromAnotherThreadHoldsTheScreenSaverOffUntilRemoved) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace pulsewell::platform

@@ -8,12 +8,11 @@
 #include <thread>
 #include <vector>
 
+#include "platform/message/message.h"
+#include "platform/message/message_queue_hooks.h"
 #include "platform/system/system.h"
-#include "platform/ui/message.h"
-#include "platform/ui/message_queue_hooks.h"
-#include "platform/ui/resource.h"
 
-namespace platform {
+namespace pulsewell::platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -304,4 +303,4 @@ void QueueInputMessage(const MSG& message) {
 }
 
 }  // namespace detail
-}  // namespace platform
+}  // namespace pulsewell::platform

@@ -17,9 +17,9 @@
 
 #include <cstdint>
 
-#include "platform/ui/types.h"
+#include "platform/message/types.h"
 
-namespace platform {
+namespace pulsewell::platform {
 
 struct MSG {
   HWND hwnd;
@@ -115,6 +115,8 @@ int GetMessage(MSG* message, HWND window, UINT filterMin, UINT filterMax);
 bool PeekMessage(MSG* message, HWND window, UINT filterMin, UINT filterMax, bool remove);
 inline constexpr bool PM_NOREMOVE = false;
 inline constexpr bool PM_REMOVE = true;
+// Modifier state of the keyboard as the layer last saw it: bit 15 set while held. Any thread.
+int16_t GetKeyState(int virtualKey);
 // Posts WM_CHAR after a WM_KEYDOWN that stands for a character; true when it did.
 bool TranslateMessage(const MSG* message);
 // Calls the destination's procedure (or a WM_TIMER's callback) and returns its answer.
@@ -131,4 +133,4 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Whether the calling thread is the user-interface thread (the first user of the queue).
 bool IsUserInterfaceThread();
 
-}  // namespace platform
+}  // namespace pulsewell::platform

@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ui/message.h"
+#include "platform/message/message.h"
 
-namespace platform {
+namespace pulsewell::platform {
 namespace {
 
 constexpr UINT kProbe = WM_USER + 7;
@@ -123,4 +123,4 @@ TEST(MessageQueue, PostToAWindowThatDoesNotExistFails) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace pulsewell::platform

@@ -11,7 +11,7 @@
 // handler runs on the lock's listener thread and must only post (PostMessage).
 #pragma once
 
-namespace platform {
+namespace pulsewell::platform {
 
 enum InstanceLock : int {
   INSTANCE_FIRST = 0,    // this process holds the lock and serves raise requests
@@ -28,4 +28,4 @@ bool ActivateRunningInstance(const char* name);
 // Stops the listener (joined before returning), removes the socket and releases the lock.
 void CloseInstanceLock();
 
-}  // namespace platform
+}  // namespace pulsewell::platform

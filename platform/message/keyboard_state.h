@@ -1,11 +1,11 @@
 // Internal: the keyboard state the host input keeps for GetKeyState.
 #pragma once
 
-#include "platform/ui/types.h"
+#include "platform/message/types.h"
 
-namespace platform::detail {
+namespace pulsewell::platform::detail {
 
 // Any thread; the host input calls it on the user-interface thread.
 void SetKeyDown(UINT virtualKey, bool down);
 
-}  // namespace platform::detail
+}  // namespace pulsewell::platform::detail

@@ -79,7 +79,8 @@ bool Refuse(std::string* reason, std::string text) {
 }  // namespace
 
 bool ParseCueFile(const uint8_t* bytes, size_t size, CueLayout& layout, std::string* reason) {
-  if (bytes == nullptr || size < kCueHeaderBytes) return Refuse(reason, "shorter than a WAV header");
+  if (bytes == nullptr || size < kCueHeaderBytes)
+    return Refuse(reason, "shorter than a WAV header");
   if (!IdIs(bytes, "RIFF") || !IdIs(bytes + 8, "WAVE")) return Refuse(reason, "not a WAV file");
 
   // The RIFF size is ignored: writers that stream often leave it wrong; the image's end rules.
@@ -135,7 +136,7 @@ bool ReadCueFile(const char* path, CueFile& file, std::string* reason) {
     std::fclose(stream);
     if (!sized) return Refuse(reason, "its size cannot be read");
     return Refuse(reason, end < static_cast<long>(kCueHeaderBytes) ? "shorter than a WAV header"
-                                                                    : "larger than 64 MiB");
+                                                                   : "larger than 64 MiB");
   }
   const size_t size = static_cast<size_t>(end);
   uint8_t* bytes = new (std::nothrow) uint8_t[size];

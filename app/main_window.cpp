@@ -196,6 +196,7 @@ void OnPresetList(HWND window, WORD notification) {
   if (notification != CBN_SELENDOK) return;
   const LRESULT selection = SendMessage(GetDlgItem(window, CmdPresetList), CB_GETCURSEL, 0, 0);
   ProgramPlayer().SelectPreset(static_cast<int32_t>(selection));
+  ReportLeftOutCues();
   InvalidateRect(window, &kDescriptionRect, false);
 }
 

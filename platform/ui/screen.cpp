@@ -64,9 +64,8 @@ void WakeHook() {
   if (const ScreenHost* host = Host()) host->wake();
 }
 
-const detail::WindowSystemHooks kHooks{IsLiveWindow, CallProcedureHook, NextPaint,
-                                       PumpInputHook, PresentHook,       WaitHook,
-                                       WakeHook};
+const detail::WindowSystemHooks kHooks{IsLiveWindow, CallProcedureHook, NextPaint, PumpInputHook,
+                                       PresentHook,  WaitHook,          WakeHook};
 
 }  // namespace
 
@@ -137,7 +136,8 @@ void ResizeForRotation() {
 SDL_Surface* ComposeScreen() {
   Screen& screen = TheScreen();
   const SIZE size = ScreenSize();
-  if (screen.composed == nullptr || screen.composed->w != size.cx || screen.composed->h != size.cy) {
+  if (screen.composed == nullptr || screen.composed->w != size.cx ||
+      screen.composed->h != size.cy) {
     if (screen.composed != nullptr) SDL_FreeSurface(screen.composed);
     screen.composed = CreateSurface(size.cx, size.cy);
   }

@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "app/main_window.h"
+#include "app/media_controls.h"
 #include "app/resource_ids.h"
 #include "platform/host/idle_inhibit.h"
 #include "platform/host/single_instance.h"
@@ -128,6 +129,7 @@ int32_t RunApplication(platform::HINSTANCE instance, platform::HINSTANCE, const 
   platform::HACCEL accelerators =
       platform::LoadAccelerators(instance, platform::MAKEINTRESOURCE(kIdrAccelerators));
   platform::InstallIdleInhibit();
+  StartMediaControls();
   StartWorkerThreads();
   CreateWorker(repaintThread, RepaintThreadProc, nullptr);
   platform::SetThreadPriority(audioThread.handle, platform::THREAD_PRIORITY_NORMAL);
@@ -135,6 +137,7 @@ int32_t RunApplication(platform::HINSTANCE instance, platform::HINSTANCE, const 
   const int32_t exitCode = RunMessageLoop(accelerators);
 
   StopWorkerThreads();
+  StopMediaControls();
   platform::RemoveIdleInhibit();
   platform::CloseInstanceLock();
   return exitCode;

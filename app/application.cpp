@@ -1,10 +1,11 @@
 #include "app/application.h"
 
+#include <cstdio>
+
 #include "app/main_window.h"
 #include "app/media_controls.h"
 #include "app/resource_ids.h"
-#include "platform/host/idle_inhibit.h"
-#include "platform/host/single_instance.h"
+#include "platform/host/desktop.h"
 #include "platform/system/system.h"
 #include "platform/ui/resource.h"
 #include "platform/ui/window.h"
@@ -30,6 +31,11 @@ ToneGenerator& ProgramGenerator() {
 }
 CueBank& ProgramCues() {
   return programCues;
+}
+
+void ReportLeftOutCues() {
+  const std::string& warning = programPlayer.CueWarning();
+  if (!warning.empty()) std::fprintf(stderr, "pulsewell: %s\n", warning.c_str());
 }
 
 namespace {
@@ -126,6 +132,7 @@ int32_t RunApplication(platform::HINSTANCE instance, platform::HINSTANCE, const 
     platform::CloseInstanceLock();
     return 0;
   }
+  ReportLeftOutCues();
   platform::HACCEL accelerators =
       platform::LoadAccelerators(instance, platform::MAKEINTRESOURCE(kIdrAccelerators));
   platform::InstallIdleInhibit();

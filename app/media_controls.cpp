@@ -5,9 +5,7 @@
 
 #include "app/application.h"
 #include "app/main_window.h"
-#include "platform/host/installed_icon.h"
-#include "platform/host/media_session.h"
-#include "platform/host/session_bus.h"
+#include "platform/host/desktop.h"
 #include "platform/message/message.h"
 #include "platform/ui/window.h"
 #include "presets/preset_catalogue.h"
@@ -52,8 +50,7 @@ void PostRequest(MediaRequest request, double volume) {
   if (window == nullptr) return;
   const auto percent =
       static_cast<platform::LPARAM>(std::lround(volume * (100.0 / kVolumeStep)) * kVolumeStep);
-  platform::PostMessage(window, kMsgMediaRequest, static_cast<platform::WPARAM>(request),
-                        percent);
+  platform::PostMessage(window, kMsgMediaRequest, static_cast<platform::WPARAM>(request), percent);
 }
 
 }  // namespace

@@ -57,8 +57,8 @@ int Reply(sd_bus_message* call, Session* session, MediaRequest request) {
   return sd_bus_reply_method_return(call, "");
 }
 
-#define PW_REQUEST_HANDLER(Name)                                              \
-  int Name##Method(sd_bus_message* call, void* userdata, sd_bus_error*) {     \
+#define PW_REQUEST_HANDLER(Name)                                             \
+  int Name##Method(sd_bus_message* call, void* userdata, sd_bus_error*) {    \
     return Reply(call, static_cast<Session*>(userdata), MediaRequest::Name); \
   }
 PW_REQUEST_HANDLER(PlayPause)
@@ -101,8 +101,7 @@ int GetNoStrings(sd_bus*, const char*, const char*, const char*, sd_bus_message*
 
 int GetIdentity(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply,
                 void* userdata, sd_bus_error*) {
-  return sd_bus_message_append(reply, "s",
-                               static_cast<Session*>(userdata)->setup.identity.c_str());
+  return sd_bus_message_append(reply, "s", static_cast<Session*>(userdata)->setup.identity.c_str());
 }
 
 int GetDesktopEntry(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply,
@@ -121,8 +120,8 @@ int GetPosition(sd_bus*, const char*, const char*, const char*, sd_bus_message* 
   return sd_bus_message_append(reply, "x", Snapshot(userdata).positionUs);
 }
 
-int GetVolume(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply,
-              void* userdata, sd_bus_error*) {
+int GetVolume(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* userdata,
+              sd_bus_error*) {
   return sd_bus_message_append(reply, "d", Snapshot(userdata).volume);
 }
 
@@ -164,8 +163,8 @@ int GetMetadata(sd_bus*, const char*, const char*, const char*, sd_bus_message* 
   return r;
 }
 
-int SetVolume(sd_bus*, const char*, const char*, const char*, sd_bus_message* value,
-              void* userdata, sd_bus_error* error) {
+int SetVolume(sd_bus*, const char*, const char*, const char*, sd_bus_message* value, void* userdata,
+              sd_bus_error* error) {
   double volume = 0.0;
   if (const int r = sd_bus_message_read(value, "d", &volume); r < 0) return r;
   if (!std::isfinite(volume))
@@ -193,8 +192,7 @@ const sd_bus_vtable kRootVtable[] = {
     SD_BUS_VTABLE_END};
 
 const sd_bus_vtable kPlayerVtable[] = {
-    SD_BUS_VTABLE_START(0),
-    SD_BUS_METHOD("Next", "", "", NextMethod, kUnprivileged),
+    SD_BUS_VTABLE_START(0), SD_BUS_METHOD("Next", "", "", NextMethod, kUnprivileged),
     SD_BUS_METHOD("Previous", "", "", PreviousMethod, kUnprivileged),
     SD_BUS_METHOD("Pause", "", "", PauseMethod, kUnprivileged),
     SD_BUS_METHOD("PlayPause", "", "", PlayPauseMethod, kUnprivileged),
@@ -217,8 +215,7 @@ const sd_bus_vtable kPlayerVtable[] = {
     SD_BUS_PROPERTY("CanPlay", "b", GetBool<true>, 0, kConst),
     SD_BUS_PROPERTY("CanPause", "b", GetBool<true>, 0, kConst),
     SD_BUS_PROPERTY("CanSeek", "b", GetBool<false>, 0, kConst),
-    SD_BUS_PROPERTY("CanControl", "b", GetBool<true>, 0, kConst),
-    SD_BUS_VTABLE_END};
+    SD_BUS_PROPERTY("CanControl", "b", GetBool<true>, 0, kConst), SD_BUS_VTABLE_END};
 
 void Unregister(sd_bus* bus) {
   Session& session = TheSession();
@@ -233,8 +230,8 @@ void Register(sd_bus* bus, MediaSessionSetup setup) {
   Session& session = TheSession();
   if (Running()) Unregister(bus);
   session.setup = std::move(setup);
-  int r = sd_bus_add_object_vtable(bus, &session.rootSlot, kObjectPath, kRootInterface,
-                                   kRootVtable, &session);
+  int r = sd_bus_add_object_vtable(bus, &session.rootSlot, kObjectPath, kRootInterface, kRootVtable,
+                                   &session);
   if (r >= 0) {
     r = sd_bus_add_object_vtable(bus, &session.playerSlot, kObjectPath, kPlayerInterface,
                                  kPlayerVtable, &session);

@@ -121,8 +121,11 @@ TEST_F(MediaControlsE2e, VolumeLandsOnTheFivePercentSteps) {
     const char* asked;
     const char* read;
   };
-  const Case cases[] = {{"0.72", "0.700000"}, {"0.73", "0.750000"}, {"1.5", "1.000000"},
-                        {"0.0", "0.000000"},  {"0.26", "0.250000"}};
+  const Case cases[] = {{"0.72", "0.700000"},
+                        {"0.73", "0.750000"},
+                        {"1.5", "1.000000"},
+                        {"0.0", "0.000000"},
+                        {"0.26", "0.250000"}};
   for (const Case& c : cases) {
     Playerctl({"volume", c.asked});
     std::string last;

@@ -58,8 +58,8 @@ for page in pulsewell pulsewell-render; do
   grep -q "Pulsewell $version" "$file" || fail "$page.1 does not carry version $version"
 done
 # man finds the pages from PATH, as it will for a --prefix ~/.local install.
-man -w pulsewell-render 2>/dev/null | grep -q "^$share/man/man1/pulsewell-render.1" ||
-  fail "man -w pulsewell-render: $(man -w pulsewell-render 2>&1)"
+found=$(man -w pulsewell-render 2>&1)
+[ "$found" = "$share/man/man1/pulsewell-render.1" ] || fail "man -w pulsewell-render: $found"
 text=$(MANWIDTH=200 man -l "$share/man/man1/pulsewell-render.1" 2>/dev/null)
 for option in $(pulsewell-render --help | grep -oE '^ +-[^ ]+' | tr ',' '\n' | tr -d ' '); do
   # An entry of OPTIONS starts with the option (after others: "-o, --output FILE").
@@ -85,8 +85,9 @@ else
   presets=$(pulsewell-render --list | wc -l)
   [ "$(complete_words pulsewell-render "" | wc -l)" = "$presets" ] ||
     fail "completing '' gives $(complete_words pulsewell-render "" | wc -l) of $presets presets"
+  options=$(complete_words pulsewell-render --)
   for option in --list --info --output --seed --volume --quiet --plot --version; do
-    complete_words pulsewell-render -- | grep -qx -e "$option" || fail "no completion of $option"
+    grep -qx -e "$option" <<<"$options" || fail "no completion of $option"
   done
   [ -z "$(complete_words pulsewell-render --volume "")" ] || fail "--volume completes something"
 fi

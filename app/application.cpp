@@ -1,9 +1,10 @@
 #include "app/application.h"
 
+#include <cstdio>
+
 #include "app/main_window.h"
 #include "app/resource_ids.h"
-#include "platform/host/idle_inhibit.h"
-#include "platform/host/single_instance.h"
+#include "platform/host/desktop.h"
 #include "platform/system/system.h"
 #include "platform/ui/resource.h"
 #include "platform/ui/window.h"
@@ -29,6 +30,11 @@ ToneGenerator& ProgramGenerator() {
 }
 CueBank& ProgramCues() {
   return programCues;
+}
+
+void ReportLeftOutCues() {
+  const std::string& warning = programPlayer.CueWarning();
+  if (!warning.empty()) std::fprintf(stderr, "pulsewell: %s\n", warning.c_str());
 }
 
 namespace {
@@ -125,6 +131,7 @@ int32_t RunApplication(platform::HINSTANCE instance, platform::HINSTANCE, const 
     platform::CloseInstanceLock();
     return 0;
   }
+  ReportLeftOutCues();
   platform::HACCEL accelerators =
       platform::LoadAccelerators(instance, platform::MAKEINTRESOURCE(kIdrAccelerators));
   platform::InstallIdleInhibit();

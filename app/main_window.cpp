@@ -9,7 +9,7 @@
 #include "app/application.h"
 #include "app/help_dialog.h"
 #include "app/resource_ids.h"
-#include "platform/host/single_instance.h"
+#include "platform/host/desktop.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/gdi.h"
@@ -196,6 +196,7 @@ void OnPresetList(HWND window, WORD notification) {
   if (notification != CBN_SELENDOK) return;
   const LRESULT selection = SendMessage(GetDlgItem(window, CmdPresetList), CB_GETCURSEL, 0, 0);
   ProgramPlayer().SelectPreset(static_cast<int32_t>(selection));
+  ReportLeftOutCues();
   InvalidateRect(window, &kDescriptionRect, false);
 }
 

@@ -14,6 +14,7 @@
 #include "app/resources.h"
 #include "platform/host/host.h"
 #include "platform/host/single_instance.h"
+#include "platform/host/testing/host_driver.h"
 #include "platform/system/system.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/resource.h"
@@ -149,6 +150,27 @@ TEST_F(MainWindow, OnlyAConfirmedListChoiceSelectsThePreset) {
   SendMessage(window, WM_COMMAND, MAKEWPARAM(CmdPresetList, CBN_SELENDOK),
               reinterpret_cast<LPARAM>(list));
   EXPECT_EQ(ProgramPlayer().State(), Stopped);
+}
+
+TEST_F(MainWindow, AChosenPresetWhoseSampleIsLeftOutSaysSoOnStandardError) {
+  // No samples lie beside the test program, so Light Meditation's water is missing.
+  HWND window = pulsewell::MainWindow();
+  HWND list = GetDlgItem(window, CmdPresetList);
+  SendMessage(list, CB_SETCURSEL, 5, 0);
+  testing::internal::CaptureStderr();
+  SendMessage(window, WM_COMMAND, MAKEWPARAM(CmdPresetList, CBN_SELENDOK),
+              reinterpret_cast<LPARAM>(list));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said, "pulsewell: warning: cue sample '" + ExecutableDirectory() +
+                      "waterrunning.wav' left out (No such file or directory): the cue at 0:10 "
+                      "stays silent\n");
+
+  // A preset without cues says nothing.
+  SendMessage(list, CB_SETCURSEL, 7, 0);
+  testing::internal::CaptureStderr();
+  SendMessage(window, WM_COMMAND, MAKEWPARAM(CmdPresetList, CBN_SELENDOK),
+              reinterpret_cast<LPARAM>(list));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(MainWindow, ResetPlayButtonFromAnotherThreadRestoresThePlayLook) {

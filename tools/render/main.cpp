@@ -10,7 +10,6 @@
 #include "presets/preset.h"
 #include "tools/render/audio_file_writer.h"
 #include "tools/render/command_line.h"
-#include "tools/render/cue_samples.h"
 #include "tools/render/encode_queue.h"
 #include "tools/render/flac_writer.h"
 #include "tools/render/output_name.h"
@@ -105,10 +104,7 @@ int RenderToFile(const Options& options, int presetIndex) {
   settings.volumePercent = options.volumePercent;
   settings.seed = seed;
   settings.sampleDirectory = ExecutableDirectory();
-  if (const std::string warning = MissingCueWarning(presetIndex, settings.sampleDirectory);
-      !warning.empty()) {
-    Report(warning);
-  }
+  settings.reportWarning = Report;
 
   const int64_t frames = SessionFrames(presetIndex);
   const double totalSeconds = static_cast<double>(frames) / kSampleRate;

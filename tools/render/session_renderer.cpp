@@ -69,6 +69,9 @@ bool RenderSession(const SessionSettings& settings, const FrameSink& sink, std::
     CueBank cues;
     SequencePlayer player(generator, cues, settings.sampleDirectory);
     player.SelectPreset(settings.presetIndex);
+    if (!player.CueWarning().empty() && settings.reportWarning) {
+      settings.reportWarning(player.CueWarning());
+    }
     player.SetVolume(settings.volumePercent);
     generator.noise.seed = settings.seed;
 

@@ -2,18 +2,14 @@
 // event wait of the loop, and host input turned into the emulated screen's messages.
 #include <algorithm>
 #include <atomic>
-#include <cmath>
-#include <cstdlib>
 
+#include "platform/host/scale_choice.h"
 #include "platform/message/keyboard_state.h"
 #include "platform/message/message_queue_hooks.h"
 #include "platform/ui/window_internal.h"
 
 namespace pulsewell::platform {
 namespace {
-
-constexpr int kMaximumScale = 16;
-constexpr double kDisplayShare = 0.85;
 
 struct PointerTarget {
   HWND window = nullptr;
@@ -37,34 +33,23 @@ Host& TheHost() {
   return host;
 }
 
-int ChooseScale() {
-  if (const char* value = std::getenv("PULSEWELL_SCALE"); value != nullptr) {
-    const int wanted = std::atoi(value);
-    if (wanted >= 1) return std::min(wanted, kMaximumScale);
-  }
-  SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
-  const int across = static_cast<int>(std::floor(kDisplayShare * usable.w / kScreenShortSide));
-  const int down = static_cast<int>(std::floor(kDisplayShare * usable.h / kScreenLongSide));
-  return std::clamp(std::min(across, down), 1, kMaximumScale);
-}
-
-void BlitTree(Window* window, SDL_Surface* screen, POINT at, const SDL_Rect& clip) {
+// `at` is the window's logical position on the screen, `clip` in screen pixels.
+void BlitTree(Window* window, SDL_Surface* screen, POINT at, const SDL_Rect& clip, int scale) {
   if (!window->visible || window->surface == nullptr) return;
   DrawNonClient(window);
   SDL_Rect source{0, 0, window->surface->w, window->surface->h};
-  SDL_Rect target{at.x, at.y, source.w, source.h};
+  SDL_Rect target{at.x * scale, at.y * scale, source.w, source.h};
   SDL_SetClipRect(screen, &clip);
   SDL_BlitSurface(window->surface, &source, screen, &target);
-  const RECT client = ClientRectInWindow(window);
-  const SDL_Rect clientOnScreen{at.x + client.left, at.y + client.top, client.right - client.left,
-                                client.bottom - client.top};
+  RECT clientOnScreen = ClientRectInWindow(window);
+  OffsetRect(&clientOnScreen, at.x, at.y);
+  const SDL_Rect clientPixels = ScaledRect(clientOnScreen, scale);
   SDL_Rect childClip;
-  if (SDL_IntersectRect(&clip, &clientOnScreen, &childClip) != SDL_TRUE) return;
+  if (SDL_IntersectRect(&clip, &clientPixels, &childClip) != SDL_TRUE) return;
   for (Window* child : window->children) {
     BlitTree(child, screen,
-             POINT{clientOnScreen.x + child->rect.left, clientOnScreen.y + child->rect.top},
-             childClip);
+             POINT{clientOnScreen.left + child->rect.left, clientOnScreen.top + child->rect.top},
+             childClip, scale);
   }
 }
 
@@ -233,7 +218,7 @@ void ResizeHostWindow() {
   Host& host = TheHost();
   const SIZE screen = ScreenSize();
   if (host.screen != nullptr) SDL_FreeSurface(host.screen);
-  host.screen = CreateSurface(screen.cx, screen.cy);
+  host.screen = CreateSurface(screen.cx * host.scale, screen.cy * host.scale);
   if (host.window != nullptr) {
     SDL_SetWindowSize(host.window, screen.cx * host.scale, screen.cy * host.scale);
   }
@@ -300,7 +285,7 @@ bool HostInit() {
     return false;
   }
   host.wakeEvent = SDL_RegisterEvents(1);
-  host.screen = CreateSurface(screen.cx, screen.cy);
+  host.screen = CreateSurface(screen.cx * host.scale, screen.cy * host.scale);
   host.shown = false;
   host.error.clear();
   host.up = true;
@@ -339,6 +324,11 @@ int HostScale() {
   return TheHost().scale;
 }
 
+int DrawingScale() {
+  const Host& host = TheHost();
+  return host.up ? host.scale : 1;
+}
+
 bool HostIsLandscape() {
   const SIZE screen = ScreenSize();
   return screen.cx > screen.cy;
@@ -367,16 +357,18 @@ void SetHostTitle(const std::wstring& title) {
 
 SDL_Surface* ComposeScreen() {
   Host& host = TheHost();
+  const int scale = DrawingScale();
   const SIZE size = ScreenSize();
-  if (host.screen == nullptr || host.screen->w != size.cx || host.screen->h != size.cy) {
+  if (host.screen == nullptr || host.screen->w != size.cx * scale ||
+      host.screen->h != size.cy * scale) {
     if (host.screen != nullptr) SDL_FreeSurface(host.screen);
-    host.screen = CreateSurface(size.cx, size.cy);
+    host.screen = CreateSurface(size.cx * scale, size.cy * scale);
   }
   if (host.screen == nullptr) return nullptr;
   SDL_FillRect(host.screen, nullptr, SDL_MapRGB(host.screen->format, 0, 0, 0));
   const SDL_Rect whole{0, 0, host.screen->w, host.screen->h};
   for (Window* window : TopLevelWindows()) {
-    BlitTree(window, host.screen, POINT{window->rect.left, window->rect.top}, whole);
+    BlitTree(window, host.screen, POINT{window->rect.left, window->rect.top}, whole, scale);
   }
   SDL_SetClipRect(host.screen, nullptr);
   return host.screen;
@@ -394,7 +386,12 @@ void HostPresent() {
   SDL_Surface* composed = ComposeScreen();
   SDL_Surface* target = SDL_GetWindowSurface(host.window);
   if (composed == nullptr || target == nullptr) return;
-  SDL_BlitScaled(composed, nullptr, target, nullptr);
+  // The screen is drawn at the window's resolution: shown 1:1.
+  if (composed->w == target->w && composed->h == target->h) {
+    SDL_BlitSurface(composed, nullptr, target, nullptr);
+  } else {
+    SDL_BlitScaled(composed, nullptr, target, nullptr);
+  }
   SDL_UpdateWindowSurface(host.window);
 }
 
@@ -417,6 +414,7 @@ ScreenImage HostCaptureScreen() {
   if (screen == nullptr) return image;
   image.width = screen->w;
   image.height = screen->h;
+  image.scale = DrawingScale();
   image.rgb.resize(static_cast<size_t>(image.width * image.height * 3));
   for (int y = 0; y < image.height; ++y) {
     const auto* row = reinterpret_cast<const Uint32*>(static_cast<const uint8_t*>(screen->pixels) +

@@ -1,14 +1,14 @@
 // The host side of the window system: the one SDL window that shows the emulated screen,
-// scaled by a whole factor with nearest-neighbour, its input mapped back to the screen, the
-// layer's own rotation key, and what tests need to look at and drive the screen.
+// drawn at a whole scale (every logical pixel is scale × scale of the display's, shown 1:1),
+// its input mapped back to the screen, the layer's own rotation key, and what tests need to
+// look at and drive the screen.
 //
 // Threads: user-interface thread only.
 //
 // Start: the host window comes up with the first top-level window, or earlier with HostInit.
 // Before that, the queue and timers work without any video (the program's static
-// construction sets a timer before main). The scale comes from PULSEWELL_SCALE=N when set
-// (N ≥ 1), otherwise it is the largest whole factor whose window fits in 85 % of the display's
-// usable bounds, at least 1. SDL_VIDEODRIVER=offscreen works (tests).
+// construction sets a timer before main). The scale is chosen when the host comes up, from
+// PULSEWELL_SCALE or the display (scale_choice.h). SDL_VIDEODRIVER=offscreen works (tests).
 //
 // Input: a press, drag and release of the left mouse button (or a touch) are the stylus;
 // keys go to the focus window as WM_KEYDOWN/WM_KEYUP (TranslateMessage adds WM_CHAR).
@@ -45,10 +45,12 @@ bool HostIsLandscape();
 // What Ctrl+R does.
 void HostRotateScreen();
 
-// The composed emulated screen as tightly packed 8-bit RGB rows, top row first.
+// The composed emulated screen as tightly packed 8-bit RGB rows, top row first, in the
+// display's pixels (`scale` to each logical pixel, each way).
 struct ScreenImage {
   int width = 0;
   int height = 0;
+  int scale = 1;
   std::vector<uint8_t> rgb;
   // 0x00BBGGRR of one pixel, CLR_INVALID-like 0xFFFFFFFF outside.
   uint32_t Pixel(int x, int y) const;

@@ -4,8 +4,7 @@
 
 #include "app/main_window.h"
 #include "app/resource_ids.h"
-#include "platform/host/idle_inhibit.h"
-#include "platform/host/single_instance.h"
+#include "platform/host/desktop.h"
 #include "platform/system/system.h"
 #include "platform/ui/resource.h"
 #include "platform/ui/window.h"

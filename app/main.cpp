@@ -6,7 +6,7 @@
 
 #include "app/application.h"
 #include "app/resources.h"
-#include "platform/host/host.h"
+#include "platform/host/desktop.h"
 #include "platform/ui/resource.h"
 #include "platform/ui/window.h"
 

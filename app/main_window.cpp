@@ -9,7 +9,7 @@
 #include "app/application.h"
 #include "app/help_dialog.h"
 #include "app/resource_ids.h"
-#include "platform/host/single_instance.h"
+#include "platform/host/desktop.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/gdi.h"

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/host/host.h"
+#include "platform/ui/screen_host.h"
 
 namespace pulsewell::platform {
 namespace {

@@ -1,5 +1,6 @@
 // Internal: the window system's objects and the services its pieces share (window tree,
-// update regions, device contexts, fonts, non-client parts, host). Not for the program's use.
+// update regions, device contexts, fonts, non-client parts, the screen and its host). Not for
+// the program's use.
 //
 // Locking: RegistryLock() guards the set of live windows and every window's update region,
 // pending erase and client size, which InvalidateRect touches from any thread. It is never
@@ -15,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/host.h"
 #include "platform/message/message.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/gdi.h"
 #include "platform/ui/resource.h"
+#include "platform/ui/screen_host.h"
 #include "platform/ui/window.h"
 
 namespace pulsewell::platform {
@@ -30,9 +31,8 @@ inline constexpr Uint32 kPixelFormat = SDL_PIXELFORMAT_XRGB8888;
 
 // Everything the program sees is in logical pixels (the emulated screen's); surfaces hold
 // `scale` × `scale` pixels for each logical one, so drawing happens at the display's
-// resolution. Windows and the screen use DrawingScale(); bitmaps and icons keep the scale
-// they were made at, and copies between scales are resampled smoothly.
-int DrawingScale();  // the host's scale while it is up, else 1 (host.cpp)
+// resolution. Windows and the screen use DrawingScale() (screen_host.h); bitmaps and icons
+// keep the scale they were made at, and copies between scales are resampled smoothly.
 
 inline constexpr int kScrollBarWidth = 13;
 inline constexpr int kCaptionHeight = 26;
@@ -167,9 +167,12 @@ struct Icon {
 
 // Registry of windows (window.cpp).
 std::mutex& RegistryLock();
-bool IsLiveWindow(HWND window);                 // takes the lock
-const std::vector<Window*>& TopLevelWindows();  // back to front; user-interface thread
-HWND MainWindow();
+bool IsLiveWindow(HWND window);  // takes the lock
+bool IsLiveWindowLocked(HWND window);
+const std::vector<Window*>& LiveWindowsLocked();  // creation order
+const std::vector<Window*>& TopLevelWindows();    // back to front; user-interface thread
+// The first top-level window still alive: the program's main window.
+HWND FirstTopLevelWindow();
 // Origin and size of the client area inside the window's surface.
 RECT ClientRectInWindow(const Window* window);
 // The window's rectangle on the screen.
@@ -182,11 +185,20 @@ WindowPart HitPart(const Window* window, POINT screenPoint);
 // The deepest visible window under a screen point and the part hit there.
 HWND WindowFromScreenPoint(POINT screenPoint, WindowPart* part);
 bool IsDescendantOf(const Window* window, const Window* ancestor);
-void MarkScreenDirty();
-bool TakeScreenDirty();
-void ResizeForRotation();  // sizes full-screen windows to the screen, sends WM_SETTINGCHANGE
-SIZE ScreenSize();
-void SetScreenSize(SIZE size);
+
+// Update regions (update_region.cpp).
+void InvalidateWhole(Window* window, bool erase);
+// Fills a WM_PAINT for a shown window (matching `filter` when not null) with an update
+// region; false when there is none.
+bool NextPaint(HWND filter, MSG* message);
+
+// The screen's host (screen.cpp): what the host installed, or nothing (false, no effect).
+bool StartScreenHost();
+void ShowScreenHost();
+void SetScreenHostTitle(const std::wstring& title);
+
+// Input routing (input_routing.cpp): forgets the window the stylus pressed.
+void ForgetStylusPress();
 
 // Built-in classes (controls.cpp registers them on first use).
 void EnsureBuiltInClasses();
@@ -248,20 +260,7 @@ int AverageLetterWidth(FontFace* face);
 HFONT CreatePointSizeFont(const std::wstring& faceName, int points, int weight);
 std::string ToUtf8(const wchar_t* text, int length);
 
-// Lets the message loop paint, call procedures and wait in the host (window.cpp).
-void InstallWindowSystemHooks();
-
 // The registered size of a resource whose bytes start at `bytes`; 0 if none (resource.cpp).
 size_t RegisteredSizeOf(const void* bytes);
-
-// Host (host.cpp).
-bool EnsureHost();
-void HostPumpInput();
-void HostPresent();
-void HostWait(int timeoutMs);
-void HostWake();  // any thread
-void ShowHostWindow();
-void SetHostTitle(const std::wstring& title);
-SDL_Surface* ComposeScreen();  // owned by the host
 
 }  // namespace pulsewell::platform

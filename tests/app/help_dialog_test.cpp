@@ -14,6 +14,7 @@
 #include "app/main_window.h"
 #include "app/resource_ids.h"
 #include "platform/host/host.h"
+#include "platform/host/testing/host_driver.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/gdi.h"

@@ -4,8 +4,7 @@
 
 #include "app/main_window.h"
 #include "app/resource_ids.h"
-#include "platform/host/idle_inhibit.h"
-#include "platform/host/single_instance.h"
+#include "platform/host/desktop.h"
 #include "platform/system/system.h"
 #include "platform/ui/resource.h"
 #include "platform/ui/window.h"
@@ -50,13 +49,6 @@ Worker keepAwakeThread;
 Worker audioThread;
 Worker sequencerThread;
 Worker repaintThread;
-
-// The status row's three fields, in the order they are invalidated.
-constexpr platform::RECT kStatusRects[] = {
-    {180, 190, 230, 215},  // volume
-    {25, 190, 75, 215},    // elapsed time
-    {85, 190, 155, 215},   // beat frequency
-};
 
 void CreateWorker(Worker& worker, platform::ThreadProc proc, void* argument) {
   worker.handle = platform::CreateThread(proc, argument, &worker.id);
@@ -119,10 +111,7 @@ uint32_t RepaintThreadProc(void*) {
   for (;;) {
     platform::Sleep(kRepaintIntervalMs);
     if (platform::QuitRequested()) return 0;
-    if (platform::HWND window = MainWindow()) {
-      for (const platform::RECT& rect : kStatusRects)
-        platform::InvalidateRect(window, &rect, false);
-    }
+    InvalidateStatusFields();
   }
 }
 

@@ -9,7 +9,7 @@
 #include "app/application.h"
 #include "app/help_dialog.h"
 #include "app/resource_ids.h"
-#include "platform/host/single_instance.h"
+#include "platform/host/desktop.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/gdi.h"
@@ -245,6 +245,13 @@ HINSTANCE ProgramInstance() {
 }
 HWND MainWindow() {
   return mainWindow.load();
+}
+
+void InvalidateStatusFields() {
+  HWND window = mainWindow.load();
+  if (window == nullptr) return;
+  for (const RECT* rect : {&kVolumeRect, &kTimeRect, &kBeatRect})
+    InvalidateRect(window, rect, false);
 }
 int PlayShowsPause() {
   return playShowsPause.load();

@@ -14,6 +14,7 @@
 #include "app/resources.h"
 #include "platform/host/host.h"
 #include "platform/host/single_instance.h"
+#include "platform/host/testing/host_driver.h"
 #include "platform/system/system.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/resource.h"

@@ -1,6 +1,7 @@
 // pulsewell-artwork OUTDIR: draws the program's skin, button strips and icon and writes them
 // as the files app/ embeds (skin_137.bmp, play_strip_138.bmp, transport_strip_139.bmp,
-// help_strip_142.bmp, icon_101.ico) and the desktop icon (pulsewell.png). Deterministic: the same
+// help_strip_142.bmp, icon_101.ico) and the desktop icons (pulsewell.png at 72 px,
+// pulsewell_48.png, pulsewell_128.png, pulsewell_256.png). Deterministic: the same
 // fonts give the same bytes.
 //
 // The skin and the strips are also drawn at 2x, 3x and 4x from the same shapes (text at the
@@ -241,21 +242,24 @@ Canvas Strip(const std::vector<Canvas>& images) {
   return strip;
 }
 
-// The program icon: night-blue tile with the two waves crossing at its heart. Drawn over
-// black; `coverage` receives the tile's coverage per pixel (its alpha).
-Canvas DrawIcon(std::vector<float>* coverage) {
-  Canvas icon(72, 72);
-  const Shape tile = RoundedRect(2, 2, 70, 70, 15);
-  icon.Fill(tile, VerticalGradient(2, 70, Rgb(18, 48, 112), Rgb(3, 10, 32)));
-  icon.Glow(Circle(36, 36, 4), Rgb(0, 98, 195), 30, 0.55f);
-  icon.Fill(SineWave(6, 66, 36, 11, 40, 0.0f, 2.6f), Solid(kCyan));
-  icon.Fill(SineWave(6, 66, 36, 11, 46, 0.9f, 2.6f), Solid(kViolet), 0.9f);
-  icon.Fill([tile](float x, float y) { return std::fabs(tile(x, y) + 0.75f) - 0.75f; },
-            VerticalGradient(2, 70, Mix(kPanel, kCyan, 0.4f), Rgb(0, 40, 96)));
-  coverage->assign(72 * 72, 0.0f);
-  for (int y = 0; y < 72; ++y)
-    for (int x = 0; x < 72; ++x)
-      (*coverage)[y * 72 + x] = std::clamp(0.5f - tile(x + 0.5f, y + 0.5f), 0.0f, 1.0f);
+// The program icon: night-blue tile with the two waves crossing at its heart, laid out on a
+// 72-unit grid and drawn from its shapes at `size` pixels (never enlarged from a smaller
+// bitmap). Drawn over black; `coverage` receives the tile's coverage per pixel (its alpha).
+Canvas DrawIcon(int size, std::vector<float>* coverage) {
+  const float k = size / 72.0f;
+  Canvas icon(size, size);
+  const Shape tile = RoundedRect(2 * k, 2 * k, 70 * k, 70 * k, 15 * k);
+  icon.Fill(tile, VerticalGradient(2 * k, 70 * k, Rgb(18, 48, 112), Rgb(3, 10, 32)));
+  icon.Glow(Circle(36 * k, 36 * k, 4 * k), Rgb(0, 98, 195), 30 * k, 0.55f);
+  icon.Fill(SineWave(6 * k, 66 * k, 36 * k, 11 * k, 40 * k, 0.0f, 2.6f * k), Solid(kCyan));
+  icon.Fill(SineWave(6 * k, 66 * k, 36 * k, 11 * k, 46 * k, 0.9f, 2.6f * k), Solid(kViolet), 0.9f);
+  const float rim = 0.75f * k;
+  icon.Fill([tile, rim](float x, float y) { return std::fabs(tile(x, y) + rim) - rim; },
+            VerticalGradient(2 * k, 70 * k, Mix(kPanel, kCyan, 0.4f), Rgb(0, 40, 96)));
+  coverage->assign(size * size, 0.0f);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x)
+      (*coverage)[y * size + x] = std::clamp(0.5f - tile(x + 0.5f, y + 0.5f), 0.0f, 1.0f);
   return icon;
 }
 
@@ -295,6 +299,14 @@ bool WriteSkinAndStrips(const std::string& dir, int scale) {
          Write(dir, ScaledName("help_strip_142", scale).c_str(), EncodeBmp24(help));
 }
 
+// The desktop icon at `size` px as its PNG file in `dir` (pulsewell_48.png).
+bool WriteDesktopIcon(const std::string& dir, int size) {
+  std::vector<float> coverage;
+  const Canvas icon = DrawIcon(size, &coverage);
+  const std::string name = "pulsewell_" + std::to_string(size) + ".png";
+  return Write(dir, name.c_str(), EncodePngPremultiplied(icon, coverage));
+}
+
 }  // namespace
 }  // namespace pulsewell::artwork
 
@@ -314,11 +326,12 @@ int main(int argc, char** argv) {
   for (int scale = 1; scale <= kLargestScale && ok; ++scale) ok = WriteSkinAndStrips(dir, scale);
 
   std::vector<float> iconCoverage;
-  const Canvas icon = DrawIcon(&iconCoverage);
+  const Canvas icon = DrawIcon(72, &iconCoverage);
   std::vector<bool> iconMask;
   for (float a : iconCoverage) iconMask.push_back(a < 0.5f);
 
   ok = ok && Write(dir, "icon_101.ico", EncodeIco8(Quantise(icon, 256), 72, 72, iconMask)) &&
-       Write(dir, "pulsewell.png", EncodePngPremultiplied(icon, iconCoverage));
+       Write(dir, "pulsewell.png", EncodePngPremultiplied(icon, iconCoverage)) &&
+       WriteDesktopIcon(dir, 48) && WriteDesktopIcon(dir, 128) && WriteDesktopIcon(dir, 256);
   return ok ? 0 : 1;
 }

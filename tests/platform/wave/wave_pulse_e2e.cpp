@@ -58,5 +58,49 @@ TEST(SdlSinkThroughPulseAudio, EachEarCarriesItsOwnFrequency) {
   EXPECT_GT(ToneAmplitude(steady, 0, 441.0), 0.4);
 }
 
+// A counting signal names each frame by its value, so the first frame that reaches the
+// monitor says how many were lost before it.
+std::vector<int16_t> CountingFrames(size_t frames) {
+  return StereoFrames(frames, [](size_t i, int c) {
+    return static_cast<int16_t>(c == 0 ? 1 + i % 30000 : -1 - static_cast<int>(i % 30000));
+  });
+}
+
+TEST(SdlSinkThroughPulseAudio, TheFirstFrameQueuedIsTheFirstFrameHeard) {
+  std::string why;
+  const std::string monitor = PulseMonitorFromEnvironment(&why);
+  ASSERT_FALSE(monitor.empty()) << why;
+  setenv("PULSEWELL_AUDIO", "sdl", 1);
+  setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+  PulseRecorder recorder;
+  ASSERT_TRUE(recorder.Start(monitor, &why)) << why;
+  while (recorder.FramesRecorded() < 4410) Sleep(10);
+
+  std::vector<int16_t> counting = CountingFrames(22050);
+  Completions completions;
+  HWAVEOUT device = Open(kCdFormat, &completions);
+  ASSERT_NE(device, nullptr) << LastWaveOutputError();
+  for (int run = 0; run < 3; ++run) {
+    WAVEHDR header = Header(counting.data(), counting.size() * sizeof(int16_t));
+    Queue(device, &header);
+    ASSERT_TRUE(completions.WaitForDone(run + 1));
+    const size_t before = recorder.FramesRecorded();
+    while (recorder.FramesRecorded() < before + 44100) Sleep(10);  // the sink rests again
+  }
+  const std::vector<int16_t> recorded = recorder.Stop();
+  waveOutClose(device);
+  ShutdownWaveOutput();
+  size_t i = 0;
+  for (int run = 0; run < 3; ++run) {
+    while (i < recorded.size() / 2 && recorded[2 * i] == 0) ++i;
+    ASSERT_LT(i, recorded.size() / 2) << "run " << run << " was not heard";
+    EXPECT_EQ(recorded[2 * i], 1) << "run " << run << " lost its first frames";
+    size_t end = i;
+    while (end < recorded.size() / 2 && recorded[2 * end] != 0) ++end;
+    EXPECT_EQ(end - i, counting.size() / 2) << "run " << run;
+    i = end;
+  }
+}
+
 }  // namespace
 }  // namespace pulsewell::platform::test

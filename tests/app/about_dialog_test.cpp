@@ -13,6 +13,7 @@
 #include "platform/host/host.h"
 #include "platform/host/testing/host_driver.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/dialog_template.h"
 #include "platform/ui/gdi.h"
 #include "platform/ui/resource.h"
 #include "platform/ui/window.h"

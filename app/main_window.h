@@ -42,6 +42,11 @@ bool CreateMainWindow(platform::HINSTANCE instance, int showCommand);
 platform::LRESULT MainWindowProc(platform::HWND window, platform::UINT message,
                                  platform::WPARAM wParam, platform::LPARAM lParam);
 
+// Where the preset's description is drawn, word-wrapped and cut at the bottom, and its font
+// (null before CreateMainWindow). User-interface thread.
+inline constexpr platform::RECT kDescriptionRect{20, 40, 225, 130};
+platform::HFONT DescriptionFont();
+
 // Puts the play button back to its play look and has it redrawn. Any thread.
 void ResetPlayButton();
 

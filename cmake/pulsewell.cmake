@@ -1,6 +1,7 @@
 # Helpers shared by the layers' CMake files.
 
-# pw_add_layer(NAME DIR LIBS...): a static library of every .cpp in DIR (not recursing).
+# pw_add_layer(NAME SOURCES files... LIBS libs...): a static library of the sources, linked
+# publicly with LIBS; the tree's root is its include path.
 function(pw_add_layer name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
@@ -48,11 +49,6 @@ endfunction()
 # pw_add_globbed_layer(NAME LIBS...): a layer library of every .cpp in the calling folder.
 function(pw_add_globbed_layer name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  if(NOT sources)  # a layer whose code has not landed yet
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
-    return()
-  endif()
   pw_add_layer(${name} SOURCES ${sources} LIBS ${ARGN})
 endfunction()
 

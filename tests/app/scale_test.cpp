@@ -31,6 +31,9 @@ using namespace pulsewell::platform;
 class PlayerAtScale {
  public:
   explicit PlayerAtScale(int scale) {
+    // Many lives in one process: the offscreen display, so that no display server's limits
+    // on connections apply.
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("PULSEWELL_SCALE", std::to_string(scale).c_str(), 1);
     ok = !runtime.Path().empty() && HostInit() && HostScale() == scale;
     RegisterResources(GetModuleHandle(nullptr));
@@ -130,7 +133,8 @@ double MeanDifferenceReduced(const ScreenImage& fine, const ScreenImage& coarse,
       for (int c = 0; c < 3; ++c) {
         int sum = 0;
         for (int fy = 0; fy < scale; ++fy) {
-          for (int fx = 0; fx < scale; ++fx) sum += Channel(fine, x * scale + fx, y * scale + fy, c);
+          for (int fx = 0; fx < scale; ++fx)
+            sum += Channel(fine, x * scale + fx, y * scale + fy, c);
         }
         total += std::abs(static_cast<double>(sum) / (scale * scale) -
                           Channel(coarse, x - dx, y - dy, c));
@@ -153,7 +157,8 @@ TEST(DrawnAtScale, EveryScreenIsDrawnFinerAndShowsTheSameAsAtScaleOne) {
           double(DifferingFromEnlarged(fine, coarse, scale)) / (fine.width * fine.height);
       const double reduced = MeanDifferenceReduced(fine, coarse, scale, 0, 0);
       double nearestMoved = 255;
-      for (const auto [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+      for (const auto [dx, dy] :
+           {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
         nearestMoved = std::min(nearestMoved, MeanDifferenceReduced(fine, coarse, scale, dx, dy));
       }
       // Text edges and artwork carry detail of their own...

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/main_window.h"
+#include "app/media_controls.h"
 #include "app/resource_ids.h"
 #include "platform/host/desktop.h"
 #include "platform/system/system.h"
@@ -125,6 +126,7 @@ int32_t RunApplication(platform::HINSTANCE instance, platform::HINSTANCE, const 
   platform::HACCEL accelerators =
       platform::LoadAccelerators(instance, platform::MAKEINTRESOURCE(kIdrAccelerators));
   platform::InstallIdleInhibit();
+  StartMediaControls();
   StartWorkerThreads();
   CreateWorker(repaintThread, RepaintThreadProc, nullptr);
   platform::SetThreadPriority(audioThread.handle, platform::THREAD_PRIORITY_NORMAL);
@@ -132,6 +134,7 @@ int32_t RunApplication(platform::HINSTANCE instance, platform::HINSTANCE, const 
   const int32_t exitCode = RunMessageLoop(accelerators);
 
   StopWorkerThreads();
+  StopMediaControls();
   platform::RemoveIdleInhibit();
   platform::CloseInstanceLock();
   return exitCode;

@@ -1,9 +1,11 @@
 #include "app/application.h"
 
+#include <cstdio>
+
 #include "app/main_window.h"
+#include "app/media_controls.h"
 #include "app/resource_ids.h"
-#include "platform/host/idle_inhibit.h"
-#include "platform/host/single_instance.h"
+#include "platform/host/desktop.h"
 #include "platform/system/system.h"
 #include "platform/ui/resource.h"
 #include "platform/ui/window.h"
@@ -31,6 +33,11 @@ CueBank& ProgramCues() {
   return programCues;
 }
 
+void ReportLeftOutCues() {
+  const std::string& warning = programPlayer.CueWarning();
+  if (!warning.empty()) std::fprintf(stderr, "pulsewell: %s\n", warning.c_str());
+}
+
 namespace {
 
 using platform::HANDLE_THREAD;
@@ -43,13 +50,6 @@ Worker keepAwakeThread;
 Worker audioThread;
 Worker sequencerThread;
 Worker repaintThread;
-
-// The status row's three fields, in the order they are invalidated.
-constexpr platform::RECT kStatusRects[] = {
-    {180, 190, 230, 215},  // volume
-    {25, 190, 75, 215},    // elapsed time
-    {85, 190, 155, 215},   // beat frequency
-};
 
 void CreateWorker(Worker& worker, platform::ThreadProc proc, void* argument) {
   worker.handle = platform::CreateThread(proc, argument, &worker.id);
@@ -112,10 +112,7 @@ uint32_t RepaintThreadProc(void*) {
   for (;;) {
     platform::Sleep(kRepaintIntervalMs);
     if (platform::QuitRequested()) return 0;
-    if (platform::HWND window = MainWindow()) {
-      for (const platform::RECT& rect : kStatusRects)
-        platform::InvalidateRect(window, &rect, false);
-    }
+    InvalidateStatusFields();
   }
 }
 
@@ -125,9 +122,11 @@ int32_t RunApplication(platform::HINSTANCE instance, platform::HINSTANCE, const 
     platform::CloseInstanceLock();
     return 0;
   }
+  ReportLeftOutCues();
   platform::HACCEL accelerators =
       platform::LoadAccelerators(instance, platform::MAKEINTRESOURCE(kIdrAccelerators));
   platform::InstallIdleInhibit();
+  StartMediaControls();
   StartWorkerThreads();
   CreateWorker(repaintThread, RepaintThreadProc, nullptr);
   platform::SetThreadPriority(audioThread.handle, platform::THREAD_PRIORITY_NORMAL);
@@ -135,6 +134,7 @@ int32_t RunApplication(platform::HINSTANCE instance, platform::HINSTANCE, const 
   const int32_t exitCode = RunMessageLoop(accelerators);
 
   StopWorkerThreads();
+  StopMediaControls();
   platform::RemoveIdleInhibit();
   platform::CloseInstanceLock();
   return exitCode;

@@ -19,6 +19,9 @@ namespace pulsewell {
 SequencePlayer& ProgramPlayer();
 ToneGenerator& ProgramGenerator();
 CueBank& ProgramCues();
+// Writes the player's cue warning, if its latest preset load left a sample out, to standard
+// error. User-interface thread, after each preset load.
+void ReportLeftOutCues();
 
 // The entry function: creates the main window, the worker threads and runs the message loop.
 // Returns the quit message's code (0), or 0 at once when CreateMainWindow fails. A thread that

@@ -9,47 +9,14 @@
 namespace pulsewell {
 namespace {
 
-constexpr uint16_t kStaticClass = 0x0082;
+using platform::DialogTemplate;
+using platform::DialogTemplateItem;
+using platform::DialogTemplateName;
+using platform::WriteDialogTemplate;
+
 constexpr uint16_t kIdAboutIcon = 201;
 constexpr uint16_t kIdAboutVersion = 202;
 constexpr uint16_t kIdAboutNotice = 203;
-
-class TemplateBytes {
- public:
-  void Word(uint16_t value) {
-    bytes.push_back(static_cast<uint8_t>(value & 0xFF));
-    bytes.push_back(static_cast<uint8_t>(value >> 8));
-  }
-  void DoubleWord(uint32_t value) {
-    Word(static_cast<uint16_t>(value & 0xFFFF));
-    Word(static_cast<uint16_t>(value >> 16));
-  }
-  void Name(const DialogTemplateName& name) {
-    switch (name.kind) {
-      case DialogTemplateName::Kind::kEmpty:
-        Word(0);
-        break;
-      case DialogTemplateName::Kind::kOrdinal:
-        Word(0xFFFF);
-        Word(name.ordinal);
-        break;
-      case DialogTemplateName::Kind::kString:
-        for (char16_t c : name.text) Word(static_cast<uint16_t>(c));
-        Word(0);
-        break;
-    }
-  }
-  void AlignToDoubleWord() {
-    while (bytes.size() % 4 != 0) bytes.push_back(0);
-  }
-  void Append(const std::vector<uint8_t>& more) {
-    bytes.insert(bytes.end(), more.begin(), more.end());
-  }
-  std::vector<uint8_t> Take() { return std::move(bytes); }
-
- private:
-  std::vector<uint8_t> bytes;
-};
 
 DialogTemplateItem StaticItem(uint16_t id, uint32_t style, int16_t x, int16_t y, int16_t cx,
                               int16_t cy, DialogTemplateName title) {
@@ -60,7 +27,7 @@ DialogTemplateItem StaticItem(uint16_t id, uint32_t style, int16_t x, int16_t y,
   item.cx = cx;
   item.cy = cy;
   item.id = id;
-  item.className = DialogTemplateName::Ordinal(kStaticClass);
+  item.className = DialogTemplateName::Ordinal(platform::kStaticClassOrdinal);
   item.title = std::move(title);
   return item;
 }
@@ -95,33 +62,6 @@ DialogTemplate AboutTemplate(const AboutPlacement& at) {
 }
 
 }  // namespace
-
-std::vector<uint8_t> WriteDialogTemplate(const DialogTemplate& dialog) {
-  TemplateBytes out;
-  out.DoubleWord(dialog.style);
-  out.DoubleWord(dialog.exStyle);
-  out.Word(static_cast<uint16_t>(dialog.items.size()));
-  for (int16_t v : {dialog.x, dialog.y, dialog.cx, dialog.cy}) out.Word(static_cast<uint16_t>(v));
-  out.Name(dialog.menu);
-  out.Name(dialog.className);
-  out.Name(dialog.caption);
-  if (dialog.style & platform::DS_SETFONT) {
-    out.Word(dialog.pointSize);
-    out.Name(dialog.faceName);
-  }
-  for (const DialogTemplateItem& item : dialog.items) {
-    out.AlignToDoubleWord();
-    out.DoubleWord(item.style);
-    out.DoubleWord(item.exStyle);
-    for (int16_t v : {item.x, item.y, item.cx, item.cy}) out.Word(static_cast<uint16_t>(v));
-    out.Word(item.id);
-    out.Name(item.className);
-    out.Name(item.title);
-    out.Word(item.creationData.empty() ? 0 : static_cast<uint16_t>(2 + item.creationData.size()));
-    out.Append(item.creationData);
-  }
-  return out.Take();
-}
 
 DialogTemplate AboutPortraitTemplate() {
   using namespace pulsewell::platform;

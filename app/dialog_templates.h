@@ -3,22 +3,14 @@
 // RegisterDialogTemplates once, on the user-interface thread, before any dialog is opened.
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
-#include "app/dialog_layout.h"
 #include "platform/message/types.h"
+#include "platform/ui/dialog_template.h"
 
 namespace pulsewell {
 
-// Serialises a template: header, name-or-ordinal fields, the font block when the style has
-// DS_SETFONT, and each item on a 4-byte boundary with its creation-data size word. The item
-// count comes from `dialog.items`. ReadDialogTemplate reads back what this writes.
-std::vector<uint8_t> WriteDialogTemplate(const DialogTemplate& dialog);
-
-DialogTemplate AboutPortraitTemplate();   // 105
-DialogTemplate AboutLandscapeTemplate();  // 106
-DialogTemplate HelpTemplate();            // 143
+platform::DialogTemplate AboutPortraitTemplate();   // 105
+platform::DialogTemplate AboutLandscapeTemplate();  // 106
+platform::DialogTemplate HelpTemplate();            // 143
 
 // Adds the three templates to the instance's dialog resources.
 void RegisterDialogTemplates(platform::HINSTANCE instance);

@@ -1,5 +1,6 @@
 #include "audio/cue_bank.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <new>
 #include <string>
@@ -39,28 +40,63 @@ void UnprepareHeaders(platform::HWAVEOUT device, platform::WAVEHDR* header) {
   }
 }
 
+// "m:ss", or "h:mm:ss" from an hour on.
+std::string CueClock(int32_t seconds) {
+  char text[32];
+  if (seconds >= 3600) {
+    std::snprintf(text, sizeof text, "%d:%02d:%02d", seconds / 3600, seconds / 60 % 60,
+                  seconds % 60);
+  } else {
+    std::snprintf(text, sizeof text, "%d:%02d", seconds / 60, seconds % 60);
+  }
+  return text;
+}
+
 }  // namespace
 
-void CueBank::LoadCues(const Preset& preset) {
+std::string CueLeftOutWarning(const Preset& preset, const CueLeftOut& leftOut) {
+  if (leftOut.cue < 0 || preset.cues == nullptr) return {};
+  std::string times;
+  int count = 0;
+  for (int k = leftOut.cue; k < CueBank::kSlots && k < kCueSlots; ++k) {
+    if (preset.cues[k].startSeconds == kCueEndMarker) break;
+    times += (count++ > 0 ? ", " : "") + CueClock(preset.cues[k].startSeconds);
+  }
+  return "warning: cue sample '" + leftOut.path + "' left out (" + leftOut.reason + "): the " +
+         (count > 1 ? "cues at " + times + " stay" : "cue at " + times + " stays") + " silent";
+}
+
+CueLeftOut CueBank::LoadCues(const Preset& preset) {
   std::lock_guard operation(operationLock);
   for (CueSlot& slot : slots) ReleaseSlot(slot);
-  if (preset.cues == nullptr) return;
+  CueLeftOut leftOut;
+  if (preset.cues == nullptr) return leftOut;
   for (int k = 0; k < kSlots && k < kCueSlots; ++k) {
     const CueDef& cue = preset.cues[k];
     if (cue.startSeconds == kCueEndMarker) break;
-    if (!LoadSlot(slots[k], cue, preset)) break;  // later cues stay silent
+    if (!LoadSlot(slots[k], cue, preset, leftOut)) {  // later cues stay silent
+      leftOut.cue = k;
+      break;
+    }
   }
+  return leftOut;
 }
 
-bool CueBank::LoadSlot(CueSlot& slot, const CueDef& cue, const Preset& preset) {
-  if (cue.fileName == nullptr) return false;
+bool CueBank::LoadSlot(CueSlot& slot, const CueDef& cue, const Preset& preset,
+                       CueLeftOut& leftOut) {
+  if (cue.fileName == nullptr) {
+    leftOut.reason = "no file name";
+    return false;
+  }
   // A name with a directory part (the first cue's, resolved when the preset was built) is
   // used as it is; a bare name lies in the preset's sample directory, not the working one.
   const std::string path = std::filesystem::path(cue.fileName).has_parent_path()
                                ? std::string(cue.fileName)
                                : preset.sampleDirectory + cue.fileName;
   CueFile file;
-  if (!ReadCueFile(path.c_str(), file)) return false;
+  leftOut.path = path;
+  if (!ReadCueFile(path.c_str(), file, &leftOut.reason)) return false;
+  leftOut.path.clear();
   slot.data = file.bytes;
   slot.length = static_cast<int32_t>(file.size);
   slot.format = file.layout.format;

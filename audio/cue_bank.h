@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "platform/wave/wave.h"
 #include "presets/preset.h"
@@ -47,6 +48,17 @@ struct CueSlot {
   int32_t headersQueued = 0;  // of `header`, under slotLock
 };
 
+// The cue that loading stopped at, and why; every later cue of the preset is left out with it.
+struct CueLeftOut {
+  int cue = -1;  // index into the preset's cues; -1 when every cue loaded
+  std::string path;
+  std::string reason;  // "No such file or directory", "not a regular file", ...
+};
+
+// The line a user reads about the cues left out of `preset`, "" when none is:
+// "warning: cue sample 'PATH' left out (REASON): the cues at 10:00, 20:00 stay silent".
+std::string CueLeftOutWarning(const Preset& preset, const CueLeftOut& leftOut);
+
 class CueBank {
  public:
   static constexpr int kSlots = 10;
@@ -56,9 +68,10 @@ class CueBank {
   CueBank() = default;
 
   // Stops and releases the previous preset's cues, then reads the preset's cue files into
-  // slots 0.. in order, ending at the first file that cannot be read. Bare names (no directory
-  // part) are opened in the preset's sampleDirectory, other names as given.
-  void LoadCues(const Preset& preset);
+  // slots 0.. in order, ending at the first file that cannot be read, which it returns with
+  // the reason. Bare names (no directory part) are opened in the preset's sampleDirectory,
+  // other names as given.
+  CueLeftOut LoadCues(const Preset& preset);
   // Plays slot `index` `loops` times (n: n plays; 0 and 1: once; -2: once, then idle; other
   // negatives: until StopAll) on a new device at volume 0. Returns 0 when queued.
   platform::MMRESULT StartCue(int index, int32_t loops);
@@ -82,7 +95,7 @@ class CueBank {
  private:
   void RetireDevice(CueSlot& slot);
   void ReleaseSlot(CueSlot& slot);
-  bool LoadSlot(CueSlot& slot, const CueDef& cue, const Preset& preset);
+  bool LoadSlot(CueSlot& slot, const CueDef& cue, const Preset& preset, CueLeftOut& leftOut);
   bool NextPlayFollows(CueSlot& slot, const platform::WAVEHDR& header);
   void HandleDone(platform::HWAVEOUT device, platform::WAVEHDR* header);
 

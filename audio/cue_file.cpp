@@ -1,10 +1,13 @@
 #include "audio/cue_file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <string>
 #include <system_error>
+#include <utility>
 
 namespace pulsewell {
 namespace {
@@ -12,6 +15,8 @@ namespace {
 constexpr size_t kRiffHeaderBytes = 12;  // "RIFF", size, "WAVE"
 constexpr size_t kChunkHeadBytes = 8;    // id, size
 constexpr size_t kPcmFormatBytes = 16;
+constexpr uint16_t kFloatFormatTag = 3;
+static_assert(kMaxCueFileBytes == 64u << 20, "the refusal names the limit");
 
 uint16_t ReadU16(const uint8_t* p) {
   return static_cast<uint16_t>(p[0] | (p[1] << 8));
@@ -26,33 +31,62 @@ bool IdIs(const uint8_t* p, const char (&id)[5]) {
   return std::memcmp(p, id, 4) == 0;
 }
 
-bool ReadPcmFormat(const uint8_t* chunk, size_t chunkSize, platform::WAVEFORMATEX& format) {
-  if (chunkSize < kPcmFormatBytes) return false;
+// The format of the samples, or "" with `reason` set when the device could not play them.
+bool ReadPcmFormat(const uint8_t* chunk, size_t chunkSize, platform::WAVEFORMATEX& format,
+                   std::string& reason) {
+  if (chunkSize < kPcmFormatBytes) {
+    reason = "its format chunk is too short";
+    return false;
+  }
   format.wFormatTag = ReadU16(chunk);
   format.nChannels = ReadU16(chunk + 2);
   format.nSamplesPerSec = ReadU32(chunk + 4);
   format.nBlockAlign = ReadU16(chunk + 12);
   format.wBitsPerSample = ReadU16(chunk + 14);
   format.cbSize = 0;
-  if (format.wFormatTag != platform::WAVE_FORMAT_PCM) return false;
-  if (format.wBitsPerSample != 8 && format.wBitsPerSample != 16) return false;
-  if (format.nChannels != 1 && format.nChannels != 2) return false;
-  if (format.nSamplesPerSec < kMinCueRate || format.nSamplesPerSec > kMaxCueRate) return false;
-  if (format.nBlockAlign != format.nChannels * format.wBitsPerSample / 8) return false;
+  if (format.wFormatTag != platform::WAVE_FORMAT_PCM) {
+    reason = format.wFormatTag == kFloatFormatTag
+                 ? "floating-point samples are not supported"
+                 : "format " + std::to_string(format.wFormatTag) + " is not supported (PCM only)";
+    return false;
+  }
+  if (format.wBitsPerSample != 8 && format.wBitsPerSample != 16) {
+    reason = std::to_string(format.wBitsPerSample) + "-bit samples are not supported";
+    return false;
+  }
+  if (format.nChannels != 1 && format.nChannels != 2) {
+    reason = std::to_string(format.nChannels) + " channels are not supported";
+    return false;
+  }
+  if (format.nSamplesPerSec < kMinCueRate || format.nSamplesPerSec > kMaxCueRate) {
+    reason = "a rate of " + std::to_string(format.nSamplesPerSec) + " Hz is not supported";
+    return false;
+  }
+  if (format.nBlockAlign != format.nChannels * format.wBitsPerSample / 8) {
+    reason = "its block alignment does not match its format";
+    return false;
+  }
   // Derived rather than trusted: editors disagree on it, the device only needs it consistent.
   format.nAvgBytesPerSec = format.nSamplesPerSec * format.nBlockAlign;
   return true;
 }
 
+bool Refuse(std::string* reason, std::string text) {
+  if (reason != nullptr) *reason = std::move(text);
+  return false;
+}
+
 }  // namespace
 
-bool ParseCueFile(const uint8_t* bytes, size_t size, CueLayout& layout) {
-  if (bytes == nullptr || size < kCueHeaderBytes) return false;
-  if (!IdIs(bytes, "RIFF") || !IdIs(bytes + 8, "WAVE")) return false;
+bool ParseCueFile(const uint8_t* bytes, size_t size, CueLayout& layout, std::string* reason) {
+  if (bytes == nullptr || size < kCueHeaderBytes)
+    return Refuse(reason, "shorter than a WAV header");
+  if (!IdIs(bytes, "RIFF") || !IdIs(bytes + 8, "WAVE")) return Refuse(reason, "not a WAV file");
 
   // The RIFF size is ignored: writers that stream often leave it wrong; the image's end rules.
   platform::WAVEFORMATEX format = {};
   bool haveFormat = false;
+  std::string formatReason;
   size_t at = kRiffHeaderBytes;
   while (size - at >= kChunkHeadBytes) {
     const uint8_t* head = bytes + at;
@@ -60,53 +94,62 @@ bool ParseCueFile(const uint8_t* bytes, size_t size, CueLayout& layout) {
     const size_t available = size - bodyAt;
     const size_t declared = ReadU32(head + 4);
     if (IdIs(head, "data")) {
-      if (!haveFormat) return false;
+      if (!haveFormat) return Refuse(reason, "its samples come before their format");
       const size_t length = declared < available ? declared : available;
       layout.format = format;
       layout.dataOffset = bodyAt;
       layout.dataLength = length - length % format.nBlockAlign;
-      return layout.dataLength > 0;
+      return layout.dataLength > 0 || Refuse(reason, "it holds no samples");
     }
-    if (declared > available) return false;  // a chunk before the samples runs off the end
+    // A chunk before the samples runs off the end.
+    if (declared > available) return Refuse(reason, "it is cut short");
     if (IdIs(head, "fmt ")) {
-      if (haveFormat || !ReadPcmFormat(bytes + bodyAt, declared, format)) return false;
+      if (haveFormat) return Refuse(reason, "it has two format chunks");
+      if (!ReadPcmFormat(bytes + bodyAt, declared, format, formatReason)) {
+        return Refuse(reason, formatReason);
+      }
       haveFormat = true;
     }
     const size_t padded = declared + (declared & 1u);  // chunks are word aligned
     if (padded >= available) break;
     at = bodyAt + padded;
   }
-  return false;
+  return Refuse(reason, "it holds no samples");
 }
 
-bool ReadCueFile(const char* path, CueFile& file) {
+bool ReadCueFile(const char* path, CueFile& file, std::string* reason) {
   file = CueFile{};
-  if (path == nullptr) return false;
+  if (path == nullptr) return Refuse(reason, "no file name");
   // Only regular files: opening a FIFO or device would block or never end.
   std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return false;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (error) return Refuse(reason, error.message());
+  if (!std::filesystem::is_regular_file(status)) return Refuse(reason, "not a regular file");
 
   std::FILE* stream = std::fopen(path, "rb");
-  if (stream == nullptr) return false;
+  if (stream == nullptr) return Refuse(reason, std::strerror(errno));
   long end = -1;
   if (std::fseek(stream, 0, SEEK_END) == 0) end = std::ftell(stream);
-  if (end < static_cast<long>(kCueHeaderBytes) || static_cast<size_t>(end) > kMaxCueFileBytes ||
-      std::fseek(stream, 0, SEEK_SET) != 0) {
+  const bool sized = end >= 0 && std::fseek(stream, 0, SEEK_SET) == 0;
+  if (!sized || end < static_cast<long>(kCueHeaderBytes) ||
+      static_cast<size_t>(end) > kMaxCueFileBytes) {
     std::fclose(stream);
-    return false;
+    if (!sized) return Refuse(reason, "its size cannot be read");
+    return Refuse(reason, end < static_cast<long>(kCueHeaderBytes) ? "shorter than a WAV header"
+                                                                   : "larger than 64 MiB");
   }
   const size_t size = static_cast<size_t>(end);
   uint8_t* bytes = new (std::nothrow) uint8_t[size];
   if (bytes == nullptr) {
     std::fclose(stream);
-    return false;
+    return Refuse(reason, "out of memory");
   }
   // A file that shrank since the size was taken is parsed as far as it was read.
   const size_t read = std::fread(bytes, 1, size, stream);
   std::fclose(stream);
 
   CueLayout layout;
-  if (!ParseCueFile(bytes, read, layout)) {
+  if (!ParseCueFile(bytes, read, layout, reason)) {
     delete[] bytes;
     return false;
   }

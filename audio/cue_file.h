@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/wave/wave.h"
 
@@ -29,8 +30,10 @@ struct CueLayout {
 // Checks a file image and finds its samples: "RIFF"/"WAVE", a "fmt " chunk with PCM (tag 1),
 // 8 or 16 bits, 1 or 2 channels, a rate of 8000-192000 Hz and a matching block alignment, then
 // the "data" chunk (cut at the end of the image, and to whole frames). Returns false for an
-// image that fails any check or holds no complete frame; never reads outside [bytes, bytes+size).
-bool ParseCueFile(const uint8_t* bytes, size_t size, CueLayout& layout);
+// image that fails any check or holds no complete frame, with `reason` (when given) saying why
+// for a user ("24-bit samples are not supported"); never reads outside [bytes, bytes+size).
+bool ParseCueFile(const uint8_t* bytes, size_t size, CueLayout& layout,
+                  std::string* reason = nullptr);
 
 // A whole cue file read into memory: owner of `bytes` (allocated with new[]).
 struct CueFile {
@@ -41,7 +44,9 @@ struct CueFile {
 
 // Reads the regular file at `path` whole and parses it. On failure (missing, not a regular
 // file, unreadable, shorter than the header, larger than kMaxCueFileBytes, or refused by
-// ParseCueFile) returns false and leaves `file` empty.
-bool ReadCueFile(const char* path, CueFile& file);
+// ParseCueFile) returns false, leaves `file` empty and sets `reason` when given ("not a
+// regular file", "larger than 64 MiB", ...). Never blocks on a FIFO or device: those are
+// refused before anything opens them.
+bool ReadCueFile(const char* path, CueFile& file, std::string* reason = nullptr);
 
 }  // namespace pulsewell

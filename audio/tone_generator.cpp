@@ -1,13 +1,11 @@
-// The ToneGenerator: oscillators, mix and the output stream. The oscillators and the mix run
-// on the audio thread (or the offline renderer's); parameters and volume come in from the
-// sequencer and user-interface threads through the atomics declared in the header.
+// The ToneGenerator: oscillators and mix. They run on the audio thread (or the offline
+// renderer's); parameters and volume come in from the sequencer and user-interface threads
+// through the atomics declared in the header.
 #include "audio/tone_generator.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
 
 #include "platform/system/system.h"
 
@@ -20,15 +18,6 @@ constexpr double kOneOverTableSize = 0.0009765625;
 constexpr double kOneOverSampleRate = 2.2675736961451248e-05;  // nearest double to 1/44100
 constexpr double kFullScale = 32767.0;
 constexpr int32_t kFullScaleInt = 32767;
-
-constexpr uint32_t kHeaderSlotBytes = 32;
-constexpr uint32_t kHeaderAreaBytes = 10 * kHeaderSlotBytes;
-constexpr size_t kBlockBytes = kHeaderAreaBytes + 10 * 8192;  // 82240
-static_assert(sizeof(platform::WAVEHDR) <= kHeaderSlotBytes);
-
-constexpr uint32_t kHeaderSize = sizeof(platform::WAVEHDR);
-constexpr uint32_t kStoppedPollMs = 500;
-constexpr uint32_t kFreeBufferPollMs = 10;
 
 static_assert(std::atomic<double>::is_always_lock_free);
 
@@ -55,34 +44,9 @@ double StepFor(double frequency) {
 }  // namespace
 
 ToneGenerator::ToneGenerator() {
-  noise.walk = 0.0f;
-
-  format.wFormatTag = platform::WAVE_FORMAT_PCM;
-  format.nChannels = 2;
-  format.nSamplesPerSec = 44100;
-  format.nAvgBytesPerSec = 176400;
-  format.nBlockAlign = 4;
-  format.wBitsPerSample = 16;
-  format.cbSize = 0;
-
-  buffers = static_cast<char*>(std::calloc(1, kBlockBytes));
-  if (buffers == nullptr) {
-    std::fputs("Memory allocation error\n", stderr);
-    platform::ExitProcess(1);
-  }
-  for (int32_t i = 0; i < kBufferCount; ++i) {
-    platform::WAVEHDR* header = new (buffers + i * kHeaderSlotBytes) platform::WAVEHDR{};
-    header->lpData = buffers + kHeaderAreaBytes + i * kBufferBytes;
-    header->dwBufferLength = kBufferBytes;
-  }
-
   for (int32_t i = 0; i < kTableSize; ++i) {
     sineTable[i] = static_cast<int16_t>(std::sin(i * kTwoPi * kOneOverTableSize) * kFullScale);
   }
-}
-
-ToneGenerator::~ToneGenerator() {
-  std::free(buffers);
 }
 
 void ToneGenerator::SetParameters(double leftHz, double rightHz, double toneLevel,
@@ -202,24 +166,20 @@ inline void ToneGenerator::MixFrame(AudioState& state, BrownNoise& source, int16
   frame[1] = static_cast<int16_t>(right + noisePart);
 }
 
-template <bool kFollowRunning>
-size_t ToneGenerator::MixFrames(int16_t* out, size_t frames) {
+void ToneGenerator::MixFrames(int16_t* out, size_t frames) {
   AudioState state = audio;
   BrownNoise source = noise;
-  size_t k = 0;
-  for (; k < frames; ++k) {
-    if (kFollowRunning && running.load(std::memory_order_acquire) == 0) break;
+  for (size_t k = 0; k < frames; ++k) {
     TakeParameters(state);
     MixFrame(state, source, out + 2 * k);
   }
   audio = state;
   noise = source;
-  return k;
 }
 
 namespace {
 
-constexpr size_t kPassFrames = 256;
+constexpr size_t kPassFrames = ToneGenerator::kBlockFrames;
 
 // The serial part of `frames` frames: the noise draws and both ears' table reads (for
 // non-negative steps, so the phases never go negative and need no check). The walk and the
@@ -279,16 +239,16 @@ void SumPass(const float* drawn, int16_t noiseAmplitude, const int32_t* left, co
 
 }  // namespace
 
-// The same frames as MixFrames, from the parameter set in force when the call begins, in
-// passes over short runs of frames: the noise walk and the two phase accumulators are serial
-// chains, and running each on its own lets the integer parts around them vectorise.
+// The same frames as MixFrame gives one by one, in passes over short runs of frames: the noise
+// walk and the two phase accumulators are serial chains, and running each on its own lets the
+// integer parts around them vectorise.
 void ToneGenerator::RenderFrames(int16_t* out, size_t frames) {
   AudioState state = audio;
   TakeParameters(state);
   // A negative step must stop the process at the frame whose phase goes negative.
   if (state.leftStep < 0.0 || state.rightStep < 0.0) {
     audio = state;
-    MixFrames<false>(out, frames);
+    MixFrames(out, frames);
     return;
   }
   BrownNoise source = noise;
@@ -335,84 +295,31 @@ uint16_t ToneGenerator::MasterVolume() const {
   return static_cast<uint16_t>(masterVolume.load(std::memory_order_acquire) & 0xFFFF);
 }
 
-platform::WAVEHDR* ToneGenerator::Header(int32_t index) const {
-  return std::launder(reinterpret_cast<platform::WAVEHDR*>(buffers + index * kHeaderSlotBytes));
+// Clearing the flag and reading the value is one step, so a volume that arrives meanwhile keeps
+// its flag and reaches the device with the next buffer.
+std::optional<uint16_t> ToneGenerator::TakeMasterVolumeChange() {
+  const uint32_t request = masterVolume.fetch_and(~kVolumeChanged, std::memory_order_acq_rel);
+  if ((request & kVolumeChanged) == 0) return std::nullopt;
+  return static_cast<uint16_t>(request & 0xFFFF);
+}
+
+size_t ToneGenerator::RenderWhileRunning(int16_t* out, size_t frames) {
+  size_t done = 0;
+  while (done < frames && running.load(std::memory_order_acquire) != 0) {
+    const size_t n = std::min(frames - done, kBlockFrames);
+    RenderFrames(out + 2 * done, n);
+    done += n;
+  }
+  return done;
 }
 
 void ToneGenerator::RunOutput() {
-  noise.seed = platform::GetTickCount();
-  if (platform::waveOutOpen(&device, platform::WAVE_MAPPER, &format, &OnWaveOutDone,
-                            reinterpret_cast<uintptr_t>(&freeBuffers),
-                            platform::CALLBACK_FUNCTION) != platform::MMSYSERR_NOERROR) {
-    platform::ExitProcess(1);
-  }
-  while (FillBuffer()) {
-    QueueBuffer();
-    if (!WaitForFreeBuffer()) break;
-    nextBuffer = (nextBuffer + 1) % kBufferCount;
-  }
-  CloseDevice();
+  RunOutput(platform::GetTickCount());
 }
 
-// Fills the buffer at nextBuffer; a stop holds the fill mid-buffer until the next Start.
-// Returns false when quit is requested meanwhile.
-bool ToneGenerator::FillBuffer() {
-  int16_t* samples = reinterpret_cast<int16_t*>(Header(nextBuffer)->lpData);
-  size_t filled = 0;
-  for (;;) {
-    filled += MixFrames<true>(samples + 2 * filled, kFramesPerBuffer - filled);
-    if (filled == kFramesPerBuffer) return true;
-    if (platform::QuitRequested()) return false;
-    platform::Sleep(kStoppedPollMs);
-  }
-}
-
-void ToneGenerator::QueueBuffer() {
-  platform::WAVEHDR* header = Header(nextBuffer);
-  header->dwBufferLength = kBufferBytes;
-  if ((header->dwFlags & platform::WHDR_PREPARED) != 0) {
-    platform::waveOutUnprepareHeader(device, header, kHeaderSize);
-  }
-  ApplyMasterVolume();
-  platform::waveOutPrepareHeader(device, header, kHeaderSize);
-  platform::waveOutWrite(device, header, kHeaderSize);
-  freeBuffers.fetch_sub(1, std::memory_order_acq_rel);
-}
-
-// Clearing the flag and reading the value is one step, so a volume that arrives meanwhile keeps
-// its flag and reaches the device with the next buffer.
-void ToneGenerator::ApplyMasterVolume() {
-  const uint32_t request = masterVolume.fetch_and(~kVolumeChanged, std::memory_order_acq_rel);
-  if ((request & kVolumeChanged) == 0) return;
-  const uint32_t volume = request & 0xFFFF;
-  platform::waveOutSetVolume(device, volume + volume * 65536u);
-}
-
-// Returns false when quit is requested.
-bool ToneGenerator::WaitForFreeBuffer() {
-  while (!platform::QuitRequested()) {
-    if (freeBuffers.load(std::memory_order_acquire) > 0) return true;
-    platform::Sleep(kFreeBufferPollMs);
-  }
-  return false;
-}
-
-void ToneGenerator::CloseDevice() {
-  platform::waveOutReset(device);
-  for (int32_t i = 0; i < kBufferCount; ++i) {
-    platform::WAVEHDR* header = Header(i);
-    if ((header->dwFlags & platform::WHDR_PREPARED) != 0) {
-      platform::waveOutUnprepareHeader(device, header, kHeaderSize);
-    }
-  }
-  platform::waveOutClose(device);
-  device = nullptr;
-}
-
-void ToneGenerator::OnWaveOutDone(platform::HWAVEOUT, uint32_t message, uintptr_t instance,
-                                  uintptr_t, uintptr_t) {
-  if (message != platform::WOM_DONE) return;
-  reinterpret_cast<std::atomic<int32_t>*>(instance)->fetch_add(1, std::memory_order_release);
+void ToneGenerator::RunOutput(uint32_t noiseSeed) {
+  noise.seed = noiseSeed;
+  stream.Run(*this);
 }
 
 uint32_t AudioThreadProc(void* argument) {

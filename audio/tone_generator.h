@@ -1,31 +1,32 @@
-// The one tone and noise synthesizer with its output stream: two sine-table oscillators (one
-// per ear), the brown-noise bed, and the ring of ten 8192-byte buffers that the audio thread
-// renders and queues on one wave output device.
+// The one tone and noise synthesizer: two sine-table oscillators (one per ear) and the
+// brown-noise bed, mixed in blocks by RenderFrames. The live stream (ToneStream, owned here)
+// and the offline renderer both mix through it.
 //
 // Threads: SetParameters runs on the sequencer thread (and the user-interface thread on a
 // preset change); SetMasterVolume on the sequencer thread; Start/Stop on either; the sample
-// functions, RenderFrames and RunOutput on the audio thread (or the offline renderer's thread);
-// OnWaveOutDone on the wave layer's notification thread; LeftFrequency/RightFrequency from any
-// thread (the main window's paint). Each parameter set is published as one unit.
+// functions, RenderFrames, RenderWhileRunning, TakeMasterVolumeChange and RunOutput on the
+// audio thread (or the offline renderer's thread); LeftFrequency/RightFrequency from any thread
+// (the main window's paint). Each parameter set is published as one unit.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 
 #include "audio/brown_noise.h"
-#include "platform/wave/wave.h"
+#include "audio/tone_stream.h"
 
 namespace pulsewell {
 
 class ToneGenerator {
  public:
+  // Allocates the stream's buffer ring (see ToneStream); destroy only once RunOutput has
+  // returned.
   ToneGenerator();
   ToneGenerator(const ToneGenerator&) = delete;
   ToneGenerator& operator=(const ToneGenerator&) = delete;
-  // Releases the buffer ring; only once RunOutput has returned (the device is closed).
-  ~ToneGenerator();
 
   // Oscillators (left ear first in each frame).
   void SetParameters(double leftHz, double rightHz, double toneLevel, double noiseLevel);
@@ -42,27 +43,29 @@ class ToneGenerator {
   bool IsRunning() const;
   void SetMasterVolume(uint16_t volume);
   uint16_t MasterVolume() const;
+  // The master volume when it changed since the last call (the first call always has one).
+  std::optional<uint16_t> TakeMasterVolumeChange();
 
   // Mixes `frames` stereo frames (tones + noise, 16-bit wrap as the device did) into `out`,
-  // without looking at the running flag: the per-frame work of the audio thread, shared with
-  // the offline renderer.
+  // from the parameter set in force when the call begins, without looking at the running flag.
   void RenderFrames(int16_t* out, size_t frames);
 
-  // The audio thread's body: seeds the noise, opens the device (exits the process with code 1
-  // when it cannot), then renders and queues buffers while running. Returns once quit has been
-  // requested (platform::RequestQuit), after resetting and closing its device.
-  void RunOutput();
+  // The live stream's fill: RenderFrames over blocks of kBlockFrames, each from the parameter
+  // set in force as it begins, stopping at the first block boundary at which `running` is
+  // clear. Returns the frames written; the next call carries on from the frame after them.
+  size_t RenderWhileRunning(int16_t* out, size_t frames);
+  // 5.8 ms of sound, mixed in about a microsecond: a Stop lands within that of its call.
+  static constexpr size_t kBlockFrames = 256;
 
-  static void OnWaveOutDone(platform::HWAVEOUT device, uint32_t message, uintptr_t instance,
-                            uintptr_t param1, uintptr_t param2);
+  // The audio thread's body: seeds the noise with `noiseSeed` (the tick count when not
+  // given), then runs the stream (ToneStream::Run).
+  void RunOutput();
+  void RunOutput(uint32_t noiseSeed);
 
   BrownNoise noise;
 
  private:
   static constexpr int32_t kTableSize = 1024;
-  static constexpr int32_t kBufferCount = 10;
-  static constexpr uint32_t kBufferBytes = 8192;
-  static constexpr size_t kFramesPerBuffer = kBufferBytes / 4;
   static constexpr uint32_t kVolumeChanged = 0x10000;  // beside the 16-bit volume in one word
 
   // Audio thread only: the parameter set in force and the oscillators. The mix loop works on a
@@ -84,17 +87,9 @@ class ToneGenerator {
   // The rare half of TakeParameters, by value so that the mix loop's copy never leaves registers.
   AudioState WithPublishedParameters(AudioState state);
   void MixFrame(AudioState& state, BrownNoise& source, int16_t* frame) const;
-  // Mixes up to `frames` frames; with kFollowRunning it stops before the first frame at which
-  // `running` is clear. Returns the frames written.
-  template <bool kFollowRunning>
-  size_t MixFrames(int16_t* out, size_t frames);
-
-  platform::WAVEHDR* Header(int32_t index) const;
-  bool FillBuffer();
-  void QueueBuffer();
-  void ApplyMasterVolume();
-  bool WaitForFreeBuffer();
-  void CloseDevice();
+  // Frame by frame, taking each new parameter set at its frame: the path of negative steps,
+  // which must stop the process at the frame whose phase goes negative.
+  void MixFrames(int16_t* out, size_t frames);
 
   // Published by SetParameters (writers serialised by parameterWriteLock) as a seqlock: an odd
   // parameterSequence means a write is under way.
@@ -113,14 +108,10 @@ class ToneGenerator {
   // the mix reads each ear's tone part from one table.
   int16_t toneTable[kTableSize] = {};
 
-  // Stream.
-  platform::HWAVEOUT device = nullptr;
-  platform::WAVEFORMATEX format;
-  char* buffers = nullptr;  // ten headers, then ten data areas
-  std::atomic<int32_t> freeBuffers{kBufferCount};
-  int32_t nextBuffer = 0;
   // The master volume (low 16 bits) and whether the device must still be given it.
   std::atomic<uint32_t> masterVolume{kVolumeChanged};
+
+  ToneStream stream;
 };
 
 // Thread body for the audio thread; `argument` is the ToneGenerator.

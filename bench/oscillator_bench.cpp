@@ -1,6 +1,7 @@
-// The per-frame work of the audio thread without a device: both oscillators, the noise draw
-// and the mix, through the same RenderFrames the stream and the offline renderer use.
-// items_per_second is frames per second on one core.
+// The mix without a device: both oscillators, the noise draw and the sum, through RenderFrames
+// (the offline renderer's call, 22050 frames a step) and RenderWhileRunning (the live
+// stream's fill: RenderFrames per 256-frame block, with the running flag read between
+// blocks). items_per_second is frames per second on one core.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -42,6 +43,20 @@ void BM_RenderFramesWithParameterChanges(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kFramesPerBuffer));
 }
 BENCHMARK(BM_RenderFramesWithParameterChanges);
+
+// One of the live stream's buffers, filled while running.
+void BM_FillWhileRunning(benchmark::State& state) {
+  ToneGenerator generator;
+  generator.SetParameters(206.0, 194.0, 0.5, 0.8);
+  generator.Start();
+  std::vector<int16_t> buffer(2 * kFramesPerBuffer);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(generator.RenderWhileRunning(buffer.data(), kFramesPerBuffer));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kFramesPerBuffer));
+}
+BENCHMARK(BM_FillWhileRunning);
 
 }  // namespace
 }  // namespace pulsewell

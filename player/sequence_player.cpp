@@ -45,7 +45,7 @@ SequencePlayer::SequencePlayer(ToneGenerator& generator, CueBank& cues,
     : generator(generator), cueBank(cues) {
   BuildPresetTable(presets, presetDirectory);
   currentPreset = presets.slots[selectedIndex];
-  cueBank.LoadCues(*currentPreset);
+  cueWarning = CueLeftOutWarning(*currentPreset, cueBank.LoadCues(*currentPreset));
   stepSemaphore = platform::CreateSemaphore(0, 1);
   wakeSemaphore = platform::CreateSemaphore(0, 1);
   stepTimer = platform::SetTimer(nullptr, 0, kStepMs, StepTimerProc);
@@ -118,7 +118,7 @@ void SequencePlayer::SelectPreset(int32_t index) {
   WakeSequencer();
   // The old run's reset stops its cues; only then may the bank take the new ones.
   AwaitRunEnd(lock);
-  cueBank.LoadCues(*currentPreset);
+  cueWarning = CueLeftOutWarning(*currentPreset, cueBank.LoadCues(*currentPreset));
 }
 
 void SequencePlayer::SetVolume(int32_t percent) {

@@ -55,6 +55,9 @@ class SequencePlayer {
   PlayState State() const;
   int32_t VolumePercent() const;
   int32_t SelectedIndex() const;
+  // What the latest cue load left out, as one line for the user ("" when every cue loaded).
+  // User-interface thread.
+  const std::string& CueWarning() const { return cueWarning; }
 
   // The sequencer thread's loop; returns once quit has been requested, leaving a run in
   // progress as it is (the exit teardown closes the devices).
@@ -75,6 +78,7 @@ class SequencePlayer {
   static constexpr int32_t kStepMs = 500;
 
  private:
+  std::string cueWarning;
   // Commands and steps are serialised by runMutex: a command never lands in the middle of a
   // step, and a step never starts once a command has left the Playing state.
   using RunLock = std::unique_lock<std::mutex>;

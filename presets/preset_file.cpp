@@ -59,8 +59,8 @@ class Checker {
 
   void Error(const toml::source_region& at, const std::string& context,
              const std::string& message) {
-    std::string line = path + ":" + std::to_string(at.begin.line) + ":" +
-                       std::to_string(at.begin.column) + ": ";
+    std::string line =
+        path + ":" + std::to_string(at.begin.line) + ":" + std::to_string(at.begin.column) + ": ";
     if (!context.empty()) line += context + ": ";
     errors.push_back(line + message);
   }
@@ -71,7 +71,8 @@ class Checker {
     for (auto&& [key, node] : table) {
       bool found = false;
       for (std::string_view k : known) found = found || key.str() == k;
-      if (!found) Error(key.source(), context, "unknown key '" + std::string(key.str()) + "'; " + hint);
+      if (!found)
+        Error(key.source(), context, "unknown key '" + std::string(key.str()) + "'; " + hint);
     }
   }
 
@@ -160,15 +161,15 @@ void CheckEars(Checker& checker, const Ramp& carrier, const Ramp& beat,
     const char* name;
     double sign;
   };
-  for (const Ear ear : {Ear{"left ear (carrier + beat/2)", 1.0}, Ear{"right ear (carrier - beat/2)", -1.0}}) {
+  for (const Ear ear :
+       {Ear{"left ear (carrier + beat/2)", 1.0}, Ear{"right ear (carrier - beat/2)", -1.0}}) {
     for (const bool atEnd : {false, true}) {
-      const double hz = atEnd ? carrier.end + ear.sign * beat.end / 2
-                              : carrier.start + ear.sign * beat.start / 2;
+      const double hz =
+          atEnd ? carrier.end + ear.sign * beat.end / 2 : carrier.start + ear.sign * beat.start / 2;
       if (hz >= kMinEarHz && hz <= kMaxEarHz) continue;
       checker.Error(at, context,
                     std::string("the ") + ear.name + " comes to " + Number(hz) + " Hz at the " +
-                        (atEnd ? "end" : "start") +
-                        "; both ears must stay within 1 Hz to 20 kHz");
+                        (atEnd ? "end" : "start") + "; both ears must stay within 1 Hz to 20 kHz");
       return;
     }
   }
@@ -331,8 +332,8 @@ int64_t ReadSegments(Checker& checker, const toml::table& root, UserPreset& pres
   int64_t sum = 0;
   for (size_t i = 0; i < segments->size(); ++i) {
     SegmentDef& segment = preset.def.segments[i];
-    good = ReadSegment(checker, *(*segments)[i].as_table(), static_cast<int>(i) + 1, segment) &&
-           good;
+    good =
+        ReadSegment(checker, *(*segments)[i].as_table(), static_cast<int>(i) + 1, segment) && good;
     sum += segment.durationSeconds;
   }
   preset.def.segments[segments->size()].carrierStartHz = kSegmentEndMarker;
@@ -356,9 +357,9 @@ void ReadDuration(Checker& checker, const toml::table& root, int64_t segmentSum,
   if (*value < 1 || *value > kMaxPresetSeconds) {
     checker.Error(node->source(), "", "duration must be from 0:01 to 24:00:00");
   } else if (segmentSum >= 0 && *value > segmentSum) {
-    checker.Error(node->source(), "",
-                  "duration " + Clock(*value) + " is longer than the segments (" +
-                      Clock(segmentSum) + ")");
+    checker.Error(
+        node->source(), "",
+        "duration " + Clock(*value) + " is longer than the segments (" + Clock(segmentSum) + ")");
   } else {
     preset.def.durationSeconds = static_cast<int32_t>(*value);
   }
@@ -376,8 +377,8 @@ void ReadCues(Checker& checker, const toml::table& root, UserPreset& preset) {
     return;
   }
   for (size_t i = 0; i < cues->size(); ++i) {
-    ReadCue(checker, *(*cues)[i].as_table(), static_cast<int>(i) + 1,
-            preset.def.durationSeconds, preset);
+    ReadCue(checker, *(*cues)[i].as_table(), static_cast<int>(i) + 1, preset.def.durationSeconds,
+            preset);
   }
 }
 
@@ -387,8 +388,8 @@ void PointRecordAtStorage(UserPreset& preset) {
   for (int i = 0; i < kCueSlots; ++i) {
     CueDef& cue = preset.def.cues[i];
     if (cue.startSeconds == kCueEndMarker) break;
-    cue.fileName = preset.cuePaths[i].empty() ? preset.cueNames[i].c_str()
-                                              : preset.cuePaths[i].c_str();
+    cue.fileName =
+        preset.cuePaths[i].empty() ? preset.cueNames[i].c_str() : preset.cuePaths[i].c_str();
   }
 }
 
@@ -405,9 +406,9 @@ std::string ResolveCuePath(const std::string& name, const std::filesystem::path&
 // Where a byte outside ASCII stands outside a text in quotes and outside a comment, or
 // {0, 0}. TOML allows such bytes only in texts and comments, and toml++ 3.3 reaches undefined
 // behaviour on some of them elsewhere (as part of a bare value, and in a multi-line text right
-// after a backslash or after a line-ending backslash's white space), so the file is refused before the parser sees
-// it. A quote inside a bare word does not open a text: the parser reads it as part of the
-// word, and so does this scan (a quoted key in an inline table written without spaces is
+// after a backslash or after a line-ending backslash's white space), so the file is refused before
+// the parser sees it. A quote inside a bare word does not open a text: the parser reads it as part
+// of the word, and so does this scan (a quoted key in an inline table written without spaces is
 // therefore refused as well; preset files have none).
 toml::source_position StrayNonAscii(std::string_view text) {
   enum class State { Plain, Comment, Basic, Literal, MultiBasic, MultiLiteral };
@@ -557,8 +558,8 @@ PresetFileResult ParsePresetText(std::string_view text, const std::string& path)
   PresetFileResult result;
   Checker checker(path);
   if (const toml::source_position stray = StrayNonAscii(text); stray.line != 0) {
-    checker.Error({stray, stray, nullptr},
-                  "", "characters beyond ASCII belong in a text in quotes or in a comment");
+    checker.Error({stray, stray, nullptr}, "",
+                  "characters beyond ASCII belong in a text in quotes or in a comment");
     result.errors = std::move(checker.errors);
     return result;
   }
@@ -608,8 +609,7 @@ PresetFileResult ReadPresetFile(const std::string& path, const std::string& samp
   std::error_code failed;
   const std::filesystem::path file = std::filesystem::absolute(path, failed);
   for (int i = 0; i < kCueSlots && preset.def.cues[i].startSeconds != kCueEndMarker; ++i) {
-    preset.cuePaths[i] =
-        ResolveCuePath(preset.cueNames[i], file.parent_path(), sampleDirectory);
+    preset.cuePaths[i] = ResolveCuePath(preset.cueNames[i], file.parent_path(), sampleDirectory);
   }
   PointRecordAtStorage(preset);
   return result;

@@ -1,35 +1,28 @@
-// The host window: SDL video, the composed emulated screen scaled by a whole factor, the
-// event wait of the loop, and host input turned into the emulated screen's messages.
+// The host window: SDL video, the composed emulated screen shown 1:1 at the host's scale, and
+// the event wait of the loop. It installs itself into the window system as the screen's host.
+#include "platform/host/host.h"
+
+#include <SDL_ttf.h>
+
 #include <algorithm>
 #include <atomic>
-#include <cmath>
-#include <cstdlib>
 
-#include "platform/message/keyboard_state.h"
-#include "platform/message/message_queue_hooks.h"
+#include "platform/host/host_internal.h"
+#include "platform/host/scale_choice.h"
+#include "platform/ui/screen_host.h"
 #include "platform/ui/window_internal.h"
 
 namespace pulsewell::platform {
 namespace {
-
-constexpr int kMaximumScale = 16;
-constexpr double kDisplayShare = 0.85;
-
-struct PointerTarget {
-  HWND window = nullptr;
-  WindowPart part = WindowPart::None;
-};
 
 struct Host {
   std::atomic<bool> up{false};
   std::atomic<bool> wakePending{false};
   Uint32 wakeEvent = 0;
   SDL_Window* window = nullptr;
-  SDL_Surface* screen = nullptr;
   int scale = 1;
   bool shown = false;
   std::string error;
-  PointerTarget pressed;
 };
 
 Host& TheHost() {
@@ -37,203 +30,9 @@ Host& TheHost() {
   return host;
 }
 
-int ChooseScale() {
-  if (const char* value = std::getenv("PULSEWELL_SCALE"); value != nullptr) {
-    const int wanted = std::atoi(value);
-    if (wanted >= 1) return std::min(wanted, kMaximumScale);
-  }
-  SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
-  const int across = static_cast<int>(std::floor(kDisplayShare * usable.w / kScreenShortSide));
-  const int down = static_cast<int>(std::floor(kDisplayShare * usable.h / kScreenLongSide));
-  return std::clamp(std::min(across, down), 1, kMaximumScale);
-}
-
-void BlitTree(Window* window, SDL_Surface* screen, POINT at, const SDL_Rect& clip) {
-  if (!window->visible || window->surface == nullptr) return;
-  DrawNonClient(window);
-  SDL_Rect source{0, 0, window->surface->w, window->surface->h};
-  SDL_Rect target{at.x, at.y, source.w, source.h};
-  SDL_SetClipRect(screen, &clip);
-  SDL_BlitSurface(window->surface, &source, screen, &target);
-  const RECT client = ClientRectInWindow(window);
-  const SDL_Rect clientOnScreen{at.x + client.left, at.y + client.top, client.right - client.left,
-                                client.bottom - client.top};
-  SDL_Rect childClip;
-  if (SDL_IntersectRect(&clip, &clientOnScreen, &childClip) != SDL_TRUE) return;
-  for (Window* child : window->children) {
-    BlitTree(child, screen,
-             POINT{clientOnScreen.x + child->rect.left, clientOnScreen.y + child->rect.top},
-             childClip);
-  }
-}
-
-void Deliver(const PointerTarget& target, UINT clientMessage, UINT nonClientMessage,
-             POINT screenPoint) {
-  if (!IsLiveWindow(target.window)) return;
-  if (target.part == WindowPart::Client) {
-    POINT local = screenPoint;
-    ScreenToClient(target.window, &local);
-    detail::QueueInputMessage(
-        MSG{target.window, clientMessage, MK_LBUTTON,
-            MAKELPARAM(static_cast<WORD>(local.x), static_cast<WORD>(local.y)), 0, screenPoint});
-    return;
-  }
-  const RECT screen = ScreenRectOf(target.window);
-  const POINT local{screenPoint.x - screen.left, screenPoint.y - screen.top};
-  detail::QueueInputMessage(MSG{target.window, nonClientMessage, static_cast<WPARAM>(target.part),
-                                MAKELPARAM(static_cast<WORD>(local.x), static_cast<WORD>(local.y)),
-                                0, screenPoint});
-}
-
-void RouteDown(POINT point) {
-  Host& host = TheHost();
-  WindowPart part;
-  HWND hit = WindowFromScreenPoint(point, &part);
-  HWND captured = GetCapture();
-  if (IsLiveWindow(captured) && (hit == nullptr || !IsDescendantOf(hit, captured))) {
-    host.pressed = PointerTarget{captured, WindowPart::Client};
-  } else if (hit != nullptr && AcceptsInput(hit)) {
-    host.pressed = PointerTarget{hit, part};
-  } else {
-    host.pressed = PointerTarget{};
-    return;
-  }
-  Deliver(host.pressed, WM_LBUTTONDOWN, kMsgNonClientDown, point);
-}
-
-PointerTarget CurrentTarget() {
-  Host& host = TheHost();
-  if (IsLiveWindow(host.pressed.window)) return host.pressed;
-  HWND captured = GetCapture();
-  if (IsLiveWindow(captured)) return PointerTarget{captured, WindowPart::Client};
-  return PointerTarget{};
-}
-
-void RouteMove(POINT point) {
-  Deliver(CurrentTarget(), WM_MOUSEMOVE, kMsgNonClientMove, point);
-}
-
-void RouteUp(POINT point) {
-  Deliver(CurrentTarget(), WM_LBUTTONUP, kMsgNonClientUp, point);
-  TheHost().pressed = PointerTarget{};
-}
-
-HWND KeyTarget() {
-  if (HWND focus = GetFocus(); IsLiveWindow(focus) && AcceptsInput(focus)) return focus;
-  if (HWND active = GetActiveWindow(); IsLiveWindow(active)) return active;
-  return MainWindow();
-}
-
-void RouteKey(UINT key, bool down) {
-  detail::SetKeyDown(key, down);
-  if (down && key == 'R' && (GetKeyState(VK_CONTROL) & 0x8000) != 0) {
-    HostRotateScreen();  // the layer's own key: the program never sees it
-    return;
-  }
-  HWND target = KeyTarget();
-  if (target == nullptr) return;
-  detail::QueueInputMessage(MSG{target, down ? WM_KEYDOWN : WM_KEYUP, key, 1, 0, POINT{0, 0}});
-}
-
-UINT VirtualKeyOf(SDL_Keycode key) {
-  if (key >= SDLK_a && key <= SDLK_z) return static_cast<UINT>('A' + (key - SDLK_a));
-  if (key >= SDLK_0 && key <= SDLK_9) return static_cast<UINT>('0' + (key - SDLK_0));
-  switch (key) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      return VK_RETURN;
-    case SDLK_ESCAPE:
-      return VK_ESCAPE;
-    case SDLK_BACKSPACE:
-      return VK_BACK;
-    case SDLK_TAB:
-      return VK_TAB;
-    case SDLK_SPACE:
-      return VK_SPACE;
-    case SDLK_UP:
-      return VK_UP;
-    case SDLK_DOWN:
-      return VK_DOWN;
-    case SDLK_LEFT:
-      return VK_LEFT;
-    case SDLK_RIGHT:
-      return VK_RIGHT;
-    case SDLK_PAGEUP:
-      return VK_PRIOR;
-    case SDLK_PAGEDOWN:
-      return VK_NEXT;
-    case SDLK_HOME:
-      return VK_HOME;
-    case SDLK_END:
-      return VK_END;
-    case SDLK_LCTRL:
-    case SDLK_RCTRL:
-      return VK_CONTROL;
-    case SDLK_LSHIFT:
-    case SDLK_RSHIFT:
-      return VK_SHIFT;
-    case SDLK_LALT:
-    case SDLK_RALT:
-      return VK_MENU;
-    default:
-      return 0;
-  }
-}
-
-POINT ToScreen(int x, int y) {
-  const int scale = std::max(1, TheHost().scale);
-  return POINT{x / scale, y / scale};
-}
-
-void HandleEvent(const SDL_Event& event) {
-  Host& host = TheHost();
-  if (event.type == host.wakeEvent) {
-    host.wakePending = false;
-    return;
-  }
-  switch (event.type) {
-    case SDL_QUIT:
-      if (HWND main = MainWindow(); IsLiveWindow(main)) {
-        PostMessage(main, WM_CLOSE, 0, 0);
-      } else {
-        PostQuitMessage(0);
-      }
-      break;
-    case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-          event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-        MarkScreenDirty();
-      }
-      break;
-    case SDL_MOUSEBUTTONDOWN:
-      if (event.button.button == SDL_BUTTON_LEFT)
-        RouteDown(ToScreen(event.button.x, event.button.y));
-      break;
-    case SDL_MOUSEBUTTONUP:
-      if (event.button.button == SDL_BUTTON_LEFT) RouteUp(ToScreen(event.button.x, event.button.y));
-      break;
-    case SDL_MOUSEMOTION:
-      if ((event.motion.state & SDL_BUTTON_LMASK) != 0) {
-        RouteMove(ToScreen(event.motion.x, event.motion.y));
-      }
-      break;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:
-      if (UINT key = VirtualKeyOf(event.key.keysym.sym); key != 0) {
-        RouteKey(key, event.type == SDL_KEYDOWN);
-      }
-      break;
-    default:
-      break;
-  }
-}
-
 void ResizeHostWindow() {
   Host& host = TheHost();
   const SIZE screen = ScreenSize();
-  if (host.screen != nullptr) SDL_FreeSurface(host.screen);
-  host.screen = CreateSurface(screen.cx, screen.cy);
   if (host.window != nullptr) {
     SDL_SetWindowSize(host.window, screen.cx * host.scale, screen.cy * host.scale);
   }
@@ -263,6 +62,68 @@ bool RequestedOrRealDriver() {
   const char* requested = SDL_getenv("SDL_VIDEODRIVER");
   return requested != nullptr && SDL_strcasestr(requested, driver) != nullptr;
 }
+
+void Show() {
+  Host& host = TheHost();
+  if (!host.up) return;
+  if (!host.shown) {
+    SDL_ShowWindow(host.window);
+    host.shown = true;
+  }
+  SDL_RaiseWindow(host.window);
+}
+
+void SetTitle(const std::string& utf8) {
+  if (TheHost().up) SDL_SetWindowTitle(TheHost().window, utf8.c_str());
+}
+
+void PumpInput() {
+  Host& host = TheHost();
+  if (!host.up) return;
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) {
+    if (event.type == host.wakeEvent) {
+      host.wakePending = false;
+    } else if (event.type == SDL_WINDOWEVENT) {
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+          event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        MarkScreenDirty();
+      }
+    } else {
+      detail::HandleHostInput(event, host.scale);
+    }
+  }
+}
+
+void Present() {
+  Host& host = TheHost();
+  if (!host.up || !host.shown || !TakeScreenDirty()) return;
+  SDL_Surface* composed = ComposeScreen();
+  SDL_Surface* target = SDL_GetWindowSurface(host.window);
+  if (composed == nullptr || target == nullptr) return;
+  // The screen is drawn at the window's resolution: shown 1:1.
+  if (composed->w == target->w && composed->h == target->h) {
+    SDL_BlitSurface(composed, nullptr, target, nullptr);
+  } else {
+    SDL_BlitScaled(composed, nullptr, target, nullptr);
+  }
+  SDL_UpdateWindowSurface(host.window);
+}
+
+void WaitForEvents(int timeoutMs) {
+  if (!TheHost().up) return;
+  SDL_WaitEventTimeout(nullptr, timeoutMs < 0 ? -1 : timeoutMs);
+}
+
+void Wake() {
+  Host& host = TheHost();
+  if (!host.up || host.wakePending.exchange(true)) return;
+  SDL_Event event{};
+  event.type = host.wakeEvent;
+  if (SDL_PushEvent(&event) != 1) host.wakePending = false;
+}
+
+const ScreenHost kScreenHost{HostInit, Show, SetTitle, PumpInput, Present, WaitForEvents, Wake};
 
 }  // namespace
 
@@ -300,11 +161,11 @@ bool HostInit() {
     return false;
   }
   host.wakeEvent = SDL_RegisterEvents(1);
-  host.screen = CreateSurface(screen.cx, screen.cy);
   host.shown = false;
   host.error.clear();
   host.up = true;
-  InstallWindowSystemHooks();
+  SetDrawingScale(host.scale);
+  InstallScreenHost(&kScreenHost);
   MarkScreenDirty();
   return true;
 }
@@ -315,24 +176,16 @@ const std::string& HostError() {
 bool HostIsUp() {
   return TheHost().up;
 }
-bool EnsureHost() {
-  return HostInit();
-}
 
 void HostShutdown() {
   Host& host = TheHost();
   if (!host.up) return;
-  while (!TopLevelWindows().empty()) DestroyWindow(TopLevelWindows().back());
-  detail::SetWindowSystemHooks(nullptr);  // no poster reaches SDL after this
+  CloseScreen();
   host.up = false;
   host.wakePending = false;
-  host.pressed = PointerTarget{};
-  if (host.screen != nullptr) SDL_FreeSurface(host.screen);
-  host.screen = nullptr;
   SDL_DestroyWindow(host.window);
   host.window = nullptr;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  SetScreenSize(SIZE{kScreenShortSide, kScreenLongSide});
 }
 
 int HostScale() {
@@ -351,137 +204,10 @@ void HostRotateScreen() {
   ResizeForRotation();
 }
 
-void ShowHostWindow() {
-  Host& host = TheHost();
-  if (!host.up) return;
-  if (!host.shown) {
-    SDL_ShowWindow(host.window);
-    host.shown = true;
-  }
-  SDL_RaiseWindow(host.window);
+namespace detail {
+void SetHostError(std::string error) {
+  TheHost().error = std::move(error);
 }
-
-void SetHostTitle(const std::wstring& title) {
-  if (TheHost().up) SDL_SetWindowTitle(TheHost().window, ToUtf8(title.c_str(), -1).c_str());
-}
-
-SDL_Surface* ComposeScreen() {
-  Host& host = TheHost();
-  const SIZE size = ScreenSize();
-  if (host.screen == nullptr || host.screen->w != size.cx || host.screen->h != size.cy) {
-    if (host.screen != nullptr) SDL_FreeSurface(host.screen);
-    host.screen = CreateSurface(size.cx, size.cy);
-  }
-  if (host.screen == nullptr) return nullptr;
-  SDL_FillRect(host.screen, nullptr, SDL_MapRGB(host.screen->format, 0, 0, 0));
-  const SDL_Rect whole{0, 0, host.screen->w, host.screen->h};
-  for (Window* window : TopLevelWindows()) {
-    BlitTree(window, host.screen, POINT{window->rect.left, window->rect.top}, whole);
-  }
-  SDL_SetClipRect(host.screen, nullptr);
-  return host.screen;
-}
-
-void HostPumpInput() {
-  if (!TheHost().up) return;
-  SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) HandleEvent(event);
-}
-
-void HostPresent() {
-  Host& host = TheHost();
-  if (!host.up || !host.shown || !TakeScreenDirty()) return;
-  SDL_Surface* composed = ComposeScreen();
-  SDL_Surface* target = SDL_GetWindowSurface(host.window);
-  if (composed == nullptr || target == nullptr) return;
-  SDL_BlitScaled(composed, nullptr, target, nullptr);
-  SDL_UpdateWindowSurface(host.window);
-}
-
-void HostWait(int timeoutMs) {
-  if (!TheHost().up) return;
-  SDL_WaitEventTimeout(nullptr, timeoutMs < 0 ? -1 : timeoutMs);
-}
-
-void HostWake() {
-  Host& host = TheHost();
-  if (!host.up || host.wakePending.exchange(true)) return;
-  SDL_Event event{};
-  event.type = host.wakeEvent;
-  if (SDL_PushEvent(&event) != 1) host.wakePending = false;
-}
-
-ScreenImage HostCaptureScreen() {
-  ScreenImage image;
-  SDL_Surface* screen = ComposeScreen();
-  if (screen == nullptr) return image;
-  image.width = screen->w;
-  image.height = screen->h;
-  image.rgb.resize(static_cast<size_t>(image.width * image.height * 3));
-  for (int y = 0; y < image.height; ++y) {
-    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const uint8_t*>(screen->pixels) +
-                                                      y * screen->pitch);
-    for (int x = 0; x < image.width; ++x) {
-      Uint8 r, g, b;
-      SDL_GetRGB(row[x], screen->format, &r, &g, &b);
-      const size_t at = static_cast<size_t>((y * image.width + x) * 3);
-      image.rgb[at] = r;
-      image.rgb[at + 1] = g;
-      image.rgb[at + 2] = b;
-    }
-  }
-  return image;
-}
-
-uint32_t ScreenImage::Pixel(int x, int y) const {
-  if (x < 0 || y < 0 || x >= width || y >= height) return 0xFFFFFFFF;
-  const size_t at = static_cast<size_t>((y * width + x) * 3);
-  return RGB(rgb[at], rgb[at + 1], rgb[at + 2]);
-}
-
-bool HostSaveScreenshot(const std::string& path) {
-  SDL_Surface* screen = ComposeScreen();
-  if (screen == nullptr || SDL_SaveBMP(screen, path.c_str()) != 0) {
-    TheHost().error = std::string("cannot save the screen: ") + SDL_GetError();
-    return false;
-  }
-  return true;
-}
-
-void HostPointerDown(int x, int y) {
-  RouteDown(POINT{x, y});
-}
-void HostPointerMove(int x, int y) {
-  RouteMove(POINT{x, y});
-}
-void HostPointerUp(int x, int y) {
-  RouteUp(POINT{x, y});
-}
-
-void HostTap(int x, int y) {
-  RouteDown(POINT{x, y});
-  RouteUp(POINT{x, y});
-}
-
-void HostKeyPress(UINT virtualKey, bool ctrl) {
-  if (ctrl) detail::SetKeyDown(VK_CONTROL, true);
-  RouteKey(virtualKey, true);
-  RouteKey(virtualKey, false);
-  if (ctrl) detail::SetKeyDown(VK_CONTROL, false);
-}
-
-bool HostRunUntilIdle() {
-  MSG message;
-  while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(message.wParam));
-      return false;
-    }
-    TranslateMessage(&message);
-    DispatchMessage(&message);
-  }
-  HostPresent();
-  return true;
-}
+}  // namespace detail
 
 }  // namespace pulsewell::platform

@@ -1,30 +1,25 @@
 // Windows: the registry, classes, creation and destruction, geometry, visibility, enabling,
-// focus, capture, text, invalidation and the hooks that let the message loop paint.
+// focus, capture and text.
 #include <algorithm>
 #include <atomic>
 #include <cwctype>
 
 #include "platform/message/message_queue_hooks.h"
+#include "platform/ui/screen_host.h"
 #include "platform/ui/window_internal.h"
 
 namespace pulsewell::platform {
 namespace {
-
-// Beyond this many rectangles an update region collapses to its bounding box.
-constexpr size_t kMaximumUpdateRectangles = 32;
 
 struct Registry {
   std::mutex lock;
   std::vector<Window*> windows;    // creation order; guarded by lock
   std::vector<Window*> topLevels;  // back to front; user-interface thread
   std::vector<std::unique_ptr<WindowClass>> classes;
-  HWND main = nullptr;
+  HWND firstTopLevel = nullptr;  // the main window: the host window closes it
   HWND focus = nullptr;
   HWND active = nullptr;
   HWND capture = nullptr;
-  std::atomic<bool> screenDirty{true};
-  std::atomic<int32_t> screenWidth{kScreenShortSide};
-  std::atomic<int32_t> screenHeight{kScreenLongSide};
 };
 
 Registry& TheRegistry() {
@@ -47,39 +42,10 @@ SIZE ClientSizeOf(const Window* window) {
   return SIZE{client.right - client.left, client.bottom - client.top};
 }
 
-void AddToUpdateLocked(Window* window, RECT rect, bool erase) {
-  const RECT bounds{0, 0, window->sharedClientSize.cx, window->sharedClientSize.cy};
-  if (!IntersectRect(&rect, &rect, &bounds)) return;
-  window->erasePending = window->erasePending || erase;
-  for (const RECT& existing : window->update) {
-    RECT overlap;
-    if (IntersectRect(&overlap, &existing, &rect) && overlap.left == rect.left &&
-        overlap.top == rect.top && overlap.right == rect.right && overlap.bottom == rect.bottom) {
-      return;  // already covered
-    }
-  }
-  window->update.push_back(rect);
-  if (window->update.size() > kMaximumUpdateRectangles) {
-    RECT box = window->update.front();
-    for (const RECT& r : window->update) UnionRect(&box, &box, &r);
-    window->update.assign(1, box);
-  }
-}
-
-void InvalidateWhole(Window* window, bool erase) {
-  {
-    std::lock_guard guard(RegistryLock());
-    AddToUpdateLocked(window, RECT{0, 0, window->sharedClientSize.cx, window->sharedClientSize.cy},
-                      erase);
-  }
-  MarkScreenDirty();
-  detail::WakeMessageLoop();
-}
-
 void ReplaceSurface(Window* window) {
   const int width = std::max<int>(1, window->rect.right - window->rect.left);
   const int height = std::max<int>(1, window->rect.bottom - window->rect.top);
-  SDL_Surface* fresh = CreateSurface(width, height);
+  SDL_Surface* fresh = CreateSurface(width * DrawingScale(), height * DrawingScale());
   if (fresh != nullptr && window->surface != nullptr) {
     SDL_BlitSurface(window->surface, nullptr, fresh, nullptr);  // keep what was there
   }
@@ -132,7 +98,7 @@ void ForgetReferences(Window* window) {
   if (registry.focus == window) registry.focus = nullptr;
   if (registry.capture == window) registry.capture = nullptr;
   if (registry.active == window) registry.active = nullptr;
-  if (registry.main == window) registry.main = nullptr;
+  if (registry.firstTopLevel == window) registry.firstTopLevel = nullptr;
 }
 
 void DestroyTree(Window* window) {
@@ -159,56 +125,32 @@ void DestroyTree(Window* window) {
   delete window;
 }
 
-LRESULT CallProcedureHook(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (!IsLiveWindow(window) || window->proc == nullptr) return 0;
-  return window->proc(window, message, wParam, lParam);
-}
-
-bool NextPaintHook(HWND filter, MSG* message) {
-  Registry& registry = TheRegistry();
-  std::vector<Window*> candidates;
-  {
-    std::lock_guard guard(registry.lock);
-    for (Window* window : registry.windows) {
-      if (!window->update.empty() && (filter == nullptr || filter == window)) {
-        candidates.push_back(window);
-      }
-    }
-  }
-  for (Window* window : candidates) {
-    if (!IsShownOnScreen(window)) continue;
-    *message = MSG{window, WM_PAINT, 0, 0, 0, POINT{0, 0}};
-    return true;
-  }
-  return false;
-}
-
-const detail::WindowSystemHooks kHooks{
-    IsLiveWindow, CallProcedureHook, NextPaintHook, HostPumpInput, HostPresent, HostWait, HostWake};
-
 }  // namespace
-
-void InstallWindowSystemHooks() {
-  detail::SetWindowSystemHooks(&kHooks);
-}
 
 std::mutex& RegistryLock() {
   return TheRegistry().lock;
 }
 
 bool IsLiveWindow(HWND window) {
+  std::lock_guard guard(RegistryLock());
+  return IsLiveWindowLocked(window);
+}
+
+bool IsLiveWindowLocked(HWND window) {
   if (window == nullptr) return false;
-  Registry& registry = TheRegistry();
-  std::lock_guard guard(registry.lock);
-  return std::find(registry.windows.begin(), registry.windows.end(), window) !=
-         registry.windows.end();
+  const std::vector<Window*>& windows = TheRegistry().windows;
+  return std::find(windows.begin(), windows.end(), window) != windows.end();
+}
+
+const std::vector<Window*>& LiveWindowsLocked() {
+  return TheRegistry().windows;
 }
 
 const std::vector<Window*>& TopLevelWindows() {
   return TheRegistry().topLevels;
 }
-HWND MainWindow() {
-  return TheRegistry().main;
+HWND FirstTopLevelWindow() {
+  return TheRegistry().firstTopLevel;
 }
 
 RECT ClientRectInWindow(const Window* window) {
@@ -292,40 +234,6 @@ HWND WindowFromScreenPoint(POINT screenPoint, WindowPart* part) {
   return nullptr;
 }
 
-void MarkScreenDirty() {
-  TheRegistry().screenDirty = true;
-}
-bool TakeScreenDirty() {
-  return TheRegistry().screenDirty.exchange(false);
-}
-
-SIZE ScreenSize() {
-  const Registry& registry = TheRegistry();
-  return SIZE{registry.screenWidth.load(), registry.screenHeight.load()};
-}
-
-void SetScreenSize(SIZE size) {
-  Registry& registry = TheRegistry();
-  registry.screenWidth = size.cx;
-  registry.screenHeight = size.cy;
-  MarkScreenDirty();
-}
-
-void ResizeForRotation() {
-  CloseOpenDropDowns();
-  const SIZE screen = ScreenSize();
-  const std::vector<Window*> order = TheRegistry().topLevels;
-  for (Window* window : order) {
-    if (window->fullScreen && IsLiveWindow(window)) {
-      SetWindowPos(window, nullptr, 0, 0, screen.cx, screen.cy, SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-  }
-  for (Window* window : order) {
-    if (IsLiveWindow(window)) SendMessage(window, WM_SETTINGCHANGE, 0, 0);
-  }
-  MarkScreenDirty();
-}
-
 const WindowClass* FindWindowClass(const std::wstring& name) {
   const std::wstring folded = FoldCase(name);
   for (const auto& windowClass : TheRegistry().classes) {
@@ -384,8 +292,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
   if (windowClass == nullptr) return nullptr;
   const bool child = (style & WS_CHILD) != 0;
   if (child && !IsLiveWindow(parent)) return nullptr;
-  if (!child && !EnsureHost()) return nullptr;
-  InstallWindowSystemHooks();
+  if (!child && !StartScreenHost()) return nullptr;
 
   Registry& registry = TheRegistry();
   auto* window = new Window;
@@ -420,9 +327,9 @@ HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
   } else {
     registry.topLevels.push_back(window);
     RaiseTopLevel(window);
-    if (registry.main == nullptr) {
-      registry.main = window;
-      SetHostTitle(window->text);
+    if (registry.firstTopLevel == nullptr) {
+      registry.firstTopLevel = window;
+      SetScreenHostTitle(window->text);
     }
   }
 
@@ -523,7 +430,7 @@ bool ShowWindow(HWND window, int command) {
   if (show) {
     InvalidateWhole(window, true);
     if (IsTopLevel(window)) {
-      ShowHostWindow();
+      ShowScreenHost();
       if (command != SW_SHOWNA && command != SW_SHOWNOACTIVATE) {
         RaiseTopLevel(window);
         Activate(window);
@@ -537,69 +444,6 @@ bool ShowWindow(HWND window, int command) {
 
 bool IsWindowVisible(HWND window) {
   return IsLiveWindow(window) && IsShownOnScreen(window);
-}
-
-bool UpdateWindow(HWND window) {
-  if (!IsLiveWindow(window)) return false;
-  bool pending;
-  {
-    std::lock_guard guard(RegistryLock());
-    pending = !window->update.empty();
-  }
-  if (pending && IsShownOnScreen(window)) SendMessage(window, WM_PAINT, 0, 0);
-  return true;
-}
-
-bool InvalidateRect(HWND window, const RECT* rect, bool erase) {
-  {
-    std::lock_guard guard(RegistryLock());
-    Registry& registry = TheRegistry();
-    if (window == nullptr || std::find(registry.windows.begin(), registry.windows.end(), window) ==
-                                 registry.windows.end()) {
-      return false;
-    }
-    const RECT whole{0, 0, window->sharedClientSize.cx, window->sharedClientSize.cy};
-    AddToUpdateLocked(window, rect != nullptr ? *rect : whole, erase);
-  }
-  detail::WakeMessageLoop();
-  return true;
-}
-
-bool ValidateRect(HWND window, const RECT* rect) {
-  if (!IsLiveWindow(window)) return false;
-  std::lock_guard guard(RegistryLock());
-  if (rect == nullptr) {
-    window->update.clear();
-    window->erasePending = false;
-    return true;
-  }
-  // Drop the rectangles the given one covers; partial overlaps stay whole.
-  std::erase_if(window->update, [&](const RECT& r) {
-    return r.left >= rect->left && r.top >= rect->top && r.right <= rect->right &&
-           r.bottom <= rect->bottom;
-  });
-  if (window->update.empty()) window->erasePending = false;
-  return true;
-}
-
-bool GetUpdateRect(HWND window, RECT* rect, bool erase) {
-  if (!IsLiveWindow(window)) return false;
-  RECT box{0, 0, 0, 0};
-  bool eraseNow = false;
-  {
-    std::lock_guard guard(RegistryLock());
-    for (const RECT& r : window->update) UnionRect(&box, &box, &r);
-    eraseNow = erase && window->erasePending;
-  }
-  if (eraseNow) {
-    HDC dc = GetDC(window);
-    SendMessage(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
-    ReleaseDC(window, dc);
-    std::lock_guard guard(RegistryLock());
-    window->erasePending = false;
-  }
-  if (rect != nullptr) *rect = box;
-  return !IsRectEmpty(&box);
 }
 
 bool GetClientRect(HWND window, RECT* rect) {
@@ -732,7 +576,7 @@ bool SetForegroundWindow(HWND window) {
     }
   }
   Activate(target);
-  ShowHostWindow();
+  ShowScreenHost();
   return true;
 }
 
@@ -780,7 +624,7 @@ HWND GetCapture() {
 bool SetWindowText(HWND window, LPCWSTR text) {
   if (!IsLiveWindow(window)) return false;
   window->text = text != nullptr ? text : L"";
-  if (window == TheRegistry().main) SetHostTitle(window->text);
+  if (window == TheRegistry().firstTopLevel) SetScreenHostTitle(window->text);
   InvalidateRect(window, nullptr, true);
   MarkScreenDirty();  // the title bar shows the text
   return true;

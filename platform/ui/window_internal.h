@@ -1,5 +1,6 @@
 // Internal: the window system's objects and the services its pieces share (window tree,
-// update regions, device contexts, fonts, non-client parts, host). Not for the program's use.
+// update regions, device contexts, fonts, non-client parts, the screen and its host). Not for
+// the program's use.
 //
 // Locking: RegistryLock() guards the set of live windows and every window's update region,
 // pending erase and client size, which InvalidateRect touches from any thread. It is never
@@ -15,18 +16,23 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/host.h"
 #include "platform/message/message.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/gdi.h"
 #include "platform/ui/resource.h"
+#include "platform/ui/screen_host.h"
 #include "platform/ui/window.h"
 
 namespace pulsewell::platform {
 
 // Every surface of the layer (windows, bitmaps, the screen) has this format.
 inline constexpr Uint32 kPixelFormat = SDL_PIXELFORMAT_XRGB8888;
+
+// Everything the program sees is in logical pixels (the emulated screen's); surfaces hold
+// `scale` × `scale` pixels for each logical one, so drawing happens at the display's
+// resolution. Windows and the screen use DrawingScale() (screen_host.h); bitmaps and icons
+// keep the scale they were made at, and copies between scales are resampled smoothly.
 
 inline constexpr int kScrollBarWidth = 13;
 inline constexpr int kCaptionHeight = 26;
@@ -99,7 +105,7 @@ struct Window {
   Window* owner = nullptr;
   std::vector<Window*> children;  // back to front
   RECT rect{};  // window rectangle in the parent's client coordinates (screen: top-level)
-  SDL_Surface* surface = nullptr;  // the whole window, non-client parts included
+  SDL_Surface* surface = nullptr;  // the whole window, non-client parts included, at DrawingScale()
   // Guarded by RegistryLock().
   std::vector<RECT> update;  // client coordinates
   bool erasePending = false;
@@ -126,6 +132,7 @@ struct GdiObject {
   bool stock = false;
   int selections = 0;              // device contexts that have it selected
   SDL_Surface* surface = nullptr;  // Bitmap
+  int scale = 1;                   // Bitmap: surface pixels per logical pixel
   int sourceBitsPerPixel = 32;
   COLORREF colour = 0;  // Brush, Pen
   bool hollow = false;  // NULL_BRUSH, NULL_PEN
@@ -137,8 +144,9 @@ struct DeviceContext {
   enum class Kind { Window, Paint, Memory } kind = Kind::Memory;
   HWND window = nullptr;
   SDL_Surface* target = nullptr;  // what drawing lands on
-  POINT origin{0, 0};             // where logical (0, 0) lies on the target
-  SDL_Rect clip{0, 0, 0, 0};      // in target coordinates
+  int scale = 1;                  // target pixels per logical pixel
+  POINT origin{0, 0};             // where logical (0, 0) lies on the target, in logical pixels
+  SDL_Rect clip{0, 0, 0, 0};      // in target pixels
   HGDIOBJ bitmap = nullptr;       // Memory: the selected bitmap
   HGDIOBJ ownBitmap = nullptr;    // Memory: the initial 1×1 bitmap
   HGDIOBJ brush = nullptr;
@@ -154,13 +162,17 @@ struct DeviceContext {
 
 struct Icon {
   SDL_Surface* surface = nullptr;  // ARGB with alpha
+  int scale = 1;
 };
 
 // Registry of windows (window.cpp).
 std::mutex& RegistryLock();
-bool IsLiveWindow(HWND window);                 // takes the lock
-const std::vector<Window*>& TopLevelWindows();  // back to front; user-interface thread
-HWND MainWindow();
+bool IsLiveWindow(HWND window);  // takes the lock
+bool IsLiveWindowLocked(HWND window);
+const std::vector<Window*>& LiveWindowsLocked();  // creation order
+const std::vector<Window*>& TopLevelWindows();    // back to front; user-interface thread
+// The first top-level window still alive: the program's main window.
+HWND FirstTopLevelWindow();
 // Origin and size of the client area inside the window's surface.
 RECT ClientRectInWindow(const Window* window);
 // The window's rectangle on the screen.
@@ -173,11 +185,20 @@ WindowPart HitPart(const Window* window, POINT screenPoint);
 // The deepest visible window under a screen point and the part hit there.
 HWND WindowFromScreenPoint(POINT screenPoint, WindowPart* part);
 bool IsDescendantOf(const Window* window, const Window* ancestor);
-void MarkScreenDirty();
-bool TakeScreenDirty();
-void ResizeForRotation();  // sizes full-screen windows to the screen, sends WM_SETTINGCHANGE
-SIZE ScreenSize();
-void SetScreenSize(SIZE size);
+
+// Update regions (update_region.cpp).
+void InvalidateWhole(Window* window, bool erase);
+// Fills a WM_PAINT for a shown window (matching `filter` when not null) with an update
+// region; false when there is none.
+bool NextPaint(HWND filter, MSG* message);
+
+// The screen's host (screen.cpp): what the host installed, or nothing (false, no effect).
+bool StartScreenHost();
+void ShowScreenHost();
+void SetScreenHostTitle(const std::wstring& title);
+
+// Input routing (input_routing.cpp): forgets the window the stylus pressed.
+void ForgetStylusPress();
 
 // Built-in classes (controls.cpp registers them on first use).
 void EnsureBuiltInClasses();
@@ -211,34 +232,35 @@ Uint32 MapColour(const SDL_Surface* surface, COLORREF colour);
 void FillSurfaceRect(SDL_Surface* surface, const SDL_Rect& rect, COLORREF colour);
 // Logical rectangle → target rectangle clipped to the context's clip; false when empty.
 bool ToTarget(const DeviceContext* dc, const RECT& logical, SDL_Rect* out);
-HGDIOBJ NewBitmapObject(SDL_Surface* surface, int sourceBitsPerPixel);
+// A logical rectangle in pixels of `scale`.
+SDL_Rect ScaledRect(const RECT& logical, int scale);
+HGDIOBJ NewBitmapObject(SDL_Surface* surface, int sourceBitsPerPixel, int scale);
+SIZE LogicalSizeOf(HGDIOBJ bitmap);
+// Copies `from` of `source` onto `to` of `target` (pixel rectangles), clipped to `clip`.
+// Rectangles of different sizes are resampled: bilinearly with `smooth`, else by nearest
+// neighbour. The source's blend mode applies.
+void CopyPixels(SDL_Surface* source, const SDL_Rect& from, SDL_Surface* target, const SDL_Rect& to,
+                const SDL_Rect& clip, bool smooth);
+// A new surface of the image's format with its pixels resampled bilinearly to the size.
+SDL_Surface* ResampleSmooth(SDL_Surface* image, const SDL_Rect* part, int width, int height);
 
 // Fonts and text (text.cpp).
 HFONT DefaultFont();
 HFONT DefaultBoldFont();  // title bars
 HFONT ListFont();         // drop-down lists
 FontFace* FaceOf(HFONT font);
+// Metrics and layout use the logical face; DeviceFace is the same font with its cell height
+// × `scale`, which draws.
+FontFace* DeviceFace(FontFace* face, int scale);
 TTF_Font* TtfOf(FontFace* face);
 int CellHeightOf(FontFace* face);
+int AscentOf(FontFace* face);
 // Horizontal dialog base unit of the font: the rounded average width of the letters.
 int AverageLetterWidth(FontFace* face);
 HFONT CreatePointSizeFont(const std::wstring& faceName, int points, int weight);
 std::string ToUtf8(const wchar_t* text, int length);
 
-// Lets the message loop paint, call procedures and wait in the host (window.cpp).
-void InstallWindowSystemHooks();
-
 // The registered size of a resource whose bytes start at `bytes`; 0 if none (resource.cpp).
 size_t RegisteredSizeOf(const void* bytes);
-
-// Host (host.cpp).
-bool EnsureHost();
-void HostPumpInput();
-void HostPresent();
-void HostWait(int timeoutMs);
-void HostWake();  // any thread
-void ShowHostWindow();
-void SetHostTitle(const std::wstring& title);
-SDL_Surface* ComposeScreen();  // owned by the host
 
 }  // namespace pulsewell::platform

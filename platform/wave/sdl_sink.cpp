@@ -5,11 +5,13 @@
 // closing the device. A keeper thread opens and closes it to match the layer's rest: the
 // audio thread cannot close its own device, and a writer must not wait for the server.
 // Reopening takes a few milliseconds; the sound that ended the rest then plays from its first
-// frame, as nothing was pulled meanwhile. Closing waits for the sound server (over a second
-// with PulseAudio), so it runs on a thread of its own while a new device may already play; a
-// retired device never mixes again.
+// frame, after a lead-in of silence, as nothing was pulled meanwhile. Closing waits for the sound
+// server (over a second with PulseAudio), so it runs on a thread of its own while a new device may
+// already play; a retired device never mixes again.
 #include <SDL.h>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -26,6 +28,14 @@ namespace pulsewell::platform::wave_detail {
 namespace {
 
 constexpr Uint16 kSdlBufferFrames = 1024;
+// PulseAudio drops the first frames of a new stream (a quarter of its buffer, measured on the
+// monitor), so a new device begins with one buffer of silence for it to drop.
+constexpr size_t kLeadInFrames = kSdlBufferFrames;
+// Closing discards what the server still holds, so the device rests only once the mixer has
+// been silent for longer than the server's buffer (186 ms).
+constexpr size_t kDrainFrames = 8192;
+// How long a shutdown waits for the last sound to be heard.
+constexpr auto kQuietTimeout = std::chrono::seconds(1);
 
 struct SdlSink {
   std::mutex mutex;
@@ -38,6 +48,8 @@ struct SdlSink {
   uintptr_t generation = 0;      // likewise: counts opened devices
   std::mutex pull;               // taken before the layer's lock
   uintptr_t mixing = 0;          // guarded by pull: the generation that may mix
+  size_t leadIn = 0;             // guarded by pull: silent frames still owed to a new device
+  size_t quietFrames = 0;        // guarded by pull: silence mixed since the sound last ended
 };
 
 // Never destroyed: a program may leave main while the keeper runs.
@@ -64,10 +76,18 @@ void SDLCALL SdlAudioProc(void* generation, Uint8* stream, int length) {
       SDL_memset(stream, 0, static_cast<size_t>(length));
       return;
     }
-    audible = MixRealTime(reinterpret_cast<int16_t*>(stream),
-                          static_cast<size_t>(length) / (kMixerChannels * sizeof(int16_t)));
+    auto* out = reinterpret_cast<int16_t*>(stream);
+    size_t frames = static_cast<size_t>(length) / (kMixerChannels * sizeof(int16_t));
+    const size_t lead = std::min(sink.leadIn, frames);
+    SDL_memset(out, 0, lead * kMixerChannels * sizeof(int16_t));
+    sink.leadIn -= lead;
+    out += lead * kMixerChannels;
+    frames -= lead;
+    if (frames > 0) audible = MixRealTime(out, frames);
+    sink.quietFrames = audible ? 0 : sink.quietFrames + frames;
+    if (sink.quietFrames < kDrainFrames) return;
   }
-  if (!audible) Poke();
+  Poke();
 }
 
 SDL_AudioDeviceID OpenDevice(std::string* error) {
@@ -89,6 +109,8 @@ SDL_AudioDeviceID OpenDevice(std::string* error) {
   {
     std::lock_guard lock(sink.pull);
     sink.mixing = generation;
+    sink.leadIn = kLeadInFrames;
+    sink.quietFrames = 0;
   }
   SDL_PauseAudioDevice(device, 0);
   return device;
@@ -135,6 +157,7 @@ void KeeperThreadProc() {
     }
     lock.lock();
     sink.device = now;
+    sink.changed.notify_all();  // AwaitSdlSinkQuiet
   }
 }
 
@@ -182,6 +205,13 @@ void StopSdlSink() {
   if (sink.device != 0) SDL_CloseAudioDevice(sink.device);  // waits for a running SdlAudioProc
   sink.device = 0;
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void AwaitSdlSinkQuiet() {
+  SdlSink& sink = TheSink();
+  std::unique_lock lock(sink.mutex);
+  if (!sink.keeper.joinable()) return;
+  sink.changed.wait_for(lock, kQuietTimeout, [&sink] { return sink.device == 0; });
 }
 
 void WakeSdlSink() {

@@ -1,6 +1,7 @@
 #include "platform/wave/wav_file_writer.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include "platform/wave/wave_debug.h"
@@ -22,6 +23,8 @@ void PutLe(unsigned char* at, uint32_t value, int bytes) {
 }  // namespace
 
 bool WavFileWriter::Open(const std::string& path, std::string* error) {
+  // A file-size limit then fails the write (EFBIG) instead of killing the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
     *error = "cannot create " + path + ": " + std::strerror(errno);

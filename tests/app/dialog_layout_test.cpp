@@ -9,14 +9,23 @@
 #include "app/main_window.h"
 #include "app/resource_ids.h"
 #include "platform/host/host.h"
+#include "platform/host/testing/host_driver.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/dialog_template.h"
 #include "platform/ui/resource.h"
 #include "platform/ui/window.h"
 #include "tests/app/dialog_test_support.h"
 
 namespace pulsewell {
 namespace {
+
+using platform::DialogTemplate;
+using platform::DialogTemplateItem;
+using platform::DialogTemplateName;
+using platform::ReadDialogTemplate;
+using platform::SkipNameOrOrdinal;
+using platform::WriteDialogTemplate;
 
 using Bytes = std::vector<uint8_t>;
 using Name = DialogTemplateName;

@@ -18,6 +18,7 @@
 #include "app/resources.h"
 #include "platform/host/host.h"
 #include "platform/host/single_instance.h"
+#include "platform/host/testing/host_driver.h"
 #include "platform/message/message.h"
 #include "platform/ui/resource.h"
 #include "platform/ui/window.h"

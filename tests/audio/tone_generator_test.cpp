@@ -210,6 +210,29 @@ TEST(ToneGeneratorMix, AnOverfullSumKeepsItsLow16Bits) {
   EXPECT_EQ(out[1], -16386);
 }
 
+// The live fill writes nothing while stopped and, running, the frames RenderFrames gives, so
+// a stop between two fills leaves no gap or repeat in the sound.
+TEST(ToneGeneratorMix, TheLiveFillFollowsRunningAndJoinsUp) {
+  ToneGenerator live;
+  ToneGenerator reference;
+  for (ToneGenerator* g : {&live, &reference}) {
+    g->SetParameters(206.0, 194.0, 0.5, 0.8);
+    g->noise.seed = 7;
+  }
+  constexpr size_t kFrames = 3 * ToneGenerator::kBlockFrames + 5;
+  std::vector<int16_t> played(4 * kFrames, 0x55);
+  EXPECT_EQ(live.RenderWhileRunning(played.data(), kFrames), 0u) << "stopped";
+  EXPECT_EQ(played, std::vector<int16_t>(4 * kFrames, 0x55)) << "nothing written while stopped";
+
+  live.Start();
+  EXPECT_EQ(live.RenderWhileRunning(played.data(), kFrames), kFrames);
+  live.Stop();
+  EXPECT_EQ(live.RenderWhileRunning(played.data() + 2 * kFrames, kFrames), 0u);
+  live.Start();
+  EXPECT_EQ(live.RenderWhileRunning(played.data() + 2 * kFrames, kFrames), kFrames);
+  EXPECT_EQ(played, Render(reference, 2 * kFrames));
+}
+
 TEST(ToneGeneratorConcurrency, ParameterSetsArriveWholeOnEveryThread) {
   // Two sets that keep both ears identical; a frame that mixed halves of two sets would put
   // the ears on different steps, and they would not agree again.

@@ -2,12 +2,14 @@
 // test pulls its frames, so the tests decide when the audio thread gets a buffer back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
 #include <vector>
 
+#include "audio/tone_device.h"
 #include "audio/tone_generator.h"
 #include "platform/system/system.h"
 #include "platform/wave/wave_layer.h"
@@ -59,8 +61,8 @@ class ToneStream : public testing::Test {
     platform::ClearQuit();
   }
 
-  void StartAudioThread() {
-    audioThread = std::thread([this] { generator.RunOutput(); });
+  void StartAudioThread(uint32_t noiseSeed = 0) {
+    audioThread = std::thread([this, noiseSeed] { generator.RunOutput(noiseSeed); });
     WaitFor([] { return ToneDevice().handle != nullptr; }, "the device to open");
   }
 
@@ -104,6 +106,34 @@ TEST_F(ToneStream, PlaysExactlyTheRenderedFramesInRingOrder) {
   EXPECT_NEAR(test::EstimateFrequency(played, 0), 441.0, 0.1);
   EXPECT_NEAR(test::EstimateFrequency(played, 1), 300.0, 0.1);
   EXPECT_EQ(ToneDevice().queued, kRingBuffers) << "never more than the ring is queued";
+}
+
+// With the noise on and seeded alike, the live fill and RenderFrames are the same mix, frame
+// for frame, however the fill is cut into blocks and buffers.
+TEST_F(ToneStream, PlaysWhatRenderFramesGivesWithTheNoiseOn) {
+  constexpr uint32_t kSeed = 0x5EED1234;
+  ToneGenerator reference;
+  for (ToneGenerator* g : {&generator, &reference}) g->SetParameters(206.0, 194.0, 0.5, 0.8);
+  reference.noise.seed = kSeed;
+  generator.SetMasterVolume(65535);
+  generator.Start();
+  StartAudioThread(kSeed);
+  const std::vector<int16_t> played = PullPlaying(25);
+
+  std::vector<int16_t> expected(played.size());
+  // In odd lengths, so that no call lines up with the stream's blocks or buffers.
+  for (size_t done = 0, length = 1; done < expected.size() / 2; length = length * 7 % 4099) {
+    const size_t frames = std::min(length, expected.size() / 2 - done);
+    reference.RenderFrames(expected.data() + 2 * done, frames);
+    done += frames;
+  }
+  ASSERT_EQ(played, expected);
+
+  ToneGenerator tonesOnly;
+  tonesOnly.SetParameters(206.0, 194.0, 0.5, 0.0);
+  std::vector<int16_t> withoutNoise(played.size());
+  tonesOnly.RenderFrames(withoutNoise.data(), withoutNoise.size() / 2);
+  EXPECT_NE(played, withoutNoise) << "the noise is in the mix";
 }
 
 // A user who chose 0 % before the first play hears nothing, not the device's own full volume.
@@ -213,7 +243,7 @@ TEST(ToneStreamDevice, OnlyTheDoneMessageGivesABufferBack) {
     int32_t after;
   } cases[] = {{platform::WOM_OPEN, 3}, {platform::WOM_DONE, 4}, {platform::WOM_CLOSE, 4}};
   for (const auto& c : cases) {
-    ToneGenerator::OnWaveOutDone(nullptr, c.message, instance, 0, 0);
+    ToneDevice::OnDone(nullptr, c.message, instance, 0, 0);
     EXPECT_EQ(freeBuffers.load(), c.after) << c.message;
   }
 }

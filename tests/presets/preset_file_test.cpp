@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "presets/description_box.h"
 #include "presets/preset_file_writer.h"
 #include "presets/wide_text.h"
 #include "tests/support/temporary_directory.h"
@@ -92,8 +93,8 @@ TEST(PresetFile, DefaultsTheDurationToTheSegmentsAndTheCueToOncePlayedAtFullVolu
 // One segment that plays: the base of most bad files below.
 std::string With(const std::string& top, const std::string& segment = "",
                  const std::string& rest = "") {
-  return "name = \"x\"\n" + top + "[[segment]]\nseconds = 60\ncarrier = 200\nbeat = 4\n" +
-         segment + rest;
+  return "name = \"x\"\n" + top + "[[segment]]\nseconds = 60\ncarrier = 200\nbeat = 4\n" + segment +
+         rest;
 }
 
 std::string Repeated(const std::string& text, int times) {
@@ -119,7 +120,14 @@ TEST_P(BadPresetFile, IsRefusedWithItsPlaceAndReason) {
   const PresetFileResult read = ParsePresetText(bad.text, "focus.toml");
   EXPECT_EQ(read.preset, nullptr);
   ASSERT_FALSE(read.errors.empty());
-  EXPECT_EQ(read.errors[0], bad.message);
+  // How many lines a long description takes depends on the font installed.
+  std::string expected = bad.message;
+  if (const size_t at = expected.find("{lines}"); at != std::string::npos) {
+    const std::wstring text = WideFromUtf8(bad.text.substr(bad.text.find("description = \"") + 15));
+    const int lines = DescriptionHeight(text.substr(0, text.find(L'"'))) / kDescriptionFontHeight;
+    expected.replace(at, 7, std::to_string(lines));
+  }
+  EXPECT_EQ(read.errors[0], expected);
 }
 
 const std::string kSegment = "[[segment]]\nseconds = 60\ncarrier = 200\nbeat = 4\n";
@@ -151,7 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "focus.toml:1:8: name must be a text in quotes"},
         BadFile{"segment as one table", "name = \"x\"\n[segment]\nseconds = 1\n",
                 "focus.toml:2:1: segment must be written as [[segment]] tables"},
-        BadFile{"fractional seconds", With("", "", "[[segment]]\nseconds = 1.5\ncarrier = 200\nbeat = 4\n"),
+        BadFile{"fractional seconds",
+                With("", "", "[[segment]]\nseconds = 1.5\ncarrier = 200\nbeat = 4\n"),
                 "focus.toml:7:11: segment 2: seconds must be whole seconds or a time in "
                 "quotes, \"m:ss\" or \"h:mm:ss\""},
         BadFile{"malformed clock", With("duration = \"1:5\"\n"),
@@ -159,11 +168,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "\"m:ss\" or \"h:mm:ss\""},
         BadFile{"zero seconds", "name = \"x\"\n[[segment]]\nseconds = 0\ncarrier = 200\nbeat = 4\n",
                 "focus.toml:3:11: segment 1: seconds must be from 1 to 86400 (24 hours)"},
-        BadFile{"duration over 24 h",
-                "name = \"x\"\nduration = 86401\n[[segment]]\nseconds = 60\ncarrier = 200\nbeat = 4\n",
-                "focus.toml:2:12: duration must be from 0:01 to 24:00:00"},
+        BadFile{
+            "duration over 24 h",
+            "name = \"x\"\nduration = 86401\n[[segment]]\nseconds = 60\ncarrier = 200\nbeat = 4\n",
+            "focus.toml:2:12: duration must be from 0:01 to 24:00:00"},
         BadFile{"segments over 24 h",
-                "name = \"x\"\n" + Repeated("[[segment]]\nseconds = 50000\ncarrier = 200\nbeat = 4\n", 2),
+                "name = \"x\"\n" +
+                    Repeated("[[segment]]\nseconds = 50000\ncarrier = 200\nbeat = 4\n", 2),
                 "focus.toml:2:1: the segments add up to 27:46:40; at most 24:00:00"},
         BadFile{"duration past the segments", With("duration = \"1:01\"\n"),
                 "focus.toml:2:12: duration 1:01 is longer than the segments (1:00)"},
@@ -198,11 +209,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "description, duration, [[segment]] and [[cue]]"},
         BadFile{"not a number", With("", "", "[[segment]]\nseconds = 1\ncarrier = nan\nbeat = 4\n"),
                 "focus.toml:8:11: segment 2: carrier must be a finite number"},
-        BadFile{"infinity", With("", "", "[[segment]]\nseconds = 1\ncarrier = 200\nbeat = [4, -inf]\n"),
+        BadFile{"infinity",
+                With("", "", "[[segment]]\nseconds = 1\ncarrier = 200\nbeat = [4, -inf]\n"),
                 "focus.toml:9:12: segment 2: beat must be a finite number"},
         BadFile{"duplicate key", "name = \"x\"\nname = \"y\"\n",
                 "focus.toml:2:8: cannot redefine existing string 'name'"},
-        BadFile{"binary garbage", std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 10),
+        BadFile{"binary garbage",
+                std::string("\x7f"
+                            "ELF\x02\x01\x01\0\0\0",
+                            10),
                 "focus.toml:1:1: expected keys, tables, whitespace or comments, saw '\\u007F'"},
         BadFile{"a letter beyond ASCII outside quotes", "name = \"x\"\n\xcc\xaa\n",
                 "focus.toml:2:1: characters beyond ASCII belong in a text in quotes or in a "
@@ -217,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "focus.toml:1:8: name must be one line without control characters"},
         BadFile{"description too long",
                 With("description = \"" + Repeated("a few words ", 60) + "\"\n"),
-                "focus.toml:2:15: description takes 23 lines; the description box shows 6"}),
+                "focus.toml:2:15: description takes {lines} lines; the description box shows 6"}),
     [](const testing::TestParamInfo<BadFile>& info) {
       std::string name;
       for (const char c : std::string(info.param.what)) name += std::isalnum(c) ? c : '_';
@@ -226,7 +241,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PresetFile, TakesLettersBeyondAsciiInTextsAndComments) {
   const PresetFileResult read = ParsePresetText(
-      "# Gr\u00fc\u00dfe\nname = \"Caf\u00e9\"\ndescription = '''\n\u00e9t\u00e9 \"\"'''  # \u00e9\n"
+      "# Gr\u00fc\u00dfe\nname = \"Caf\u00e9\"\ndescription = '''\n\u00e9t\u00e9 \"\"'''  # "
+      "\u00e9\n"
       "[[segment]]\nseconds = 60\ncarrier = 200\nbeat = 4\n"
       "[[cue]]\nat = 0\nfile = \"\"\"\\\n   x\u00e9.wav\"\"\"\n",
       "x.toml");
@@ -247,10 +263,10 @@ TEST(PresetFile, NamesEveryErrorOfAFileNotOnlyTheFirst) {
 
 TEST(PresetFile, ClockTexts) {
   const std::pair<const char*, int64_t> cases[] = {
-      {"0:10", 10},     {"25:00", 1500},  {"90:05", 5405}, {"1:30:00", 5400},
-      {"24:00:00", 86400}, {"1:5", -1},   {"1:60", -1},    {"1:60:00", -1},
-      {"1:5:00", -1},   {":10", -1},      {"10", -1},      {"1:00:00:00", -1},
-      {"a:bc", -1},     {"", -1},         {"-1:00", -1},   {"1: 00", -1}};
+      {"0:10", 10},        {"25:00", 1500}, {"90:05", 5405}, {"1:30:00", 5400},
+      {"24:00:00", 86400}, {"1:5", -1},     {"1:60", -1},    {"1:60:00", -1},
+      {"1:5:00", -1},      {":10", -1},     {"10", -1},      {"1:00:00:00", -1},
+      {"a:bc", -1},        {"", -1},        {"-1:00", -1},   {"1: 00", -1}};
   for (const auto& [text, seconds] : cases) EXPECT_EQ(ParseClockText(text), seconds) << text;
 }
 
@@ -310,7 +326,7 @@ bool SameSegment(const SegmentDef& a, const SegmentDef& b) {
 }
 
 // Every built-in written out and read back gives the same record, field for field; only a
-// description longer than the box is cut (entries 1 and 6).
+// description longer than the box is cut.
 TEST(PresetFile, EveryBuiltInReadsBackExactlyAfterWriting) {
   for (int k = 0; k < kPresetCount; ++k) {
     SCOPED_TRACE(kPresetDisplayNames[k]);
@@ -320,7 +336,7 @@ TEST(PresetFile, EveryBuiltInReadsBackExactlyAfterWriting) {
       names[i] = BareName(entry.cues[i].fileName);
     }
     const PresetFileText written = WritePresetText(kPresetDisplayNames[k], entry, names);
-    EXPECT_EQ(written.descriptionCut, k == 1 || k == 6);
+    EXPECT_EQ(written.descriptionCut, !DescriptionFits(entry.description));
     const PresetFileResult read = ParsePresetText(written.text, "export.toml");
     ASSERT_TRUE(read.errors.empty()) << read.errors[0] << "\n" << written.text;
     const PresetDef& back = read.preset->def;

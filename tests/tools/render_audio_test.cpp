@@ -131,7 +131,8 @@ TEST(RenderAudio, TheChantSoundsAtItsCueTimesAndAMissingSampleIsLeftOutWithAWarn
   ASSERT_EQ(energy.size(), 3600u);
 
   const std::string warning = ReadText(stderrPath);
-  EXPECT_NE(warning.find("warning: cannot open cue sample"), std::string::npos) << warning;
+  EXPECT_NE(warning.find("warning: cue sample '"), std::string::npos) << warning;
+  EXPECT_NE(warning.find("left out (No such file or directory)"), std::string::npos) << warning;
   EXPECT_NE(warning.find("chant.wav"), std::string::npos) << warning;
   EXPECT_NE(warning.find("0:10, 26:40"), std::string::npos) << warning;
 

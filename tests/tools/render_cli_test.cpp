@@ -1,8 +1,10 @@
 // pulsewell-render run as a process: listing, lookup errors, usage errors, unwritable
 // outputs without partial files, default naming with a reproducible seed, and the plot.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 
 #include "presets/preset_catalogue.h"
@@ -95,6 +97,62 @@ TEST(RenderCommand, AFailedWriteKeepsTheOldFileAndLeavesNoPartialOne) {
       << run.err;
   EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"session.wav"});
   EXPECT_EQ(ReadText(target), "the previous render");
+}
+
+// A WAV image with the given format fields and a second of silence.
+std::string WavImage(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits) {
+  auto u16 = [](uint16_t v) {
+    return std::string{static_cast<char>(v), static_cast<char>(v >> 8)};
+  };
+  auto u32 = [&](uint32_t v) { return u16(static_cast<uint16_t>(v)) + u16(v >> 16); };
+  const uint16_t block = static_cast<uint16_t>(channels * bits / 8);
+  const std::string samples(rate * block, '\0');
+  return "RIFF" + u32(36 + samples.size()) + "WAVEfmt " + u32(16) + u16(tag) + u16(channels) +
+         u32(rate) + u32(rate * block) + u16(block) + u16(bits) + "data" + u32(samples.size()) +
+         samples;
+}
+
+TEST(RenderCommand, EveryCueSampleLeftOutIsNamedWithItsReasonAndNoneBlocks) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> make;
+    const char* reason;
+  };
+  auto write = [](std::string image) {
+    return
+        [image](const std::filesystem::path& at) { std::ofstream(at, std::ios::binary) << image; };
+  };
+  const Case cases[] = {
+      {"missing", [](const std::filesystem::path&) {}, "No such file or directory"},
+      {"a FIFO", [](const std::filesystem::path& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); },
+       "not a regular file"},
+      {"a directory",
+       [](const std::filesystem::path& at) { std::filesystem::create_directory(at); },
+       "not a regular file"},
+      {"24-bit", write(WavImage(1, 2, 44100, 24)), "24-bit samples are not supported"},
+      {"float", write(WavImage(3, 2, 44100, 32)), "floating-point samples are not supported"},
+      {"70 MB",
+       [](const std::filesystem::path& at) {
+         std::ofstream(at, std::ios::binary) << WavImage(1, 2, 44100, 16);
+         std::filesystem::resize_file(at, 70u << 20);
+       },
+       "larger than 64 MiB"},
+      {"not a WAV", write("ID3" + std::string(4096, 'U')), "not a WAV file"},
+  };
+  for (const Case& c : cases) {
+    ScratchDirectory bare;
+    std::filesystem::copy_file(RenderBinary(), bare.Path() / "pulsewell-render");
+    const std::filesystem::path sample = bare.Path() / "waterrunning.wav";
+    c.make(sample);
+    // The guard only turns a hang into a failure; a render of this preset takes well under 1 s.
+    const Finished run =
+        RunShell("timeout 120 " + Quoted((bare.Path() / "pulsewell-render").string()) +
+                 " light -q --seed 1 -o /dev/null");
+    EXPECT_EQ(run.exitCode, 0) << c.what << ": " << run.err;
+    EXPECT_EQ(run.err, "pulsewell-render: warning: cue sample '" + sample.string() +
+                           "' left out (" + c.reason + "): the cue at 0:10 stays silent\n")
+        << c.what;
+  }
 }
 
 TEST(RenderCommand, NamesTheFileAfterThePresetAndPrintsAReusableSeed) {

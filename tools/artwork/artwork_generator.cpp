@@ -1,7 +1,11 @@
 // pulsewell-artwork OUTDIR: draws the program's skin, button strips and icon and writes them
 // as the files app/ embeds (skin_137.bmp, play_strip_138.bmp, transport_strip_139.bmp,
-// help_strip_142.bmp, icon_101.ico) and the desktop icon (pulsewell.png). Deterministic: the same
+// help_strip_142.bmp, icon_101.ico) and the desktop icons (pulsewell.png at 72 px,
+// pulsewell_48.png, pulsewell_128.png, pulsewell_256.png). Deterministic: the same
 // fonts give the same bytes.
+//
+// The skin and the strips are also drawn at 2x, 3x and 4x from the same shapes (text at the
+// scaled size), as skin_137_2x.bmp and so on, for windows drawn at the display's resolution.
 //
 // The button images are opaque squares drawn at the buttons' positions, so each is painted
 // over the very skin pixels (after palette reduction) that lie beneath its button; their
@@ -35,6 +39,8 @@ const Colour kBlack = Rgb(0, 0, 0);
 
 const char* const kBoldFace = "DejaVu Sans:bold";
 
+constexpr int kLargestScale = 4;
+
 struct Button {
   int x, y, size;
 };
@@ -60,13 +66,20 @@ Shape SineWave(float x0, float x1, float cy, float amplitude, float wavelength, 
 
 enum class Align { Left, Centre, Right };
 
-// Stamps a text mask whose left, centre or right edge lies at x; y is the mask's top.
+// Text rasterised for the canvas's scale: `pixelSize` and `spacing` are logical.
+TextMask CanvasText(const Canvas& canvas, int pixelSize, const char* text, int spacing = 0) {
+  return RenderText(kBoldFace, pixelSize * canvas.Scale(), text, spacing * canvas.Scale());
+}
+
+// Stamps a text mask whose left, centre or right edge lies at x; y is the mask's top (both
+// logical; the mask is in the canvas's pixels).
 void DrawText(Canvas& canvas, const TextMask& mask, float x, int y, Align align, Colour colour,
               float opacity = 1.0f) {
-  int left = static_cast<int>(std::lround(x));
-  if (align == Align::Centre) left = static_cast<int>(std::lround(x - mask.width / 2.0f));
-  if (align == Align::Right) left = static_cast<int>(std::lround(x)) - mask.width;
-  canvas.Stamp(mask.coverage, mask.width, mask.height, left, y, colour, opacity);
+  const int s = canvas.Scale();
+  int left = static_cast<int>(std::lround(x * s));
+  if (align == Align::Centre) left = static_cast<int>(std::lround(x * s - mask.width / 2.0f));
+  if (align == Align::Right) left = static_cast<int>(std::lround(x * s)) - mask.width;
+  canvas.Stamp(mask.coverage, mask.width, mask.height, left, y * s, colour, opacity);
 }
 
 void DrawPanel(Canvas& canvas, float left, float top, float right, float bottom) {
@@ -90,8 +103,8 @@ void DrawWell(Canvas& canvas, const Button& b) {
               VerticalGradient(cy - r, cy + r, Rgb(0, 0, 4), Rgb(40, 88, 160)), 0.9f);
 }
 
-Canvas DrawSkin() {
-  Canvas skin(240, 320);
+Canvas DrawSkin(int scale) {
+  Canvas skin = Canvas::Scaled(240, 320, scale);
   skin.Fill([](float, float) { return -1.0f; }, VerticalGradient(0, 320, kNightTop, kNightBottom));
   skin.Glow(Circle(120, 262, 10), Rgb(0, 54, 130), 150, 0.30f);
   skin.Glow(Circle(120, 96, 10), Rgb(20, 50, 120), 130, 0.18f);
@@ -113,19 +126,20 @@ Canvas DrawSkin() {
   // Banner: the name over two waves, one per ear, slightly apart in pitch.
   skin.Fill(SineWave(14, 226, 157, 5.5f, 54, 0.0f, 1.0f), Solid(kCyan), 0.55f);
   skin.Fill(SineWave(14, 226, 157, 5.5f, 60, 1.4f, 1.0f), Solid(kViolet), 0.45f);
-  const TextMask banner = RenderText(kBoldFace, 22, "Pulsewell", 2);
-  skin.Fill(
-      RoundedRect(120 - banner.width / 2.0f - 10, 145, 120 + banner.width / 2.0f + 10, 170, 12),
-      Solid(Mix(kNightTop, kNightBottom, 0.45f)), 0.85f);
-  skin.Stamp(banner.coverage, banner.width, banner.height, 120 - banner.width / 2 + 1, 143, kPanel,
-             0.9f);
+  const TextMask banner = CanvasText(skin, 22, "Pulsewell", 2);
+  const float bannerHalf = banner.width / (2.0f * scale);
+  skin.Fill(RoundedRect(120 - bannerHalf - 10, 145, 120 + bannerHalf + 10, 170, 12),
+            Solid(Mix(kNightTop, kNightBottom, 0.45f)), 0.85f);
+  // A shadow one logical pixel right of and below the name.
+  skin.Stamp(banner.coverage, banner.width, banner.height, 120 * scale - banner.width / 2 + scale,
+             143 * scale, kPanel, 0.9f);
   DrawText(skin, banner, 120, 142, Align::Centre, Rgb(226, 238, 255));
 
   // Status panel: captions above the status row (y 190-215).
   DrawPanel(skin, 13, 174, 231, 221);
-  const TextMask time = RenderText(kBoldFace, 8, "TIME", 1);
-  const TextMask beat = RenderText(kBoldFace, 8, "BINAURAL", 1);
-  const TextMask volume = RenderText(kBoldFace, 8, "VOLUME", 1);
+  const TextMask time = CanvasText(skin, 8, "TIME", 1);
+  const TextMask beat = CanvasText(skin, 8, "BINAURAL", 1);
+  const TextMask volume = CanvasText(skin, 8, "VOLUME", 1);
   DrawText(skin, time, 25, 178, Align::Left, kCaption);
   DrawText(skin, beat, 155, 178, Align::Right, kCaption);
   DrawText(skin, volume, 180, 178, Align::Left, kCaption);
@@ -136,9 +150,9 @@ Canvas DrawSkin() {
 
   // Wells under the transport buttons, and their labels.
   for (const Button& b : {kStop, kPlay, kVolumeDown, kVolumeUp}) DrawWell(skin, b);
-  const TextMask stopLabel = RenderText(kBoldFace, 7, "STOP", 1);
-  const TextMask playLabel = RenderText(kBoldFace, 7, "PLAY / PAUSE", 1);
-  const TextMask volumeLabel = RenderText(kBoldFace, 7, "VOLUME", 1);
+  const TextMask stopLabel = CanvasText(skin, 7, "STOP", 1);
+  const TextMask playLabel = CanvasText(skin, 7, "PLAY / PAUSE", 1);
+  const TextMask volumeLabel = CanvasText(skin, 7, "VOLUME", 1);
   DrawText(skin, stopLabel, 33, 290, Align::Centre, kFaint);
   DrawText(skin, playLabel, 91, 293, Align::Centre, kFaint);
   DrawText(skin, volumeLabel, 189.5f, 290, Align::Centre, kFaint);
@@ -172,10 +186,11 @@ void DrawGlyph(Canvas& canvas, Glyph glyph, float cx, float cy, Colour colour, f
       canvas.Fill(Capsule(cx, cy - 7.5f, cx, cy + 7.5f, 2), Solid(colour), opacity);
       break;
     case Glyph::Help: {
-      const TextMask mark = RenderText(kBoldFace, 14, "?");
+      const TextMask mark = CanvasText(canvas, 14, "?");
+      const int s = canvas.Scale();
       canvas.Stamp(mark.coverage, mark.width, mark.height,
-                   static_cast<int>(std::lround(cx - mark.width / 2.0f)),
-                   static_cast<int>(std::lround(cy - mark.height / 2.0f)), colour, opacity);
+                   static_cast<int>(std::lround(cx * s - mark.width / 2.0f)),
+                   static_cast<int>(std::lround(cy * s - mark.height / 2.0f)), colour, opacity);
       break;
     }
   }
@@ -184,7 +199,8 @@ void DrawGlyph(Canvas& canvas, Glyph glyph, float cx, float cy, Colour colour, f
 // One button image over the skin beneath it. Pressed: the face darkens and is lit from
 // below, an inner shadow falls from the top edge and the glyph sinks by one pixel.
 Canvas DrawButton(const Canvas& skin, const Button& b, Glyph glyph, bool pressed, bool accent) {
-  Canvas img = Canvas::Crop(skin, b.x, b.y, b.size, b.size);
+  const int s = skin.Scale();
+  Canvas img = Canvas::Crop(skin, b.x * s, b.y * s, b.size * s, b.size * s);
   const float c = b.size / 2.0f;
   const float r = c - (b.size > 30 ? 2.5f : 1.5f);
   if (!pressed) img.Glow(Circle(c, c + 1.5f, r), kBlack, 2.5f, 0.45f);
@@ -215,7 +231,9 @@ Canvas DrawButton(const Canvas& skin, const Button& b, Glyph glyph, bool pressed
 Canvas Strip(const std::vector<Canvas>& images) {
   int width = 0;
   for (const Canvas& i : images) width += i.Width();
-  Canvas strip(width, images.front().Height());
+  Canvas strip =
+      Canvas::Scaled(width / images.front().Scale(),
+                     images.front().Height() / images.front().Scale(), images.front().Scale());
   int x = 0;
   for (const Canvas& i : images) {
     strip.Paste(i, x, 0);
@@ -224,21 +242,24 @@ Canvas Strip(const std::vector<Canvas>& images) {
   return strip;
 }
 
-// The program icon: night-blue tile with the two waves crossing at its heart. Drawn over
-// black; `coverage` receives the tile's coverage per pixel (its alpha).
-Canvas DrawIcon(std::vector<float>* coverage) {
-  Canvas icon(72, 72);
-  const Shape tile = RoundedRect(2, 2, 70, 70, 15);
-  icon.Fill(tile, VerticalGradient(2, 70, Rgb(18, 48, 112), Rgb(3, 10, 32)));
-  icon.Glow(Circle(36, 36, 4), Rgb(0, 98, 195), 30, 0.55f);
-  icon.Fill(SineWave(6, 66, 36, 11, 40, 0.0f, 2.6f), Solid(kCyan));
-  icon.Fill(SineWave(6, 66, 36, 11, 46, 0.9f, 2.6f), Solid(kViolet), 0.9f);
-  icon.Fill([tile](float x, float y) { return std::fabs(tile(x, y) + 0.75f) - 0.75f; },
-            VerticalGradient(2, 70, Mix(kPanel, kCyan, 0.4f), Rgb(0, 40, 96)));
-  coverage->assign(72 * 72, 0.0f);
-  for (int y = 0; y < 72; ++y)
-    for (int x = 0; x < 72; ++x)
-      (*coverage)[y * 72 + x] = std::clamp(0.5f - tile(x + 0.5f, y + 0.5f), 0.0f, 1.0f);
+// The program icon: night-blue tile with the two waves crossing at its heart, laid out on a
+// 72-unit grid and drawn from its shapes at `size` pixels (never enlarged from a smaller
+// bitmap). Drawn over black; `coverage` receives the tile's coverage per pixel (its alpha).
+Canvas DrawIcon(int size, std::vector<float>* coverage) {
+  const float k = size / 72.0f;
+  Canvas icon(size, size);
+  const Shape tile = RoundedRect(2 * k, 2 * k, 70 * k, 70 * k, 15 * k);
+  icon.Fill(tile, VerticalGradient(2 * k, 70 * k, Rgb(18, 48, 112), Rgb(3, 10, 32)));
+  icon.Glow(Circle(36 * k, 36 * k, 4 * k), Rgb(0, 98, 195), 30 * k, 0.55f);
+  icon.Fill(SineWave(6 * k, 66 * k, 36 * k, 11 * k, 40 * k, 0.0f, 2.6f * k), Solid(kCyan));
+  icon.Fill(SineWave(6 * k, 66 * k, 36 * k, 11 * k, 46 * k, 0.9f, 2.6f * k), Solid(kViolet), 0.9f);
+  const float rim = 0.75f * k;
+  icon.Fill([tile, rim](float x, float y) { return std::fabs(tile(x, y) + rim) - rim; },
+            VerticalGradient(2 * k, 70 * k, Mix(kPanel, kCyan, 0.4f), Rgb(0, 40, 96)));
+  coverage->assign(size * size, 0.0f);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x)
+      (*coverage)[y * size + x] = std::clamp(0.5f - tile(x + 0.5f, y + 0.5f), 0.0f, 1.0f);
   return icon;
 }
 
@@ -247,6 +268,43 @@ bool Write(const std::string& dir, const char* name, const std::vector<uint8_t>&
   if (WriteFile(path, bytes)) return true;
   std::fprintf(stderr, "pulsewell-artwork: cannot write %s\n", path.c_str());
   return false;
+}
+
+// The files of one scale: "skin_137.bmp" at 1x, "skin_137_2x.bmp" at 2x, and so on.
+std::string ScaledName(const char* stem, int scale) {
+  return std::string(stem) + (scale == 1 ? "" : "_" + std::to_string(scale) + "x") + ".bmp";
+}
+
+bool WriteSkinAndStrips(const std::string& dir, int scale) {
+  const int width = 240 * scale, height = 320 * scale;
+  const Palettised skin8 = Quantise(DrawSkin(scale), 256);
+  Canvas skin = Canvas::Scaled(240, 320, scale);
+  skin.Paste(Depalettise(skin8, width, height), 0, 0);
+
+  const Canvas play = Strip({DrawButton(skin, kPlay, Glyph::Play, false, true),
+                             DrawButton(skin, kPlay, Glyph::Play, true, true),
+                             DrawButton(skin, kPlay, Glyph::Pause, false, true),
+                             DrawButton(skin, kPlay, Glyph::Pause, true, true)});
+  const Canvas transport = Strip({DrawButton(skin, kStop, Glyph::Stop, false, false),
+                                  DrawButton(skin, kStop, Glyph::Stop, true, false),
+                                  DrawButton(skin, kVolumeDown, Glyph::Minus, false, false),
+                                  DrawButton(skin, kVolumeDown, Glyph::Minus, true, false),
+                                  DrawButton(skin, kVolumeUp, Glyph::Plus, false, false),
+                                  DrawButton(skin, kVolumeUp, Glyph::Plus, true, false)});
+  const Canvas help = Strip({DrawButton(skin, kHelp, Glyph::Help, false, false),
+                             DrawButton(skin, kHelp, Glyph::Help, true, false)});
+  return Write(dir, ScaledName("skin_137", scale).c_str(), EncodeBmp8(skin8, width, height)) &&
+         Write(dir, ScaledName("play_strip_138", scale).c_str(), EncodeBmp24(play)) &&
+         Write(dir, ScaledName("transport_strip_139", scale).c_str(), EncodeBmp24(transport)) &&
+         Write(dir, ScaledName("help_strip_142", scale).c_str(), EncodeBmp24(help));
+}
+
+// The desktop icon at `size` px as its PNG file in `dir` (pulsewell_48.png).
+bool WriteDesktopIcon(const std::string& dir, int size) {
+  std::vector<float> coverage;
+  const Canvas icon = DrawIcon(size, &coverage);
+  const std::string name = "pulsewell_" + std::to_string(size) + ".png";
+  return Write(dir, name.c_str(), EncodePngPremultiplied(icon, coverage));
 }
 
 }  // namespace
@@ -264,31 +322,16 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const Palettised skin8 = Quantise(DrawSkin(), 256);
-  const Canvas skin = Depalettise(skin8, 240, 320);
+  bool ok = true;
+  for (int scale = 1; scale <= kLargestScale && ok; ++scale) ok = WriteSkinAndStrips(dir, scale);
 
-  const Canvas play = Strip({DrawButton(skin, kPlay, Glyph::Play, false, true),
-                             DrawButton(skin, kPlay, Glyph::Play, true, true),
-                             DrawButton(skin, kPlay, Glyph::Pause, false, true),
-                             DrawButton(skin, kPlay, Glyph::Pause, true, true)});
-  const Canvas transport = Strip({DrawButton(skin, kStop, Glyph::Stop, false, false),
-                                  DrawButton(skin, kStop, Glyph::Stop, true, false),
-                                  DrawButton(skin, kVolumeDown, Glyph::Minus, false, false),
-                                  DrawButton(skin, kVolumeDown, Glyph::Minus, true, false),
-                                  DrawButton(skin, kVolumeUp, Glyph::Plus, false, false),
-                                  DrawButton(skin, kVolumeUp, Glyph::Plus, true, false)});
-  const Canvas help = Strip({DrawButton(skin, kHelp, Glyph::Help, false, false),
-                             DrawButton(skin, kHelp, Glyph::Help, true, false)});
   std::vector<float> iconCoverage;
-  const Canvas icon = DrawIcon(&iconCoverage);
+  const Canvas icon = DrawIcon(72, &iconCoverage);
   std::vector<bool> iconMask;
   for (float a : iconCoverage) iconMask.push_back(a < 0.5f);
 
-  const bool ok = Write(dir, "skin_137.bmp", EncodeBmp8(skin8, 240, 320)) &&
-                  Write(dir, "play_strip_138.bmp", EncodeBmp24(play)) &&
-                  Write(dir, "transport_strip_139.bmp", EncodeBmp24(transport)) &&
-                  Write(dir, "help_strip_142.bmp", EncodeBmp24(help)) &&
-                  Write(dir, "icon_101.ico", EncodeIco8(Quantise(icon, 256), 72, 72, iconMask)) &&
-                  Write(dir, "pulsewell.png", EncodePngPremultiplied(icon, iconCoverage));
+  ok = ok && Write(dir, "icon_101.ico", EncodeIco8(Quantise(icon, 256), 72, 72, iconMask)) &&
+       Write(dir, "pulsewell.png", EncodePngPremultiplied(icon, iconCoverage)) &&
+       WriteDesktopIcon(dir, 48) && WriteDesktopIcon(dir, 128) && WriteDesktopIcon(dir, 256);
   return ok ? 0 : 1;
 }

@@ -89,11 +89,18 @@ Paint RadialGradient(float cx, float cy, float radius, Colour inner, Colour oute
 Canvas::Canvas(int width, int height, Colour fill)
     : width(width), height(height), pixels(static_cast<size_t>(width) * height, fill) {}
 
+Canvas Canvas::Scaled(int logicalWidth, int logicalHeight, int scale) {
+  Canvas canvas(logicalWidth * scale, logicalHeight * scale);
+  canvas.scale = scale;
+  return canvas;
+}
+
 void Canvas::Fill(const Shape& shape, const Paint& paint, float opacity) {
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      const float cx = x + 0.5f, cy = y + 0.5f;
-      const float coverage = Clamp01(0.5f - shape(cx, cy));
+      // At 1x these are the exact operations of a plain canvas (division and product by 1).
+      const float cx = (x + 0.5f) / scale, cy = (y + 0.5f) / scale;
+      const float coverage = Clamp01(0.5f - shape(cx, cy) * scale);
       if (coverage <= 0) continue;
       Colour& p = pixels[y * width + x];
       p = Blend(p, paint(cx, cy), coverage * opacity);
@@ -104,7 +111,7 @@ void Canvas::Fill(const Shape& shape, const Paint& paint, float opacity) {
 void Canvas::Glow(const Shape& shape, Colour colour, float softness, float opacity) {
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      const float d = shape(x + 0.5f, y + 0.5f);
+      const float d = shape((x + 0.5f) / scale, (y + 0.5f) / scale);
       const float a = d <= 0 ? 1.0f : Clamp01(1.0f - d / softness);
       if (a <= 0) continue;
       Colour& p = pixels[y * width + x];
@@ -129,6 +136,7 @@ void Canvas::Stamp(const std::vector<float>& mask, int maskWidth, int maskHeight
 
 Canvas Canvas::Crop(const Canvas& source, int x, int y, int width, int height) {
   Canvas out(width, height);
+  out.scale = source.scale;
   for (int cy = 0; cy < height; ++cy)
     for (int cx = 0; cx < width; ++cx) out.Set(cx, cy, source.At(x + cx, y + cy));
   return out;

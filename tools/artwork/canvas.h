@@ -2,6 +2,10 @@
 // generator. Shapes are described by signed distance functions (negative inside, in pixels);
 // a pixel's coverage is taken from its distance to the edge, which gives smooth one-pixel
 // edges without supersampling every shape.
+//
+// A canvas may draw at a whole scale: shapes, paints and glows stay in the 1x (logical)
+// coordinates and are sampled at the centres of the canvas's finer pixels, so one drawing
+// gives the same picture at 1x, 2x, 3x or 4x. Stamps, crops and pastes work in pixels.
 #pragma once
 
 #include <cstdint>
@@ -35,9 +39,12 @@ Paint RadialGradient(float cx, float cy, float radius, Colour inner, Colour oute
 class Canvas {
  public:
   Canvas(int width, int height, Colour fill = {});
+  // A canvas of logicalWidth × logicalHeight logical pixels drawn `scale` pixels to each.
+  static Canvas Scaled(int logicalWidth, int logicalHeight, int scale);
 
   int Width() const { return width; }
   int Height() const { return height; }
+  int Scale() const { return scale; }
   Colour At(int x, int y) const { return pixels[y * width + x]; }
   void Set(int x, int y, Colour c) { pixels[y * width + x] = c; }
 
@@ -48,7 +55,7 @@ class Canvas {
   // Blends a coverage mask (row-major, width*height values 0..1) at (x, y).
   void Stamp(const std::vector<float>& mask, int maskWidth, int maskHeight, int x, int y,
              Colour colour, float opacity = 1.0f);
-  // Copies a region of another canvas to (0, 0).
+  // Copies a region of another canvas (in its pixels) to (0, 0); the copy keeps its scale.
   static Canvas Crop(const Canvas& source, int x, int y, int width, int height);
   // Pastes `source` with its top-left corner at (x, y).
   void Paste(const Canvas& source, int x, int y);
@@ -56,6 +63,7 @@ class Canvas {
  private:
   int width;
   int height;
+  int scale = 1;
   std::vector<Colour> pixels;
 };
 

@@ -19,6 +19,9 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
       "  pulsewell-render 6 --plot deep.svg\n"
       "  pulsewell-render 'power sleep (10' -o - | aplay");
 
+  app.set_version_flag("--version", "pulsewell-render " PULSEWELL_VERSION,
+                       "Show the program's version and exit");
+
   bool list = false;
   std::string info;
   uint32_t seed = 0;

@@ -3,14 +3,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <new>
 #include <random>
 
 #include "presets/preset.h"
 #include "tools/render/audio_file_writer.h"
 #include "tools/render/command_line.h"
-#include "tools/render/cue_samples.h"
 #include "tools/render/encode_queue.h"
 #include "tools/render/flac_writer.h"
 #include "tools/render/output_name.h"
@@ -105,10 +106,7 @@ int RenderToFile(const Options& options, int presetIndex) {
   settings.volumePercent = options.volumePercent;
   settings.seed = seed;
   settings.sampleDirectory = ExecutableDirectory();
-  if (const std::string warning = MissingCueWarning(presetIndex, settings.sampleDirectory);
-      !warning.empty()) {
-    Report(warning);
-  }
+  settings.reportWarning = Report;
 
   const int64_t frames = SessionFrames(presetIndex);
   const double totalSeconds = static_cast<double>(frames) / kSampleRate;
@@ -132,6 +130,8 @@ int RenderToFile(const Options& options, int presetIndex) {
 }
 
 int Run(int argc, char** argv) {
+  // A file-size limit then fails the write (EFBIG), which is reported and cleaned up.
+  std::signal(SIGXFSZ, SIG_IGN);
   Options options;
   if (const std::optional<int> code = ParseCommandLine(argc, argv, options, std::cout, std::cerr)) {
     return *code;
@@ -165,5 +165,11 @@ int Run(int argc, char** argv) {
 }  // namespace pulsewell::render
 
 int main(int argc, char** argv) {
-  return pulsewell::render::Run(argc, argv);
+  try {
+    return pulsewell::render::Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Unwinding has abandoned any output; what is left to do is to say why.
+    pulsewell::render::Report("out of memory");
+    return pulsewell::render::kExitFailure;
+  }
 }

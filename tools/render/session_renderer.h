@@ -22,6 +22,8 @@ struct SessionSettings {
   int32_t volumePercent = 50;
   uint32_t seed = 0;
   std::string sampleDirectory;  // where the cue samples lie, with its closing separator
+  // Told, before the first frame, about a cue sample the render leaves out and why.
+  std::function<void(const std::string& warning)> reportWarning;
 };
 
 // Exactly durationSeconds x 44 100.

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/host/host.h"
+#include "platform/host/testing/host_driver.h"
 #include "platform/system/system.h"
 
 namespace pulsewell::platform {

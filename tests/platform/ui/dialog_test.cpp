@@ -4,70 +4,49 @@
 
 #include <cstring>
 
+#include "platform/ui/dialog_template.h"
 #include "platform/ui/shell.h"
 #include "tests/platform/ui/ui_fixture.h"
 
 namespace pulsewell::platform::test {
 namespace {
 
-// Writes a template in the device's binary format.
-class TemplateWriter {
- public:
-  void Word(uint16_t v) {
-    bytes.push_back(static_cast<uint8_t>(v));
-    bytes.push_back(static_cast<uint8_t>(v >> 8));
+DialogTemplate Header(DWORD style, DWORD exStyle, int16_t cx, int16_t cy, std::u16string caption) {
+  DialogTemplate dialog;
+  dialog.style = style;
+  dialog.exStyle = exStyle;
+  dialog.cx = cx;
+  dialog.cy = cy;
+  dialog.caption = DialogTemplateName::String(std::move(caption));
+  if ((style & DS_SETFONT) != 0) {
+    dialog.pointSize = 8;
+    dialog.faceName = DialogTemplateName::String(u"MS Shell Dlg");
   }
-  void Dword(uint32_t v) {
-    Word(static_cast<uint16_t>(v));
-    Word(static_cast<uint16_t>(v >> 16));
-  }
-  void Text(const wchar_t* text) {
-    for (; *text != 0; ++text) Word(static_cast<uint16_t>(*text));
-    Word(0);
-  }
-  void Ordinal(uint16_t v) {
-    Word(0xFFFF);
-    Word(v);
-  }
-  void Align() {
-    while (bytes.size() % 4 != 0) bytes.push_back(0);
-  }
-  void Header(DWORD style, DWORD exStyle, uint16_t items, int cx, int cy, const wchar_t* caption) {
-    Dword(style);
-    Dword(exStyle);
-    Word(items);
-    for (int v : {0, 0, cx, cy}) Word(static_cast<uint16_t>(v));
-    Word(0);  // menu
-    Word(0);  // class
-    Text(caption);
-    if ((style & DS_SETFONT) != 0) {
-      Word(8);
-      Text(L"MS Shell Dlg");
-    }
-  }
-  void Item(DWORD style, int x, int y, int cx, int cy, uint16_t id, uint16_t classOrdinal,
-            const wchar_t* title) {
-    Align();
-    Dword(style);
-    Dword(0);
-    for (int v : {x, y, cx, cy}) Word(static_cast<uint16_t>(v));
-    Word(id);
-    Ordinal(classOrdinal);
-    Text(title);
-    Word(0);  // no creation data
-  }
-  const std::vector<uint8_t>& Bytes() const { return bytes; }
+  return dialog;
+}
 
- private:
-  std::vector<uint8_t> bytes;
-};
+DialogTemplateItem Item(DWORD style, int16_t x, int16_t y, int16_t cx, int16_t cy, uint16_t id,
+                        uint16_t classOrdinal, std::u16string title) {
+  return {style,
+          0,
+          x,
+          y,
+          cx,
+          cy,
+          id,
+          DialogTemplateName::Ordinal(classOrdinal),
+          DialogTemplateName::String(std::move(title)),
+          {}};
+}
 
 std::vector<uint8_t> AboutLikeTemplate() {
-  TemplateWriter writer;
-  writer.Header(WS_POPUP | WS_CAPTION | DS_SHELLFONT, WS_EX_CAPTIONOKBTN, 2, 156, 129, L"About");
-  writer.Item(WS_CHILD | WS_VISIBLE | SS_NOPREFIX, 12, 36, 70, 8, 202, 0x0082, L"Version 1.0");
-  writer.Item(WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 12, 48, 66, 8, 203, 0x0080, L"");
-  return writer.Bytes();
+  DialogTemplate dialog =
+      Header(WS_POPUP | WS_CAPTION | DS_SHELLFONT, WS_EX_CAPTIONOKBTN, 156, 129, u"About");
+  dialog.items = {
+      Item(WS_CHILD | WS_VISIBLE | SS_NOPREFIX, 12, 36, 70, 8, 202, 0x0082, u"Version 1.0"),
+      Item(WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 12, 48, 66, 8, 203, 0x0080, u""),
+  };
+  return WriteDialogTemplate(dialog);
 }
 
 struct Seen {
@@ -166,6 +145,34 @@ TEST_F(DialogTest, RegisteredTemplateIsReadWithinItsSize) {
   EXPECT_STREQ(text, L"Version 1.0");
   EXPECT_FALSE(EndDialog(dialog, 1)) << "not modal";
   DestroyWindow(dialog);
+}
+
+TEST_F(DialogTest, TemplateTextJoinsSurrogatePairsIntoOneCharacter) {
+  struct Case {
+    std::u16string utf16;
+    std::wstring expected;
+  };
+  const Case cases[] = {
+      {u"A\U0001D11E", L"A\U0001D11E"},  // a pair: one code point
+      {u"\xD834x", L"\uFFFDx"},          // a lone high surrogate
+      {u"x\xDD1E", L"x\uFFFD"},          // a lone low surrogate
+      {u"\u00A9 2026", L"\u00A9 2026"},  // below the surrogates: unchanged
+  };
+  for (const Case& c : cases) {
+    DialogTemplate dialog = Header(WS_POPUP | WS_CAPTION, 0, 100, 50, c.utf16);
+    dialog.items = {Item(WS_CHILD | WS_VISIBLE, 0, 0, 40, 8, 202, 0x0082, c.utf16)};
+    const std::vector<uint8_t> bytes = WriteDialogTemplate(dialog);
+    HWND created = CreateDialogIndirectParamSized(
+        GetModuleHandle(nullptr), bytes.data(), bytes.size(), nullptr,
+        [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return 0; }, 0);
+    ASSERT_NE(created, nullptr);
+    wchar_t text[16];
+    GetWindowText(created, text, 16);
+    EXPECT_EQ(std::wstring(text), c.expected) << "caption";
+    GetWindowText(GetDlgItem(created, 202), text, 16);
+    EXPECT_EQ(std::wstring(text), c.expected) << "static";
+    DestroyWindow(created);
+  }
 }
 
 }  // namespace

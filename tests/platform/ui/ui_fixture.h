@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/host/host.h"
+#include "platform/host/testing/host_driver.h"
 #include "platform/message/message.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/gdi.h"

@@ -1,0 +1,47 @@
+#include "audio/tone_device.h"
+
+namespace pulsewell {
+
+namespace {
+
+constexpr uint32_t kHeaderSize = sizeof(platform::WAVEHDR);
+
+}  // namespace
+
+platform::MMRESULT ToneDevice::Open() {
+  const platform::MMRESULT result =
+      platform::waveOutOpen(&device, platform::WAVE_MAPPER, &kToneFormat, &OnDone,
+                            reinterpret_cast<uintptr_t>(&freeBuffers), platform::CALLBACK_FUNCTION);
+  if (result != platform::MMSYSERR_NOERROR) device = nullptr;
+  return result;
+}
+
+void ToneDevice::Queue(platform::WAVEHDR* header, std::optional<uint16_t> volume) {
+  if ((header->dwFlags & platform::WHDR_PREPARED) != 0) {
+    platform::waveOutUnprepareHeader(device, header, kHeaderSize);
+  }
+  if (volume) platform::waveOutSetVolume(device, *volume + *volume * 65536u);
+  platform::waveOutPrepareHeader(device, header, kHeaderSize);
+  platform::waveOutWrite(device, header, kHeaderSize);
+  freeBuffers.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+void ToneDevice::Close(std::span<platform::WAVEHDR* const> headers) {
+  if (device == nullptr) return;
+  platform::waveOutReset(device);
+  for (platform::WAVEHDR* header : headers) {
+    if ((header->dwFlags & platform::WHDR_PREPARED) != 0) {
+      platform::waveOutUnprepareHeader(device, header, kHeaderSize);
+    }
+  }
+  platform::waveOutClose(device);
+  device = nullptr;
+}
+
+void ToneDevice::OnDone(platform::HWAVEOUT, uint32_t message, uintptr_t instance, uintptr_t,
+                        uintptr_t) {
+  if (message != platform::WOM_DONE) return;
+  reinterpret_cast<std::atomic<int32_t>*>(instance)->fetch_add(1, std::memory_order_release);
+}
+
+}  // namespace pulsewell

@@ -1,0 +1,51 @@
+// The wave output device that carries the tone generator's frames: its format and how a
+// buffer is queued on it. The tone stream's ring and the offline renderer both go through it.
+//
+// Threads: Open, Queue, FreeBuffers and Close on the one thread that feeds the device (the
+// audio thread, or the offline renderer's); OnDone on the wave layer's notification thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "platform/wave/wave.h"
+
+namespace pulsewell {
+
+// 44.1 kHz, 16-bit, stereo.
+inline constexpr platform::WAVEFORMATEX kToneFormat = {
+    platform::WAVE_FORMAT_PCM, 2, 44100, 44100 * 4, 4, 16, 0};
+
+class ToneDevice {
+ public:
+  // `buffers`: how many buffers the feeder owns; all of them are free at first.
+  explicit ToneDevice(int32_t buffers) : freeBuffers(buffers) {}
+  ToneDevice(const ToneDevice&) = delete;
+  ToneDevice& operator=(const ToneDevice&) = delete;
+
+  // Opens the device on the wave mapper in kToneFormat.
+  platform::MMRESULT Open();
+  bool IsOpen() const { return device != nullptr; }
+
+  // Hands `header` (its data and length set) to the device, after giving the device `volume`
+  // on both halves when there is one; the header is prepared afresh each time.
+  void Queue(platform::WAVEHDR* header, std::optional<uint16_t> volume);
+
+  // Buffers not queued: counted down by Queue, up as the device hands each one back.
+  int32_t FreeBuffers() const { return freeBuffers.load(std::memory_order_acquire); }
+
+  // Resets the device, unprepares those of `headers` still prepared and closes it.
+  void Close(std::span<platform::WAVEHDR* const> headers);
+
+  // The device's callback; `instance` is the std::atomic<int32_t> of free buffers.
+  static void OnDone(platform::HWAVEOUT device, uint32_t message, uintptr_t instance,
+                     uintptr_t param1, uintptr_t param2);
+
+ private:
+  platform::HWAVEOUT device = nullptr;
+  std::atomic<int32_t> freeBuffers;
+};
+
+}  // namespace pulsewell

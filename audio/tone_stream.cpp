@@ -1,0 +1,83 @@
+#include "audio/tone_stream.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "audio/tone_generator.h"
+#include "platform/system/system.h"
+
+namespace pulsewell {
+
+namespace {
+
+constexpr uint32_t kHeaderSlotBytes = 32;
+constexpr uint32_t kHeaderAreaBytes = ToneStream::kBufferCount * kHeaderSlotBytes;
+constexpr size_t kBlockBytes =
+    kHeaderAreaBytes + ToneStream::kBufferCount * ToneStream::kBufferBytes;  // 82240
+static_assert(sizeof(platform::WAVEHDR) <= kHeaderSlotBytes);
+
+constexpr uint32_t kStoppedPollMs = 500;
+constexpr uint32_t kFreeBufferPollMs = 10;
+
+}  // namespace
+
+ToneStream::ToneStream() {
+  buffers = static_cast<char*>(std::calloc(1, kBlockBytes));
+  if (buffers == nullptr) {
+    std::fputs("Memory allocation error\n", stderr);
+    platform::ExitProcess(1);
+  }
+  for (int32_t i = 0; i < kBufferCount; ++i) {
+    platform::WAVEHDR* header = new (buffers + i * kHeaderSlotBytes) platform::WAVEHDR{};
+    header->lpData = buffers + kHeaderAreaBytes + i * kBufferBytes;
+    header->dwBufferLength = kBufferBytes;
+  }
+}
+
+ToneStream::~ToneStream() {
+  std::free(buffers);
+}
+
+platform::WAVEHDR* ToneStream::Header(int32_t index) const {
+  return std::launder(reinterpret_cast<platform::WAVEHDR*>(buffers + index * kHeaderSlotBytes));
+}
+
+void ToneStream::Run(ToneGenerator& generator) {
+  if (device.Open() != platform::MMSYSERR_NOERROR) platform::ExitProcess(1);
+  while (FillBuffer(generator)) {
+    platform::WAVEHDR* header = Header(nextBuffer);
+    header->dwBufferLength = kBufferBytes;
+    device.Queue(header, generator.TakeMasterVolumeChange());
+    if (!WaitForFreeBuffer()) break;
+    nextBuffer = (nextBuffer + 1) % kBufferCount;
+  }
+  CloseDevice();
+}
+
+bool ToneStream::FillBuffer(ToneGenerator& generator) {
+  int16_t* samples = reinterpret_cast<int16_t*>(Header(nextBuffer)->lpData);
+  size_t filled = 0;
+  for (;;) {
+    filled += generator.RenderWhileRunning(samples + 2 * filled, kFramesPerBuffer - filled);
+    if (filled == kFramesPerBuffer) return true;
+    if (platform::QuitRequested()) return false;
+    platform::Sleep(kStoppedPollMs);
+  }
+}
+
+bool ToneStream::WaitForFreeBuffer() {
+  while (!platform::QuitRequested()) {
+    if (device.FreeBuffers() > 0) return true;
+    platform::Sleep(kFreeBufferPollMs);
+  }
+  return false;
+}
+
+void ToneStream::CloseDevice() {
+  platform::WAVEHDR* headers[kBufferCount];
+  for (int32_t i = 0; i < kBufferCount; ++i) headers[i] = Header(i);
+  device.Close(headers);
+}
+
+}  // namespace pulsewell

@@ -1,0 +1,50 @@
+// The tone generator's output stream: the ring of ten 8192-byte buffers that the audio thread
+// fills through ToneGenerator::RenderWhileRunning and queues on one ToneDevice.
+//
+// Threads: constructed and destroyed with its ToneGenerator; Run on the audio thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "audio/tone_device.h"
+#include "platform/wave/wave.h"
+
+namespace pulsewell {
+
+class ToneGenerator;
+
+class ToneStream {
+ public:
+  static constexpr int32_t kBufferCount = 10;
+  static constexpr uint32_t kBufferBytes = 8192;
+  static constexpr size_t kFramesPerBuffer = kBufferBytes / 4;
+
+  // Allocates the ring (headers, then data areas, in one zero-filled block); ends the process
+  // with "Memory allocation error" when it cannot.
+  ToneStream();
+  ToneStream(const ToneStream&) = delete;
+  ToneStream& operator=(const ToneStream&) = delete;
+  // Only once Run has returned (the device is closed).
+  ~ToneStream();
+
+  // Opens the device (exits the process with code 1 when it cannot), then renders and queues
+  // buffers from `generator` while it runs. Returns once quit has been requested
+  // (platform::RequestQuit), after resetting and closing the device.
+  void Run(ToneGenerator& generator);
+
+ private:
+  platform::WAVEHDR* Header(int32_t index) const;
+  // Fills the buffer at nextBuffer; a stop holds the fill mid-buffer until the next Start.
+  // Returns false when quit is requested meanwhile.
+  bool FillBuffer(ToneGenerator& generator);
+  // Returns false when quit is requested.
+  bool WaitForFreeBuffer();
+  void CloseDevice();
+
+  char* buffers = nullptr;  // ten headers, then ten data areas
+  ToneDevice device{kBufferCount};
+  int32_t nextBuffer = 0;
+};
+
+}  // namespace pulsewell

@@ -1,0 +1,74 @@
+// The contract between the window system and the host that shows its screen (on the desktop,
+// platform/host). The window system composes the emulated screen and routes stylus and key
+// input to its windows; the host puts the composed screen on the display, turns the display's
+// events into stylus and key input, and lets the message loop wait for them. The window system
+// never calls a host directly: the host installs itself here, so the device's half of the layer
+// could run on another host unchanged. Not for the program's use.
+//
+// Threads: user-interface thread, except ScreenHost::wake (any thread).
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+
+#include "platform/message/types.h"
+
+namespace pulsewell::platform {
+
+inline constexpr int kScreenShortSide = 240;
+inline constexpr int kScreenLongSide = 320;
+
+struct ScreenHost {
+  // Brings the host up when it is not (the first top-level window needs it); false when it
+  // cannot, for instance without a display.
+  bool (*start)();
+  // A top-level window was shown or brought to the front.
+  void (*show)();
+  void (*setTitle)(const std::string& utf8);
+  // Turns pending display events into stylus and key input.
+  void (*pumpInput)();
+  // Puts the composed screen on the display when it changed.
+  void (*present)();
+  // Blocks until a display event, a wake or the timeout (−1: none).
+  void (*waitForEvents)(int timeoutMs);
+  // Any thread, called with the message queue's lock held: makes waitForEvents return.
+  void (*wake)();
+};
+
+// Installs the host and lets the message loop paint, call procedures and wait in it.
+void InstallScreenHost(const ScreenHost* host);
+// Destroys every window, detaches the loop from the host (the queue and the timers keep
+// working) and returns the screen to portrait. The host stays installed: the next top-level
+// window starts it again.
+void CloseScreen();
+
+// The emulated screen: its size in logical pixels (portrait 240×320 or landscape 320×240),
+// whether it changed since the last TakeScreenDirty, and the composed picture of every shown
+// window (owned by the window system, valid until the next call).
+SIZE ScreenSize();
+void SetScreenSize(SIZE size);
+void MarkScreenDirty();
+bool TakeScreenDirty();
+SDL_Surface* ComposeScreen();
+// Display pixels per logical pixel, each way: every window, the composed screen (ScreenSize()
+// × scale) and new bitmaps are drawn at it. The host sets it when it comes up, before any
+// window exists; CloseScreen returns it to 1.
+void SetDrawingScale(int scale);
+int DrawingScale();
+// Has the host put the composed screen on the display, when it changed.
+void PresentScreen();
+// After a rotation: sizes full-screen windows to the screen and sends WM_SETTINGCHANGE.
+void ResizeForRotation();
+
+// Input at emulated-screen coordinates, routed as the device does: to the captured window, or
+// the enabled window under the stylus; keys to the focus window, else the active one, else the
+// first top-level window. Each is queued in arrival order with posted messages.
+void RouteStylusDown(POINT screenPoint);
+void RouteStylusMove(POINT screenPoint);
+void RouteStylusUp(POINT screenPoint);
+void RouteKey(UINT virtualKey, bool down);
+// The user closed the host's window: WM_CLOSE to the first top-level window, or quit.
+void RouteCloseRequest();
+
+}  // namespace pulsewell::platform

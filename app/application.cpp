@@ -50,13 +50,6 @@ Worker audioThread;
 Worker sequencerThread;
 Worker repaintThread;
 
-// The status row's three fields, in the order they are invalidated.
-constexpr platform::RECT kStatusRects[] = {
-    {180, 190, 230, 215},  // volume
-    {25, 190, 75, 215},    // elapsed time
-    {85, 190, 155, 215},   // beat frequency
-};
-
 void CreateWorker(Worker& worker, platform::ThreadProc proc, void* argument) {
   worker.handle = platform::CreateThread(proc, argument, &worker.id);
   if (!worker.handle) platform::ExitProcess(1);
@@ -118,10 +111,7 @@ uint32_t RepaintThreadProc(void*) {
   for (;;) {
     platform::Sleep(kRepaintIntervalMs);
     if (platform::QuitRequested()) return 0;
-    if (platform::HWND window = MainWindow()) {
-      for (const platform::RECT& rect : kStatusRects)
-        platform::InvalidateRect(window, &rect, false);
-    }
+    InvalidateStatusFields();
   }
 }
 

@@ -17,4 +17,10 @@ extern const ArtFile kArtTransportStrip;  // bitmap 139
 extern const ArtFile kArtHelpStrip;       // bitmap 142
 extern const ArtFile kArtIcon;            // icon 101
 
+// The bitmaps drawn at 2x, 3x and 4x (art_data_scaled.cpp).
+extern const ArtFile kArtSkin2x, kArtSkin3x, kArtSkin4x;
+extern const ArtFile kArtPlayStrip2x, kArtPlayStrip3x, kArtPlayStrip4x;
+extern const ArtFile kArtTransportStrip2x, kArtTransportStrip3x, kArtTransportStrip4x;
+extern const ArtFile kArtHelpStrip2x, kArtHelpStrip3x, kArtHelpStrip4x;
+
 }  // namespace pulsewell

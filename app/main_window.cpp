@@ -246,6 +246,13 @@ HINSTANCE ProgramInstance() {
 HWND MainWindow() {
   return mainWindow.load();
 }
+
+void InvalidateStatusFields() {
+  HWND window = mainWindow.load();
+  if (window == nullptr) return;
+  for (const RECT* rect : {&kVolumeRect, &kTimeRect, &kBeatRect})
+    InvalidateRect(window, rect, false);
+}
 int PlayShowsPause() {
   return playShowsPause.load();
 }

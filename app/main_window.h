@@ -42,6 +42,10 @@ bool CreateMainWindow(platform::HINSTANCE instance, int showCommand);
 platform::LRESULT MainWindowProc(platform::HWND window, platform::UINT message,
                                  platform::WPARAM wParam, platform::LPARAM lParam);
 
+// Has the three status fields repainted, without erasing, in the order volume, elapsed time,
+// beat frequency. Any thread (the repaint thread calls it); nothing while there is no window.
+void InvalidateStatusFields();
+
 // Puts the play button back to its play look and has it redrawn. Any thread.
 void ResetPlayButton();
 

@@ -1,6 +1,7 @@
 #include "app/resources.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "app/art_data.h"
 #include "app/dialog_templates.h"
@@ -22,9 +23,16 @@ constexpr platform::ACCEL kAccelerators[] = {
     {platform::FVIRTKEY | platform::FNOINVERT | platform::FCONTROL, 'Q', CmdQuit},
 };
 
-void RegisterBitmap(platform::HINSTANCE instance, unsigned id, const ArtFile& art) {
+// A bitmap and its versions drawn at 2x, 3x and 4x.
+void RegisterBitmap(platform::HINSTANCE instance, unsigned id, const ArtFile& art,
+                    std::initializer_list<const ArtFile*> scaled) {
   platform::RegisterResource(instance, platform::RT_BITMAP, MAKEINTRESOURCE(id), art.bytes,
                              art.size);
+  int scale = 2;
+  for (const ArtFile* version : scaled) {
+    platform::RegisterScaledBitmap(instance, MAKEINTRESOURCE(id), scale++, version->bytes,
+                                   version->size);
+  }
 }
 
 }  // namespace
@@ -34,10 +42,13 @@ void RegisterResources(platform::HINSTANCE instance) {
   platform::RegisterString(instance, kIdsClassName, L"PULSEWELL");
   platform::RegisterResource(instance, platform::RT_GROUP_ICON, MAKEINTRESOURCE(kIdiIcon),
                              kArtIcon.bytes, kArtIcon.size);
-  RegisterBitmap(instance, kIdbSkin, kArtSkin);
-  RegisterBitmap(instance, kIdbPlayStrip, kArtPlayStrip);
-  RegisterBitmap(instance, kIdbTransportStrip, kArtTransportStrip);
-  RegisterBitmap(instance, kIdbHelpStrip, kArtHelpStrip);
+  RegisterBitmap(instance, kIdbSkin, kArtSkin, {&kArtSkin2x, &kArtSkin3x, &kArtSkin4x});
+  RegisterBitmap(instance, kIdbPlayStrip, kArtPlayStrip,
+                 {&kArtPlayStrip2x, &kArtPlayStrip3x, &kArtPlayStrip4x});
+  RegisterBitmap(instance, kIdbTransportStrip, kArtTransportStrip,
+                 {&kArtTransportStrip2x, &kArtTransportStrip3x, &kArtTransportStrip4x});
+  RegisterBitmap(instance, kIdbHelpStrip, kArtHelpStrip,
+                 {&kArtHelpStrip2x, &kArtHelpStrip3x, &kArtHelpStrip4x});
   platform::RegisterAccelerators(instance, kIdrAccelerators, kAccelerators,
                                  static_cast<int>(sizeof kAccelerators / sizeof kAccelerators[0]));
   platform::RegisterResource(instance, kHiResAwareType, kHiResAwareName, &kHiResAware,

@@ -1,6 +1,7 @@
 # Helpers shared by the layers' CMake files.
 
-# pw_add_layer(NAME DIR LIBS...): a static library of every .cpp in DIR (not recursing).
+# pw_add_layer(NAME SOURCES files... LIBS libs...): a static library of the sources, linked
+# publicly with LIBS; the tree's root is its include path.
 function(pw_add_layer name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
@@ -9,7 +10,8 @@ function(pw_add_layer name)
 endfunction()
 
 # pw_add_tests(LIBS...): one GoogleTest executable per *_test.cpp in the calling folder,
-# named after the file, linked with LIBS and registered with CTest.
+# named after the file, linked with LIBS and registered with CTest. They draw at scale 1
+# unless a test asks for another.
 function(pw_add_tests)
   if(NOT PULSEWELL_TESTS)
     return()
@@ -22,9 +24,12 @@ function(pw_add_tests)
     add_executable(${stem} ${src})
     target_link_libraries(${stem} PRIVATE ${ARGN} pw_test_support GTest::gtest GTest::gtest_main GTest::gmock)
     set_target_properties(${stem} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    # A list value loses all but its first element on its way through test discovery: give
+    # each variable a property of its own.
     gtest_discover_tests(${stem} DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-      PROPERTIES ENVIRONMENT "PULSEWELL_BIN_DIR=${PULSEWELL_BIN_DIR};SDL_VIDEODRIVER=offscreen")
+      PROPERTIES ENVIRONMENT_MODIFICATION "PULSEWELL_SCALE=set:1"
+                 ENVIRONMENT "PULSEWELL_BIN_DIR=${PULSEWELL_BIN_DIR};SDL_VIDEODRIVER=offscreen")
   endforeach()
 endfunction()
 
@@ -44,10 +49,14 @@ endfunction()
 # pw_add_globbed_layer(NAME LIBS...): a layer library of every .cpp in the calling folder.
 function(pw_add_globbed_layer name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  if(NOT sources)  # a layer whose code has not landed yet
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
-    return()
-  endif()
   pw_add_layer(${name} SOURCES ${sources} LIBS ${ARGN})
+endfunction()
+
+# pw_install_link(NAME): installs bin/NAME as a link to the program NAME in the programs'
+# folder, and records it in install_manifest.txt so that an uninstall removes it as well.
+function(pw_install_link name)
+  set(link "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${name}")
+  install(CODE "file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+    file(CREATE_LINK ../${PULSEWELL_INSTALL_DIR}/${name} \"${link}\" SYMBOLIC)
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"${link}\")")
 endfunction()

@@ -1,23 +1,19 @@
-// The host window: SDL video, the composed emulated screen scaled by a whole factor, and the
-// event wait of the loop. It installs itself into the window system as the screen's host.
+// The host window: SDL video, the composed emulated screen shown 1:1 at the host's scale, and
+// the event wait of the loop. It installs itself into the window system as the screen's host.
 #include "platform/host/host.h"
 
 #include <SDL_ttf.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
-#include <cstdlib>
 
 #include "platform/host/host_internal.h"
+#include "platform/host/scale_choice.h"
 #include "platform/ui/screen_host.h"
 #include "platform/ui/window_internal.h"
 
 namespace pulsewell::platform {
 namespace {
-
-constexpr int kMaximumScale = 16;
-constexpr double kDisplayShare = 0.85;
 
 struct Host {
   std::atomic<bool> up{false};
@@ -32,18 +28,6 @@ struct Host {
 Host& TheHost() {
   static Host host;
   return host;
-}
-
-int ChooseScale() {
-  if (const char* value = std::getenv("PULSEWELL_SCALE"); value != nullptr) {
-    const int wanted = std::atoi(value);
-    if (wanted >= 1) return std::min(wanted, kMaximumScale);
-  }
-  SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
-  const int across = static_cast<int>(std::floor(kDisplayShare * usable.w / kScreenShortSide));
-  const int down = static_cast<int>(std::floor(kDisplayShare * usable.h / kScreenLongSide));
-  return std::clamp(std::min(across, down), 1, kMaximumScale);
 }
 
 void ResizeHostWindow() {
@@ -117,7 +101,12 @@ void Present() {
   SDL_Surface* composed = ComposeScreen();
   SDL_Surface* target = SDL_GetWindowSurface(host.window);
   if (composed == nullptr || target == nullptr) return;
-  SDL_BlitScaled(composed, nullptr, target, nullptr);
+  // The screen is drawn at the window's resolution: shown 1:1.
+  if (composed->w == target->w && composed->h == target->h) {
+    SDL_BlitSurface(composed, nullptr, target, nullptr);
+  } else {
+    SDL_BlitScaled(composed, nullptr, target, nullptr);
+  }
   SDL_UpdateWindowSurface(host.window);
 }
 
@@ -175,6 +164,7 @@ bool HostInit() {
   host.shown = false;
   host.error.clear();
   host.up = true;
+  SetDrawingScale(host.scale);
   InstallScreenHost(&kScreenHost);
   MarkScreenDirty();
   return true;

@@ -1,14 +1,13 @@
 // The desktop host of the window system: the one SDL window that shows the emulated screen,
-// scaled by a whole factor with nearest-neighbour, its input mapped back to the screen, and
-// the layer's own rotation key.
+// drawn at a whole scale (every logical pixel is scale × scale of the display's, shown 1:1),
+// its input mapped back to the screen, and the layer's own rotation key.
 //
 // Threads: user-interface thread only.
 //
 // Start: the host window comes up with the first top-level window once HostInit has run (the
 // host installs itself into the window system there). Before that, the queue and timers work
 // without any video (the program's static construction sets a timer before main). The scale
-// comes from PULSEWELL_SCALE=N when set (N ≥ 1), otherwise it is the largest whole factor
-// whose window fits in 85 % of the display's usable bounds, at least 1.
+// is chosen when the host comes up, from PULSEWELL_SCALE or the display (scale_choice.h).
 // SDL_VIDEODRIVER=offscreen works (tests).
 //
 // Input: a press, drag and release of the left mouse button (or a touch) are the stylus;

@@ -1,12 +1,11 @@
 // The device's system services: threads with priority levels, sleeping, the millisecond tick
-// count, a counting semaphore, a critical section, the idle-timer reset, ending the process and
-// the running executable's path. Every sleep and wait of the program goes through here, so
+// count, a counting semaphore, the idle-timer reset, ending the process and the running
+// executable's path. Every sleep and wait of the program goes through here, so
 // that RequestQuit() can end them all promptly and the workers can be joined at quit.
 // All functions are safe to call from any thread.
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 namespace pulsewell::platform {
@@ -61,18 +60,6 @@ uint32_t WaitForSingleObject(Semaphore* semaphore, uint32_t timeoutMs);
 void CloseSemaphore(Semaphore* semaphore);
 // The current count, for tests and diagnostics.
 int32_t SemaphoreCount(Semaphore* semaphore);
-
-// The device's critical section: a non-recursive lock.
-struct CRITICAL_SECTION {
-  std::mutex mutex;
-};
-inline void InitializeCriticalSection(CRITICAL_SECTION*) {}
-inline void EnterCriticalSection(CRITICAL_SECTION* section) {
-  section->mutex.lock();
-}
-inline void LeaveCriticalSection(CRITICAL_SECTION* section) {
-  section->mutex.unlock();
-}
 
 // Resets the idle countdown after which the device would suspend or blank its screen. On the
 // desktop this is the screen-saver inhibit; the window system installs the handler that does

@@ -83,7 +83,8 @@ void PaintStatic(HWND window) {
   } else if (kind == SS_BITMAP && state.bitmap != nullptr) {
     HDC memory = CreateCompatibleDC(dc);
     HGDIOBJ previous = SelectObject(memory, state.bitmap);
-    BitBlt(dc, 0, 0, state.bitmap->surface->w, state.bitmap->surface->h, memory, 0, 0, SRCCOPY);
+    const SIZE size = LogicalSizeOf(state.bitmap);
+    BitBlt(dc, 0, 0, size.cx, size.cy, memory, 0, 0, SRCCOPY);
     SelectObject(memory, previous);
     DeleteDC(memory);
   } else if (kind == SS_LEFT || kind == SS_CENTER || kind == SS_RIGHT ||

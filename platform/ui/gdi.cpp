@@ -83,30 +83,88 @@ void FillSurfaceRect(SDL_Surface* surface, const SDL_Rect& rect, COLORREF colour
   SDL_FillRect(surface, &rect, MapColour(surface, colour));
 }
 
+SDL_Rect ScaledRect(const RECT& logical, int scale) {
+  return SDL_Rect{logical.left * scale, logical.top * scale, (logical.right - logical.left) * scale,
+                  (logical.bottom - logical.top) * scale};
+}
+
 bool ToTarget(const DeviceContext* dc, const RECT& logical, SDL_Rect* out) {
-  const SDL_Rect wanted{logical.left + dc->origin.x, logical.top + dc->origin.y,
-                        logical.right - logical.left, logical.bottom - logical.top};
+  RECT placed = logical;
+  OffsetRect(&placed, dc->origin.x, dc->origin.y);
+  const SDL_Rect wanted = ScaledRect(placed, dc->scale);
   if (wanted.w <= 0 || wanted.h <= 0) return false;
   return SDL_IntersectRect(&wanted, &dc->clip, out) == SDL_TRUE;
 }
 
-HGDIOBJ NewBitmapObject(SDL_Surface* surface, int sourceBitsPerPixel) {
+HGDIOBJ NewBitmapObject(SDL_Surface* surface, int sourceBitsPerPixel, int scale) {
   if (surface == nullptr) return nullptr;
   auto* object = new GdiObject{};
   object->kind = GdiObject::Kind::Bitmap;
   object->surface = surface;
+  object->scale = scale;
   object->sourceBitsPerPixel = sourceBitsPerPixel;
   return object;
+}
+
+SIZE LogicalSizeOf(HGDIOBJ bitmap) {
+  return SIZE{bitmap->surface->w / bitmap->scale, bitmap->surface->h / bitmap->scale};
+}
+
+SDL_Surface* ResampleSmooth(SDL_Surface* image, const SDL_Rect* part, int width, int height) {
+  SDL_Surface* resampled = SDL_CreateRGBSurfaceWithFormat(
+      0, std::max(1, width), std::max(1, height), 32, image->format->format);
+  if (resampled == nullptr) return nullptr;
+  if (SDL_SoftStretchLinear(image, part, resampled, nullptr) != 0) {
+    SDL_FreeSurface(resampled);
+    return nullptr;
+  }
+  SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+  SDL_GetSurfaceBlendMode(image, &mode);
+  SDL_SetSurfaceBlendMode(resampled, mode);
+  return resampled;
+}
+
+void CopyPixels(SDL_Surface* source, const SDL_Rect& from, SDL_Surface* target, const SDL_Rect& to,
+                const SDL_Rect& clip, bool smooth) {
+  SDL_SetClipRect(target, &clip);
+  SDL_Rect placed = to;
+  SDL_Rect part = from;
+  if (from.w == to.w && from.h == to.h) {
+    // Blitting a surface onto itself works row by row in SDL; copy first when they overlap.
+    if (source == target) {
+      SDL_Surface* copy = SDL_DuplicateSurface(source);
+      SDL_BlitSurface(copy, &part, target, &placed);
+      SDL_FreeSurface(copy);
+    } else {
+      SDL_BlitSurface(source, &part, target, &placed);
+    }
+  } else if (smooth) {
+    // Only the part inside the source can be resampled.
+    const SDL_Rect whole{0, 0, source->w, source->h};
+    SDL_Rect inside;
+    if (SDL_IntersectRect(&part, &whole, &inside) == SDL_TRUE && inside.w == part.w &&
+        inside.h == part.h) {
+      if (SDL_Surface* resampled = ResampleSmooth(source, &part, to.w, to.h)) {
+        SDL_BlitSurface(resampled, nullptr, target, &placed);
+        SDL_FreeSurface(resampled);
+      }
+    } else {
+      SDL_BlitScaled(source, &part, target, &placed);
+    }
+  } else {
+    SDL_BlitScaled(source, &part, target, &placed);
+  }
+  SDL_SetClipRect(target, nullptr);
 }
 
 HDC CreateWindowDC(HWND window, DeviceContext::Kind kind) {
   HDC dc = NewContext(kind);
   dc->window = window;
   dc->target = window->surface;
+  dc->scale = DrawingScale();
   const RECT client = ClientRectInWindow(window);
   dc->origin = POINT{client.left, client.top};
-  dc->clip =
-      SDL_Rect{client.left, client.top, client.right - client.left, client.bottom - client.top};
+  dc->clip = ScaledRect(client, dc->scale);
   if (window->font != nullptr) Select(&dc->font, window->font);
   return dc;
 }
@@ -145,9 +203,9 @@ bool EndPaint(HWND window, const PAINTSTRUCT* paint) {
   HDC dc = paint->hdc;
   if (IsLiveWindow(window) && window->surface != nullptr && dc->scratch != nullptr &&
       dc->scratch->w == window->surface->w && dc->scratch->h == window->surface->h) {
-    for (const RECT& r : dc->paintRegion) {
-      SDL_Rect rect{r.left + dc->origin.x, r.top + dc->origin.y, r.right - r.left,
-                    r.bottom - r.top};
+    for (RECT r : dc->paintRegion) {
+      OffsetRect(&r, dc->origin.x, dc->origin.y);
+      SDL_Rect rect = ScaledRect(r, dc->scale);
       SDL_Rect target = rect;
       SDL_BlitSurface(dc->scratch, &rect, window->surface, &target);
     }
@@ -161,6 +219,7 @@ HDC GetDC(HWND window) {
   if (window == nullptr) {
     HDC dc = NewContext(DeviceContext::Kind::Window);
     dc->target = ComposeScreen();
+    dc->scale = DrawingScale();
     ResetClipToTarget(dc);
     return dc;
   }
@@ -177,7 +236,8 @@ int ReleaseDC(HWND, HDC dc) {
 
 HDC CreateCompatibleDC(HDC) {
   HDC dc = NewContext(DeviceContext::Kind::Memory);
-  dc->ownBitmap = NewBitmapObject(CreateSurface(1, 1), 1);
+  dc->scale = DrawingScale();
+  dc->ownBitmap = NewBitmapObject(CreateSurface(dc->scale, dc->scale), 1, dc->scale);
   if (dc->ownBitmap == nullptr) {
     FreeContext(dc);
     return nullptr;
@@ -196,7 +256,8 @@ bool DeleteDC(HDC dc) {
 
 HBITMAP CreateCompatibleBitmap(HDC, int width, int height) {
   if (width <= 0 || height <= 0) return nullptr;
-  return NewBitmapObject(CreateSurface(width, height), 32);
+  const int scale = DrawingScale();
+  return NewBitmapObject(CreateSurface(width * scale, height * scale), 32, scale);
 }
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
@@ -208,6 +269,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
       previous = dc->bitmap;
       Select(&dc->bitmap, object);
       dc->target = object->surface;
+      dc->scale = object->scale;
       ResetClipToTarget(dc);
       break;
     case GdiObject::Kind::Brush:
@@ -256,8 +318,9 @@ int GetObject(HGDIOBJ object, int size, void* buffer) {
   if (object == nullptr || buffer == nullptr) return 0;
   if (object->kind == GdiObject::Kind::Bitmap && size >= static_cast<int>(sizeof(BITMAP))) {
     BITMAP bitmap{};
-    bitmap.bmWidth = object->surface->w;
-    bitmap.bmHeight = object->surface->h;
+    const SIZE size = LogicalSizeOf(object);
+    bitmap.bmWidth = size.cx;
+    bitmap.bmHeight = size.cy;
     bitmap.bmPlanes = 1;
     bitmap.bmBitsPixel = static_cast<uint16_t>(object->sourceBitsPerPixel);
     bitmap.bmWidthBytes = ((bitmap.bmWidth * bitmap.bmBitsPixel + 15) / 16) * 2;
@@ -283,24 +346,16 @@ bool StretchBlt(HDC destination, int x, int y, int width, int height, HDC source
   if (width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0) return true;
   SDL_Surface* from = source->target;
   if (from == nullptr || destination->target == nullptr) return false;
-  SDL_Rect fromRect{sourceX + source->origin.x, sourceY + source->origin.y, sourceWidth,
-                    sourceHeight};
-  const SDL_Rect toRect{x + destination->origin.x, y + destination->origin.y, width, height};
-  SDL_SetClipRect(destination->target, &destination->clip);
-  SDL_Rect target = toRect;
-  if (width == sourceWidth && height == sourceHeight) {
-    // Blitting a surface onto itself works row by row in SDL; copy first when they overlap.
-    if (from == destination->target) {
-      SDL_Surface* copy = SDL_DuplicateSurface(from);
-      SDL_BlitSurface(copy, &fromRect, destination->target, &target);
-      SDL_FreeSurface(copy);
-    } else {
-      SDL_BlitSurface(from, &fromRect, destination->target, &target);
-    }
-  } else {
-    SDL_BlitScaled(from, &fromRect, destination->target, &target);
-  }
-  SDL_SetClipRect(destination->target, nullptr);
+  const RECT fromLogical{sourceX + source->origin.x, sourceY + source->origin.y,
+                         sourceX + source->origin.x + sourceWidth,
+                         sourceY + source->origin.y + sourceHeight};
+  const RECT toLogical{x + destination->origin.x, y + destination->origin.y,
+                       x + destination->origin.x + width, y + destination->origin.y + height};
+  // The same picture at another scale is resampled smoothly; a stretch of the logical
+  // picture is the device's nearest-neighbour one.
+  const bool sameLogicalSize = width == sourceWidth && height == sourceHeight;
+  CopyPixels(from, ScaledRect(fromLogical, source->scale), destination->target,
+             ScaledRect(toLogical, destination->scale), destination->clip, sameLogicalSize);
   return true;
 }
 
@@ -334,8 +389,8 @@ COLORREF GetPixel(HDC dc, int x, int y) {
   if (dc == nullptr) return CLR_INVALID;
   SDL_Surface* surface = dc->target;
   if (surface == nullptr) return CLR_INVALID;
-  const int px = x + dc->origin.x;
-  const int py = y + dc->origin.y;
+  const int px = (x + dc->origin.x) * dc->scale;
+  const int py = (y + dc->origin.y) * dc->scale;
   if (px < 0 || py < 0 || px >= surface->w || py >= surface->h) return CLR_INVALID;
   const auto* row = static_cast<const uint8_t*>(surface->pixels) + py * surface->pitch;
   const Uint32 pixel = reinterpret_cast<const Uint32*>(row)[px];

@@ -8,8 +8,9 @@
 namespace pulsewell::platform {
 
 struct ImageList {
-  int width = 0;
+  int width = 0;  // logical
   int height = 0;
+  int scale = 1;  // the images' pixels per logical pixel
   COLORREF maskColour = CLR_NONE;
   std::vector<SDL_Surface*> images;
 };
@@ -19,6 +20,7 @@ HIMAGELIST ImageList_Create(int width, int height, UINT, int, int) {
   auto* list = new ImageList;
   list->width = width;
   list->height = height;
+  list->scale = DrawingScale();
   return list;
 }
 
@@ -32,12 +34,16 @@ bool ImageList_Destroy(HIMAGELIST list) {
 int ImageList_Add(HIMAGELIST list, HBITMAP strip, HBITMAP) {
   if (list == nullptr || strip == nullptr || strip->kind != GdiObject::Kind::Bitmap) return -1;
   const int first = static_cast<int>(list->images.size());
-  const int count = strip->surface->w / list->width;
+  const SIZE stripSize = LogicalSizeOf(strip);
+  const int count = stripSize.cx / list->width;
+  const int rows = std::min(list->height, stripSize.cy);
   for (int i = 0; i < count; ++i) {
-    SDL_Surface* image = CreateSurface(list->width, list->height);
+    SDL_Surface* image = CreateSurface(list->width * list->scale, list->height * list->scale);
     if (image == nullptr) return -1;
-    SDL_Rect source{i * list->width, 0, list->width, std::min(list->height, strip->surface->h)};
-    SDL_BlitSurface(strip->surface, &source, image, nullptr);
+    const SDL_Rect source =
+        ScaledRect(RECT{i * list->width, 0, (i + 1) * list->width, rows}, strip->scale);
+    const SDL_Rect target = ScaledRect(RECT{0, 0, list->width, rows}, list->scale);
+    CopyPixels(strip->surface, source, image, target, SDL_Rect{0, 0, image->w, image->h}, true);
     list->images.push_back(image);
   }
   return count > 0 ? first : -1;
@@ -48,7 +54,7 @@ HIMAGELIST ImageList_LoadImage(HINSTANCE instance, ResourceName name, int width,
   if (type != IMAGE_BITMAP) return nullptr;
   HBITMAP strip = LoadBitmap(instance, name);
   if (strip == nullptr) return nullptr;
-  HIMAGELIST list = ImageList_Create(width, strip->surface->h, ILC_COLOR, 0, 0);
+  HIMAGELIST list = ImageList_Create(width, LogicalSizeOf(strip).cy, ILC_COLOR, 0, 0);
   if (list != nullptr) {
     list->maskColour = maskColour;
     if (ImageList_Add(list, strip, nullptr) < 0) {
@@ -81,10 +87,10 @@ bool ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style
                      list->maskColour != CLR_DEFAULT;
   SDL_SetColorKey(image, keyed ? SDL_TRUE : SDL_FALSE,
                   keyed ? MapColour(image, list->maskColour) : 0);
-  SDL_SetClipRect(dc->target, &dc->clip);
-  SDL_Rect at{x + dc->origin.x, y + dc->origin.y, image->w, image->h};
-  SDL_BlitSurface(image, nullptr, dc->target, &at);
-  SDL_SetClipRect(dc->target, nullptr);
+  const RECT placed{x + dc->origin.x, y + dc->origin.y, x + dc->origin.x + list->width,
+                    y + dc->origin.y + list->height};
+  CopyPixels(image, SDL_Rect{0, 0, image->w, image->h}, dc->target, ScaledRect(placed, dc->scale),
+             dc->clip, true);
   return true;
 }
 

@@ -63,56 +63,69 @@ BarPart PartAt(const Window* window, POINT point) {
   return BarPart::Thumb;
 }
 
-void DrawArrow(SDL_Surface* surface, int x, int y, bool up) {
-  // A small filled triangle, 7 pixels wide.
-  for (int row = 0; row < 4; ++row) {
-    const int half = up ? row : 3 - row;
-    FillSurfaceRect(surface, SDL_Rect{x + 3 - half, y + row, 2 * half + 1, 1}, kArrowColour);
+// A small filled triangle, 7 logical pixels wide and 4 high, with its top-left corner at the
+// logical (x, y); drawn row by row in the surface's pixels, so its edges stay fine at any scale.
+void DrawArrow(SDL_Surface* surface, int x, int y, bool up, int scale) {
+  const int rows = 4 * scale;
+  for (int row = 0; row < rows; ++row) {
+    const int fromApex = up ? row : rows - 1 - row;
+    const int half = fromApex * 3 * scale / (rows - 1);
+    FillSurfaceRect(surface, SDL_Rect{(x + 3) * scale - half, y * scale + row, 2 * half + scale, 1},
+                    kArrowColour);
   }
+}
+
+void FillLogical(SDL_Surface* surface, const SDL_Rect& logical, COLORREF colour, int scale) {
+  FillSurfaceRect(
+      surface, SDL_Rect{logical.x * scale, logical.y * scale, logical.w * scale, logical.h * scale},
+      colour);
 }
 
 void DrawScrollBar(Window* window) {
   SDL_Surface* surface = window->surface;
+  const int scale = DrawingScale();
   const BarGeometry g = GeometryOf(window);
   if (g.bar.h <= 0) return;
-  FillSurfaceRect(surface, g.bar, kTrackColour);
-  FillSurfaceRect(surface, SDL_Rect{g.bar.x, g.bar.y, g.bar.w, kScrollBarWidth}, kArrowBoxColour);
-  FillSurfaceRect(surface, SDL_Rect{g.bar.x, g.trackTop + g.trackLength, g.bar.w, kScrollBarWidth},
-                  kArrowBoxColour);
-  DrawArrow(surface, g.bar.x + 3, g.bar.y + 4, true);
-  DrawArrow(surface, g.bar.x + 3, g.trackTop + g.trackLength + 5, false);
-  FillSurfaceRect(surface, SDL_Rect{g.bar.x + 2, g.thumbTop, g.bar.w - 4, g.thumbLength},
-                  kThumbColour);
+  FillLogical(surface, g.bar, kTrackColour, scale);
+  FillLogical(surface, SDL_Rect{g.bar.x, g.bar.y, g.bar.w, kScrollBarWidth}, kArrowBoxColour,
+              scale);
+  FillLogical(surface, SDL_Rect{g.bar.x, g.trackTop + g.trackLength, g.bar.w, kScrollBarWidth},
+              kArrowBoxColour, scale);
+  DrawArrow(surface, g.bar.x + 3, g.bar.y + 4, true, scale);
+  DrawArrow(surface, g.bar.x + 3, g.trackTop + g.trackLength + 5, false, scale);
+  FillLogical(surface, SDL_Rect{g.bar.x + 2, g.thumbTop, g.bar.w - 4, g.thumbLength}, kThumbColour,
+              scale);
 }
 
 void DrawCaption(Window* window) {
   SDL_Surface* surface = window->surface;
+  const int scale = DrawingScale();
   const RECT client = ClientRectInWindow(window);
-  FillSurfaceRect(surface, SDL_Rect{0, 0, surface->w, client.top}, kCaptionColour);
+  FillSurfaceRect(surface, SDL_Rect{0, 0, surface->w, client.top * scale}, kCaptionColour);
   FontFace* face = FaceOf(DefaultBoldFont());
   if (face == nullptr) return;
-  auto drawText = [&](const std::string& text, int x, int y, COLORREF colour) {
+  FontFace* device = DeviceFace(face, scale);
+  // Text in surface pixels, its baseline where the logical face puts it.
+  const int baseline = ((client.top - CellHeightOf(face)) / 2 + AscentOf(face)) * scale;
+  auto drawText = [&](const std::string& text, int x, COLORREF colour) {
     SDL_Surface* rendered = TTF_RenderUTF8_Blended(
-        TtfOf(face), text.c_str(),
+        TtfOf(device), text.c_str(),
         SDL_Color{GetRValue(colour), GetGValue(colour), GetBValue(colour), 255});
     if (rendered == nullptr) return;
-    SDL_Rect at{x, y, rendered->w, rendered->h};
-    SDL_Rect clip{0, 0, surface->w, client.top};
+    SDL_Rect at{x, baseline - AscentOf(device), rendered->w, rendered->h};
+    SDL_Rect clip{0, 0, surface->w, client.top * scale};
     SDL_SetClipRect(surface, &clip);
     SDL_BlitSurface(rendered, nullptr, surface, &at);
     SDL_SetClipRect(surface, nullptr);
     SDL_FreeSurface(rendered);
   };
-  const int textTop = (client.top - CellHeightOf(face)) / 2;
-  drawText(ToUtf8(window->text.c_str(), -1), 6, textTop, kCaptionText);
+  drawText(ToUtf8(window->text.c_str(), -1), 6 * scale, kCaptionText);
   if (window->okButton) {
-    const RECT ok = OkButtonRect(window);
-    const SDL_Rect box{ok.left, ok.top, ok.right - ok.left, ok.bottom - ok.top};
+    const SDL_Rect box = ScaledRect(OkButtonRect(window), scale);
     FillSurfaceRect(surface, box, window->okPressed ? kCaptionText : RGB(48, 112, 192));
     int width = 0;
-    TTF_SizeUTF8(TtfOf(face), "OK", &width, nullptr);
-    drawText("OK", box.x + (box.w - width) / 2, textTop,
-             window->okPressed ? kCaptionColour : kCaptionText);
+    TTF_SizeUTF8(TtfOf(device), "OK", &width, nullptr);
+    drawText("OK", box.x + (box.w - width) / 2, window->okPressed ? kCaptionColour : kCaptionText);
   }
 }
 

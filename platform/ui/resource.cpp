@@ -37,6 +37,8 @@ std::wstring KeyOf(ResourceName name) {
 struct Resources {
   std::mutex lock;
   std::map<std::pair<std::wstring, std::wstring>, std::unique_ptr<ResourceEntry>> entries;
+  // Bitmaps drawn at larger scales, by name and scale.
+  std::map<std::pair<std::wstring, int>, ResourceEntry> scaledBitmaps;
   std::map<UINT, std::wstring> strings;
   std::map<UINT, std::unique_ptr<AcceleratorTable>> accelerators;
 };
@@ -124,14 +126,44 @@ SDL_Surface* DecodeIco(const uint8_t* data, size_t size) {
 
 SDL_Surface* ScaleTo(SDL_Surface* image, int width, int height) {
   if (image->w == width && image->h == height) return image;
-  SDL_Surface* scaled =
-      SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (scaled != nullptr && SDL_SoftStretchLinear(image, nullptr, scaled, nullptr) != 0) {
-    SDL_FreeSurface(scaled);
-    scaled = nullptr;
-  }
+  SDL_Surface* scaled = ResampleSmooth(image, nullptr, width, height);
   SDL_FreeSurface(image);
   return scaled;
+}
+
+// The version of a bitmap closest to `scale`: that scale itself, else the nearest larger one
+// (scaling down keeps detail), else the largest smaller one; 1 is the plain resource.
+struct BitmapVersion {
+  ResourceEntry bytes;
+  int scale = 0;
+};
+BitmapVersion ChooseVersion(ResourceName name, const ResourceEntry& plain, int scale) {
+  BitmapVersion best{plain, 1};
+  if (scale == 1) return best;
+  Resources& resources = TheResources();
+  std::lock_guard guard(resources.lock);
+  for (const auto& [key, entry] : resources.scaledBitmaps) {
+    if (key.first != KeyOf(name)) continue;
+    const int candidate = key.second;
+    const bool better =
+        best.scale < scale ? candidate > best.scale : candidate >= scale && candidate < best.scale;
+    if (better) best = BitmapVersion{entry, candidate};
+  }
+  return best;
+}
+
+// The bitmap at `scale`: its version for that scale, or the closest one resampled smoothly.
+SDL_Surface* DecodeBitmapAt(ResourceName name, const ResourceEntry& plain, int scale) {
+  BitmapVersion version = ChooseVersion(name, plain, scale);
+  SDL_Surface* image = DecodeBmp(version.bytes.bytes, version.bytes.size, nullptr);
+  if (version.scale != 1 &&
+      (image == nullptr || image->w % version.scale != 0 || image->h % version.scale != 0)) {
+    SDL_FreeSurface(image);  // unreadable, or not a whole version of the bitmap: the plain one
+    version = BitmapVersion{plain, 1};
+    image = DecodeBmp(plain.bytes, plain.size, nullptr);
+  }
+  if (image == nullptr || version.scale == scale) return image;
+  return ScaleTo(image, image->w / version.scale * scale, image->h / version.scale * scale);
 }
 
 const ResourceEntry* Find(ResourceName name, ResourceName type) {
@@ -141,6 +173,7 @@ const ResourceEntry* Find(ResourceName name, ResourceName type) {
   return found != resources.entries.end() ? found->second.get() : nullptr;
 }
 
+// `width` and `height` are logical; 0 keeps the image's own size.
 HICON LoadIconSized(HINSTANCE instance, ResourceName name, int width, int height) {
   if (instance == nullptr) return nullptr;
   SDL_Surface* image = nullptr;
@@ -154,10 +187,12 @@ HICON LoadIconSized(HINSTANCE instance, ResourceName name, int width, int height
     if (image != nullptr) break;
   }
   if (image == nullptr) return nullptr;
-  image = ScaleTo(image, width > 0 ? width : image->w, height > 0 ? height : image->h);
+  const int scale = DrawingScale();
+  image = ScaleTo(image, (width > 0 ? width : image->w) * scale,
+                  (height > 0 ? height : image->h) * scale);
   if (image == nullptr) return nullptr;
   SDL_SetSurfaceBlendMode(image, SDL_BLENDMODE_BLEND);
-  return new Icon{image};
+  return new Icon{image, scale};
 }
 
 }  // namespace
@@ -178,6 +213,16 @@ bool RegisterResource(HINSTANCE instance, ResourceName type, ResourceName name, 
   if (slot == nullptr) slot = std::make_unique<ResourceEntry>();
   slot->bytes = bytes;
   slot->size = size;
+  return true;
+}
+
+bool RegisterScaledBitmap(HINSTANCE instance, ResourceName name, int scale, const void* bytes,
+                          size_t size) {
+  if (instance == nullptr || bytes == nullptr || size == 0 || scale < 2) return false;
+  if (!name.IsOrdinal() && name.text == nullptr) return false;
+  Resources& resources = TheResources();
+  std::lock_guard guard(resources.lock);
+  resources.scaledBitmaps[{KeyOf(name), scale}] = ResourceEntry{bytes, size};
   return true;
 }
 
@@ -243,13 +288,15 @@ int LoadString(HINSTANCE instance, UINT id, wchar_t* buffer, int bufferMax) {
 HBITMAP LoadBitmap(HINSTANCE instance, ResourceName name) {
   if (instance == nullptr) return nullptr;
   const ResourceEntry* entry = Find(name, RT_BITMAP);
-  if (entry == nullptr) return nullptr;
-  int bits = 32;
-  SDL_Surface* image = DecodeBmp(entry->bytes, entry->size, &bits);
+  if (entry == nullptr || entry->size < 54) return nullptr;
+  // The plain resource's depth is the bitmap's depth at every scale.
+  const int bits = ReadLe16(static_cast<const uint8_t*>(entry->bytes) + 28);
+  const int scale = DrawingScale();
+  SDL_Surface* image = DecodeBitmapAt(name, *entry, scale);
   if (image == nullptr) return nullptr;
   SDL_Surface* converted = SDL_ConvertSurfaceFormat(image, kPixelFormat, 0);
   SDL_FreeSurface(image);
-  return NewBitmapObject(converted, bits);
+  return NewBitmapObject(converted, bits, scale);
 }
 
 HICON LoadIcon(HINSTANCE instance, ResourceName name) {
@@ -265,7 +312,7 @@ bool DestroyIcon(HICON icon) {
 
 bool GetIconSize(HICON icon, SIZE* size) {
   if (icon == nullptr || size == nullptr) return false;
-  *size = SIZE{icon->surface->w, icon->surface->h};
+  *size = SIZE{icon->surface->w / icon->scale, icon->surface->h / icon->scale};
   return true;
 }
 
@@ -274,10 +321,11 @@ void* LoadImage(HINSTANCE instance, ResourceName name, UINT type, int width, int
   if (type == IMAGE_BITMAP) {
     HBITMAP bitmap = LoadBitmap(instance, name);
     if (bitmap == nullptr || width <= 0 || height <= 0) return bitmap;
-    SDL_Surface* scaled = CreateSurface(width, height);
+    const int scale = bitmap->scale;
+    SDL_Surface* scaled = CreateSurface(width * scale, height * scale);
     SDL_BlitScaled(bitmap->surface, nullptr, scaled, nullptr);
     DeleteObject(bitmap);
-    return NewBitmapObject(scaled, 32);
+    return NewBitmapObject(scaled, 32, scale);
   }
   if (type == IMAGE_ICON) {
     if ((flags & LR_DEFAULTSIZE) != 0) {
@@ -291,10 +339,12 @@ void* LoadImage(HINSTANCE instance, ResourceName name, UINT type, int width, int
 
 bool DrawIcon(HDC dc, int x, int y, HICON icon) {
   if (dc == nullptr || icon == nullptr || dc->target == nullptr) return false;
-  SDL_SetClipRect(dc->target, &dc->clip);
-  SDL_Rect at{x + dc->origin.x, y + dc->origin.y, icon->surface->w, icon->surface->h};
-  SDL_BlitSurface(icon->surface, nullptr, dc->target, &at);
-  SDL_SetClipRect(dc->target, nullptr);
+  SIZE size{0, 0};
+  GetIconSize(icon, &size);
+  const RECT placed{x + dc->origin.x, y + dc->origin.y, x + dc->origin.x + size.cx,
+                    y + dc->origin.y + size.cy};
+  CopyPixels(icon->surface, SDL_Rect{0, 0, icon->surface->w, icon->surface->h}, dc->target,
+             ScaledRect(placed, dc->scale), dc->clip, true);
   return true;
 }
 

@@ -54,6 +54,10 @@ HINSTANCE GetModuleHandle(LPCWSTR moduleName);
 // instance or empty data.
 bool RegisterResource(HINSTANCE instance, ResourceName type, ResourceName name, const void* bytes,
                       size_t size);
+// The bitmap resource `name` drawn at `scale` (2 or more) times its size; LoadBitmap picks the
+// version for the drawing scale. The plain (1×) bitmap stays the RT_BITMAP resource.
+bool RegisterScaledBitmap(HINSTANCE instance, ResourceName name, int scale, const void* bytes,
+                          size_t size);
 // The string is copied.
 bool RegisterString(HINSTANCE instance, UINT id, const wchar_t* text);
 
@@ -83,7 +87,8 @@ DWORD SizeofResource(HINSTANCE instance, HRSRC resource);
 int LoadString(HINSTANCE instance, UINT id, wchar_t* buffer, int bufferMax);
 
 // A new bitmap from a BMP resource; null when absent or unreadable. Release with
-// DeleteObject.
+// DeleteObject. Drawn at the display's scale: from the version registered for that scale, or
+// from the closest version resampled smoothly.
 HBITMAP LoadBitmap(HINSTANCE instance, ResourceName name);
 // A new icon at the system icon size; null when absent or unreadable. Release with
 // DestroyIcon.

@@ -17,6 +17,7 @@ struct Screen {
   // Written on the user-interface thread; read by Wake from any thread.
   std::atomic<const ScreenHost*> host{nullptr};
   SDL_Surface* composed = nullptr;  // user-interface thread
+  int scale = 1;                    // user-interface thread
 };
 
 Screen& TheScreen() {
@@ -24,22 +25,23 @@ Screen& TheScreen() {
   return screen;
 }
 
-void BlitTree(Window* window, SDL_Surface* screen, POINT at, const SDL_Rect& clip) {
+// `at` is the window's logical position on the screen, `clip` in screen pixels.
+void BlitTree(Window* window, SDL_Surface* screen, POINT at, const SDL_Rect& clip, int scale) {
   if (!window->visible || window->surface == nullptr) return;
   DrawNonClient(window);
   SDL_Rect source{0, 0, window->surface->w, window->surface->h};
-  SDL_Rect target{at.x, at.y, source.w, source.h};
+  SDL_Rect target{at.x * scale, at.y * scale, source.w, source.h};
   SDL_SetClipRect(screen, &clip);
   SDL_BlitSurface(window->surface, &source, screen, &target);
-  const RECT client = ClientRectInWindow(window);
-  const SDL_Rect clientOnScreen{at.x + client.left, at.y + client.top, client.right - client.left,
-                                client.bottom - client.top};
+  RECT clientOnScreen = ClientRectInWindow(window);
+  OffsetRect(&clientOnScreen, at.x, at.y);
+  const SDL_Rect clientPixels = ScaledRect(clientOnScreen, scale);
   SDL_Rect childClip;
-  if (SDL_IntersectRect(&clip, &clientOnScreen, &childClip) != SDL_TRUE) return;
+  if (SDL_IntersectRect(&clip, &clientPixels, &childClip) != SDL_TRUE) return;
   for (Window* child : window->children) {
     BlitTree(child, screen,
-             POINT{clientOnScreen.x + child->rect.left, clientOnScreen.y + child->rect.top},
-             childClip);
+             POINT{clientOnScreen.left + child->rect.left, clientOnScreen.top + child->rect.top},
+             childClip, scale);
   }
 }
 
@@ -81,7 +83,15 @@ void CloseScreen() {
   Screen& screen = TheScreen();
   if (screen.composed != nullptr) SDL_FreeSurface(screen.composed);
   screen.composed = nullptr;
+  screen.scale = 1;
   SetScreenSize(SIZE{kScreenShortSide, kScreenLongSide});
+}
+
+void SetDrawingScale(int scale) {
+  TheScreen().scale = std::max(1, scale);
+}
+int DrawingScale() {
+  return TheScreen().scale;
 }
 
 bool StartScreenHost() {
@@ -135,18 +145,19 @@ void ResizeForRotation() {
 
 SDL_Surface* ComposeScreen() {
   Screen& screen = TheScreen();
+  const int scale = screen.scale;
   const SIZE size = ScreenSize();
-  if (screen.composed == nullptr || screen.composed->w != size.cx ||
-      screen.composed->h != size.cy) {
+  if (screen.composed == nullptr || screen.composed->w != size.cx * scale ||
+      screen.composed->h != size.cy * scale) {
     if (screen.composed != nullptr) SDL_FreeSurface(screen.composed);
-    screen.composed = CreateSurface(size.cx, size.cy);
+    screen.composed = CreateSurface(size.cx * scale, size.cy * scale);
   }
   SDL_Surface* composed = screen.composed;
   if (composed == nullptr) return nullptr;
   SDL_FillRect(composed, nullptr, SDL_MapRGB(composed->format, 0, 0, 0));
   const SDL_Rect whole{0, 0, composed->w, composed->h};
   for (Window* window : TopLevelWindows()) {
-    BlitTree(window, composed, POINT{window->rect.left, window->rect.top}, whole);
+    BlitTree(window, composed, POINT{window->rect.left, window->rect.top}, whole, scale);
   }
   SDL_SetClipRect(composed, nullptr);
   return composed;

@@ -51,6 +51,11 @@ void SetScreenSize(SIZE size);
 void MarkScreenDirty();
 bool TakeScreenDirty();
 SDL_Surface* ComposeScreen();
+// Display pixels per logical pixel, each way: every window, the composed screen (ScreenSize()
+// × scale) and new bitmaps are drawn at it. The host sets it when it comes up, before any
+// window exists; CloseScreen returns it to 1.
+void SetDrawingScale(int scale);
+int DrawingScale();
 // Has the host put the composed screen on the display, when it changed.
 void PresentScreen();
 // After a rotation: sizes full-screen windows to the screen and sends WM_SETTINGCHANGE.

@@ -23,6 +23,9 @@ struct FontFace {
   int maximumWidth = 0;
   int weight = FW_NORMAL;
   int em = 0;
+  std::string path;  // the face's file, to open it again at other scales
+  int index = 0;
+  std::map<int, FontFace*> byScale;  // DeviceFace's answers
 };
 
 namespace {
@@ -128,6 +131,8 @@ FontFace* OpenFace(const ResolvedFile& file, int em, int weight) {
   face->lineSkip = TTF_FontLineSkip(ttf);
   face->weight = weight;
   face->em = em;
+  face->path = file.path;
+  face->index = file.index;
   int total = 0;
   for (char c = 'A'; c <= 'Z'; ++c) {
     int advance = 0;
@@ -268,21 +273,23 @@ std::vector<std::wstring> LayOut(FontFace* face, const std::wstring& text, int m
   return lines;
 }
 
-void DrawLine(HDC dc, FontFace* face, const std::wstring& line, int x, int y,
+// One line at (x, y) in target pixels, drawn with `device`, the logical face `face` at the
+// context's scale; its baseline lies where the logical face puts it.
+void DrawLine(HDC dc, FontFace* face, FontFace* device, const std::wstring& line, int x, int y,
               const SDL_Rect& clip) {
-  const int width = WidthOf(face, line, 0, line.size());
+  const int width = WidthOf(device, line, 0, line.size());
   SDL_SetClipRect(dc->target, &clip);
   if (dc->backgroundMode == OPAQUE && width > 0) {
-    SDL_Rect band{x, y, width, face->cellHeight};
+    SDL_Rect band{x, y, width, face->cellHeight * dc->scale};
     SDL_FillRect(dc->target, &band, MapColour(dc->target, dc->backgroundColour));
   }
   if (!line.empty()) {
     const std::string utf8 = ToUtf8(line.data(), static_cast<int>(line.size()));
     const SDL_Color colour{GetRValue(dc->textColour), GetGValue(dc->textColour),
                            GetBValue(dc->textColour), 255};
-    if (SDL_Surface* rendered = TTF_RenderUTF8_Blended(face->ttf, utf8.c_str(), colour)) {
+    if (SDL_Surface* rendered = TTF_RenderUTF8_Blended(device->ttf, utf8.c_str(), colour)) {
       SDL_SetSurfaceBlendMode(rendered, SDL_BLENDMODE_BLEND);
-      SDL_Rect at{x, y, rendered->w, rendered->h};
+      SDL_Rect at{x, y + face->ascent * dc->scale - device->ascent, rendered->w, rendered->h};
       SDL_BlitSurface(rendered, nullptr, dc->target, &at);
       SDL_FreeSurface(rendered);
     }
@@ -335,6 +342,20 @@ HFONT ListFont() {
 FontFace* FaceOf(HFONT font) {
   if (font == nullptr || font->kind != GdiObject::Kind::Font) return nullptr;
   return font->face;
+}
+
+FontFace* DeviceFace(FontFace* face, int scale) {
+  if (face == nullptr || scale <= 1) return face;
+  if (auto found = face->byScale.find(scale); found != face->byScale.end()) return found->second;
+  FontFace* device = OpenFaceForCell(ResolvedFile{face->path, face->index},
+                                     face->cellHeight * scale, face->weight);
+  if (device == nullptr) device = face;
+  face->byScale.emplace(scale, device);
+  return device;
+}
+
+int AscentOf(FontFace* face) {
+  return face != nullptr ? face->ascent : 0;
 }
 
 TTF_Font* TtfOf(FontFace* face) {
@@ -416,14 +437,20 @@ int DrawTextW(HDC dc, const wchar_t* text, int length, RECT* rect, UINT format) 
     if (!ToTarget(dc, *rect, &bounds)) return height;
     clip = bounds;
   }
+  // Lines break where the logical face breaks them; each is placed in target pixels by the
+  // width the device face gives it.
+  const int scale = dc->scale;
+  FontFace* device = DeviceFace(face, scale);
+  const int left = (rect->left + dc->origin.x) * scale;
+  const int right = (rect->right + dc->origin.x) * scale;
   for (const auto& line : lines) {
-    const int width = WidthOf(face, line, 0, line.size());
-    int x = rect->left;
+    const int width = WidthOf(device, line, 0, line.size());
+    int x = left;
     if ((format & DT_RIGHT) != 0)
-      x = rect->right - width;
+      x = right - width;
     else if ((format & DT_CENTER) != 0)
-      x = rect->left + (rect->right - rect->left - width) / 2;
-    DrawLine(dc, face, line, x + dc->origin.x, y + dc->origin.y, clip);
+      x = left + (right - left - width) / 2;
+    DrawLine(dc, face, device, line, x, (y + dc->origin.y) * scale, clip);
     y += lineHeight;
   }
   return height;

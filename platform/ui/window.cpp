@@ -45,7 +45,7 @@ SIZE ClientSizeOf(const Window* window) {
 void ReplaceSurface(Window* window) {
   const int width = std::max<int>(1, window->rect.right - window->rect.left);
   const int height = std::max<int>(1, window->rect.bottom - window->rect.top);
-  SDL_Surface* fresh = CreateSurface(width, height);
+  SDL_Surface* fresh = CreateSurface(width * DrawingScale(), height * DrawingScale());
   if (fresh != nullptr && window->surface != nullptr) {
     SDL_BlitSurface(window->surface, nullptr, fresh, nullptr);  // keep what was there
   }

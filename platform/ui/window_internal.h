@@ -29,6 +29,11 @@ namespace pulsewell::platform {
 // Every surface of the layer (windows, bitmaps, the screen) has this format.
 inline constexpr Uint32 kPixelFormat = SDL_PIXELFORMAT_XRGB8888;
 
+// Everything the program sees is in logical pixels (the emulated screen's); surfaces hold
+// `scale` × `scale` pixels for each logical one, so drawing happens at the display's
+// resolution. Windows and the screen use DrawingScale() (screen_host.h); bitmaps and icons
+// keep the scale they were made at, and copies between scales are resampled smoothly.
+
 inline constexpr int kScrollBarWidth = 13;
 inline constexpr int kCaptionHeight = 26;
 inline constexpr int kIconSize = 32;
@@ -100,7 +105,7 @@ struct Window {
   Window* owner = nullptr;
   std::vector<Window*> children;  // back to front
   RECT rect{};  // window rectangle in the parent's client coordinates (screen: top-level)
-  SDL_Surface* surface = nullptr;  // the whole window, non-client parts included
+  SDL_Surface* surface = nullptr;  // the whole window, non-client parts included, at DrawingScale()
   // Guarded by RegistryLock().
   std::vector<RECT> update;  // client coordinates
   bool erasePending = false;
@@ -127,6 +132,7 @@ struct GdiObject {
   bool stock = false;
   int selections = 0;              // device contexts that have it selected
   SDL_Surface* surface = nullptr;  // Bitmap
+  int scale = 1;                   // Bitmap: surface pixels per logical pixel
   int sourceBitsPerPixel = 32;
   COLORREF colour = 0;  // Brush, Pen
   bool hollow = false;  // NULL_BRUSH, NULL_PEN
@@ -138,8 +144,9 @@ struct DeviceContext {
   enum class Kind { Window, Paint, Memory } kind = Kind::Memory;
   HWND window = nullptr;
   SDL_Surface* target = nullptr;  // what drawing lands on
-  POINT origin{0, 0};             // where logical (0, 0) lies on the target
-  SDL_Rect clip{0, 0, 0, 0};      // in target coordinates
+  int scale = 1;                  // target pixels per logical pixel
+  POINT origin{0, 0};             // where logical (0, 0) lies on the target, in logical pixels
+  SDL_Rect clip{0, 0, 0, 0};      // in target pixels
   HGDIOBJ bitmap = nullptr;       // Memory: the selected bitmap
   HGDIOBJ ownBitmap = nullptr;    // Memory: the initial 1×1 bitmap
   HGDIOBJ brush = nullptr;
@@ -155,6 +162,7 @@ struct DeviceContext {
 
 struct Icon {
   SDL_Surface* surface = nullptr;  // ARGB with alpha
+  int scale = 1;
 };
 
 // Registry of windows (window.cpp).
@@ -224,15 +232,29 @@ Uint32 MapColour(const SDL_Surface* surface, COLORREF colour);
 void FillSurfaceRect(SDL_Surface* surface, const SDL_Rect& rect, COLORREF colour);
 // Logical rectangle → target rectangle clipped to the context's clip; false when empty.
 bool ToTarget(const DeviceContext* dc, const RECT& logical, SDL_Rect* out);
-HGDIOBJ NewBitmapObject(SDL_Surface* surface, int sourceBitsPerPixel);
+// A logical rectangle in pixels of `scale`.
+SDL_Rect ScaledRect(const RECT& logical, int scale);
+HGDIOBJ NewBitmapObject(SDL_Surface* surface, int sourceBitsPerPixel, int scale);
+SIZE LogicalSizeOf(HGDIOBJ bitmap);
+// Copies `from` of `source` onto `to` of `target` (pixel rectangles), clipped to `clip`.
+// Rectangles of different sizes are resampled: bilinearly with `smooth`, else by nearest
+// neighbour. The source's blend mode applies.
+void CopyPixels(SDL_Surface* source, const SDL_Rect& from, SDL_Surface* target, const SDL_Rect& to,
+                const SDL_Rect& clip, bool smooth);
+// A new surface of the image's format with its pixels resampled bilinearly to the size.
+SDL_Surface* ResampleSmooth(SDL_Surface* image, const SDL_Rect* part, int width, int height);
 
 // Fonts and text (text.cpp).
 HFONT DefaultFont();
 HFONT DefaultBoldFont();  // title bars
 HFONT ListFont();         // drop-down lists
 FontFace* FaceOf(HFONT font);
+// Metrics and layout use the logical face; DeviceFace is the same font with its cell height
+// × `scale`, which draws.
+FontFace* DeviceFace(FontFace* face, int scale);
 TTF_Font* TtfOf(FontFace* face);
 int CellHeightOf(FontFace* face);
+int AscentOf(FontFace* face);
 // Horizontal dialog base unit of the font: the rounded average width of the letters.
 int AverageLetterWidth(FontFace* face);
 HFONT CreatePointSizeFont(const std::wstring& faceName, int points, int weight);

@@ -64,9 +64,12 @@ int ScrollWindowEx(HWND window, int dx, int dy, const RECT* scroll, const RECT* 
   const bool anyKept = IntersectRect(&kept, &moved, &area);
   if (anyKept) {
     SDL_Surface* copy = SDL_DuplicateSurface(window->surface);
-    SDL_Rect from{kept.left - dx + client.left, kept.top - dy + client.top, kept.right - kept.left,
-                  kept.bottom - kept.top};
-    SDL_Rect to{kept.left + client.left, kept.top + client.top, from.w, from.h};
+    RECT source = kept;
+    OffsetRect(&source, client.left - dx, client.top - dy);
+    RECT target = kept;
+    OffsetRect(&target, client.left, client.top);
+    SDL_Rect from = ScaledRect(source, DrawingScale());
+    SDL_Rect to = ScaledRect(target, DrawingScale());
     SDL_BlitSurface(copy, &from, window->surface, &to);
     SDL_FreeSurface(copy);
   }

@@ -1,6 +1,7 @@
 #include "platform/wave/wav_file_writer.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include "base/byte_order.h"
@@ -20,6 +21,8 @@ constexpr uint32_t kMaxDataBytes = 0xFFFFFFFFu - 36 - (0xFFFFFFFFu - 36) % kFram
 }  // namespace
 
 bool WavFileWriter::Open(const std::string& path, std::string* error) {
+  // A file-size limit then fails the write (EFBIG) instead of killing the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
     *error = "cannot create " + path + ": " + std::strerror(errno);

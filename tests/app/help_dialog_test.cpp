@@ -54,13 +54,14 @@ TEST(HelpText, HasTheVersionLineAndFourParagraphs) {
 TEST(HelpScrollRange, TheLastPositionShowsTheBottomOfThePage) {
   struct Case {
     int lineHeight, clientHeight;
+    int highest;  // whole lines of the 650-pixel page below the view: (650 - client) / line
   };
   // Portrait and landscape client areas, a larger font, and a client taller than the page.
-  for (const Case c : {Case{13, 294}, Case{16, 294}, Case{13, 214}, Case{13, 700}}) {
+  for (const Case c : {Case{13, 294, 27}, Case{16, 294, 22}, Case{13, 214, 33}, Case{13, 700, 0}}) {
     const HelpScrollRange range = HelpScrollRangeFor(c.lineHeight, c.clientHeight);
     const int highest = range.max - range.page + 1;
     EXPECT_EQ(range.page, c.clientHeight / c.lineHeight);
-    EXPECT_GE(highest, 0);
+    EXPECT_EQ(highest, c.highest) << c.lineHeight << " " << c.clientHeight;
     const int viewBottom = highest * c.lineHeight + c.clientHeight;
     if (c.clientHeight < kHelpPageHeight) {
       EXPECT_LE(viewBottom, kHelpPageHeight) << c.lineHeight << " " << c.clientHeight;

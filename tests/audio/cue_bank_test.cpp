@@ -18,6 +18,7 @@
 #include "platform/wave/wave_mixer.h"
 #include "presets/preset.h"
 #include "tests/support/audio_analysis.h"
+#include "tests/support/sample_directory.h"
 
 namespace pulsewell {
 namespace {
@@ -294,14 +295,14 @@ TEST_F(CueBankTest, CompletionsRaceTheOperations) {
 
 // The generated samples, loaded the way the program loads them.
 TEST_F(CueBankTest, PlaysTheGeneratedSamples) {
-  const char* bin = std::getenv("PULSEWELL_BIN_DIR");
-  ASSERT_NE(bin, nullptr);
+  const std::string samples = test::SampleDirectory();
+  ASSERT_FALSE(HasFailure());
   constexpr int kLightMeditation = 5;
   constexpr int kDeepMeditation = 6;
   Preset water;
   Preset chant;
-  BuildPreset(water, kPresetCatalogue[kLightMeditation], std::string(bin) + "/");
-  BuildPreset(chant, kPresetCatalogue[kDeepMeditation], std::string(bin) + "/");
+  BuildPreset(water, kPresetCatalogue[kLightMeditation], samples);
+  BuildPreset(chant, kPresetCatalogue[kDeepMeditation], samples);
 
   // The water loops without a gap: no silent stretch across the seams.
   bank.LoadCues(water);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/byte_order.h"
+#include "tests/support/sample_directory.h"
 
 namespace pulsewell {
 namespace {
@@ -215,10 +216,8 @@ TEST_F(CueFileOnDisk, TreatsUnusableFilesAsMissing) {
 
 // The generated samples lie beside the executables in the canonical layout.
 TEST(CueSamples, AreBesideTheExecutables) {
-  const char* bin = std::getenv("PULSEWELL_BIN_DIR");
-  ASSERT_NE(bin, nullptr);
   for (const char* name : {"waterrunning.wav", "chant.wav"}) {
-    const std::string path = std::string(bin) + "/" + name;
+    const std::string path = test::SampleDirectory() + name;
     CueFile file;
     ASSERT_TRUE(ReadCueFile(path.c_str(), file)) << path;
     EXPECT_EQ(file.layout.dataOffset, kCueHeaderBytes) << name;

@@ -10,6 +10,7 @@
 #include "platform/wave/wave_mixer.h"
 #include "player/sequence_player.h"
 #include "tests/support/audio_analysis.h"
+#include "tests/support/sample_directory.h"
 #include "tests/support/wav_file.h"
 
 namespace pulsewell {
@@ -19,10 +20,7 @@ constexpr int kAcceleratedLearning = 0;
 constexpr int kDeepMeditation = 6;
 constexpr size_t kFramesPerStep = 22050;
 
-std::string SampleDirectory() {
-  const char* bin = std::getenv("PULSEWELL_BIN_DIR");
-  return bin == nullptr ? std::string("./") : std::string(bin) + "/";
-}
+using test::SampleDirectory;
 
 class SequencePlayerRenderTest : public ::testing::Test {
  protected:

@@ -13,6 +13,7 @@
 #include "platform/system/system.h"
 #include "platform/wave/wave_mixer.h"
 #include "player/sequence_player.h"
+#include "tests/support/sample_directory.h"
 
 namespace pulsewell {
 namespace {
@@ -22,10 +23,7 @@ constexpr int kIntenseLearning = 1;
 constexpr int kLightMeditation = 5;
 constexpr int kDeepMeditation = 6;
 
-std::string SampleDirectory() {
-  const char* bin = std::getenv("PULSEWELL_BIN_DIR");
-  return bin == nullptr ? std::string("./") : std::string(bin) + "/";
-}
+using test::SampleDirectory;
 
 // Spins until `done` holds; the limit only keeps a broken build from hanging.
 template <typename Predicate>

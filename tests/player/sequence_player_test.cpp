@@ -12,6 +12,7 @@
 
 #include "platform/wave/wave.h"
 #include "platform/wave/wave_mixer.h"
+#include "tests/support/sample_directory.h"
 
 namespace pulsewell {
 namespace {
@@ -20,10 +21,7 @@ constexpr int kAcceleratedLearning = 0;
 constexpr int kLightMeditation = 5;
 constexpr int kDeepMeditation = 6;
 
-std::string SampleDirectory() {
-  const char* bin = std::getenv("PULSEWELL_BIN_DIR");
-  return bin == nullptr ? std::string("./") : std::string(bin) + "/";
-}
+using test::SampleDirectory;
 
 class SequencePlayerTest : public ::testing::Test {
  protected:

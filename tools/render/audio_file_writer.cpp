@@ -38,6 +38,14 @@ AudioFileWriter::~AudioFileWriter() {
   CloseFile();
 }
 
+std::string AudioFileWriter::FailureReason(SNDFILE* failed, int code) const {
+  if (io && io->FirstError() != 0) return std::strerror(io->FirstError());
+  const int number = code != 0 ? code : sf_error(failed);
+  // libsndfile prints to standard output when asked for the text of a number it does not know.
+  if (number < 0) return "error " + std::to_string(number) + " in libsndfile";
+  return Reason(code != 0 ? sf_error_number(code) : sf_strerror(failed));
+}
+
 void AudioFileWriter::CloseFile() {
   if (file != nullptr) sf_close(file);
   file = nullptr;
@@ -54,8 +62,14 @@ bool AudioFileWriter::Open(const std::string& path, OutputFormat format, int64_t
   info.samplerate = kRate;
   info.channels = kChannels;
   info.format = SndfileFormat(format);
-  file = sf_open_fd(target.Descriptor(), SFM_WRITE, &info, SF_FALSE);
-  if (file == nullptr) return target.Fail(Reason(sf_strerror(nullptr)));
+  if (format == OutputFormat::Ogg) {
+    io.emplace(target.Descriptor());
+    SF_VIRTUAL_IO callbacks = DescriptorIo::Callbacks();
+    file = sf_open_virtual(&callbacks, SFM_WRITE, &info, &*io);
+  } else {
+    file = sf_open_fd(target.Descriptor(), SFM_WRITE, &info, SF_FALSE);
+  }
+  if (file == nullptr) return target.Fail(FailureReason(nullptr));
   return true;
 }
 
@@ -63,7 +77,7 @@ bool AudioFileWriter::Write(const int16_t* interleaved, size_t frames) {
   if (file == nullptr) return target.WriteAll(interleaved, frames * kBytesPerFrame);
   const auto samples = static_cast<sf_count_t>(frames * kChannels);
   if (sf_write_short(file, interleaved, samples) == samples) return true;
-  const std::string reason = Reason(sf_strerror(file));
+  const std::string reason = FailureReason(file);
   CloseFile();
   return target.Fail(reason);
 }
@@ -72,11 +86,13 @@ bool AudioFileWriter::Commit() {
   if (file != nullptr) {
     // Closing writes the final header and the encoder's last blocks; it must succeed too.
     const int error = sf_error(file);
-    const std::string reason = error ? Reason(sf_strerror(file)) : "";
+    const std::string reason = error ? FailureReason(file) : "";
     const int closed = sf_close(file);
     file = nullptr;
     if (error != 0) return target.Fail(reason);
-    if (closed != 0) return target.Fail(Reason(sf_error_number(closed)));
+    if (closed != 0) return target.Fail(FailureReason(nullptr, closed));
+    // The last pages written at close can fail without libsndfile saying so.
+    if (io && io->FirstError() != 0) return target.Fail(FailureReason(nullptr));
   }
   return target.Commit();
 }

@@ -8,8 +8,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "tools/render/descriptor_io.h"
 #include "tools/render/output_name.h"
 #include "tools/render/output_target.h"
 
@@ -30,9 +32,13 @@ class AudioFileWriter {
 
  private:
   void CloseFile();
+  // The system's reason for a failure when the I/O saw one, else libsndfile's text for
+  // `code`, or for the error `failed` holds (null: the failed open's) when `code` is 0.
+  std::string FailureReason(SNDFILE* failed, int code = 0) const;
 
   OutputTarget target;
-  SNDFILE* file = nullptr;  // null while writing a WAV stream to a pipe ourselves
+  SNDFILE* file = nullptr;         // null while writing a WAV stream to a pipe ourselves
+  std::optional<DescriptorIo> io;  // Ogg's, which would lose the system's reason
 };
 
 }  // namespace pulsewell::render

@@ -1,14 +1,26 @@
 #include "tools/render/encode_queue.h"
 
+#include <new>
+#include <system_error>
 #include <utility>
 
 namespace pulsewell::render {
 
 void EncodeQueue::Start() {
-  thread = std::thread([this] { EncodeThreadProc(); });
+  try {
+    thread = std::thread([this] { EncodeThreadProc(); });
+    started = true;
+  } catch (const std::system_error&) {
+    // Slower, not failed.
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 bool EncodeQueue::Push(const int16_t* frames, size_t count) {
+  if (!started) {
+    failed = failed || !writer.Write(frames, count);
+    return !failed;
+  }
   std::vector<int16_t> block;
   {
     std::unique_lock lock(mutex);

@@ -1,6 +1,7 @@
 // Hands rendered blocks to an AudioFileWriter on a thread of its own, so that a compressing
 // encoder (FLAC, Ogg) works on one block while the next ones render. At most kSlots blocks
 // wait; Push waits while all are taken, so memory stays bounded however slow the encoder.
+// Where no thread can be made (a process limit), Push encodes on the calling thread.
 //
 // Start, Push and Finish on the rendering thread. Between Start and Finish the writer belongs
 // to the encoding thread; once Finish has returned, its Error() and Commit() are the caller's
@@ -28,6 +29,7 @@ class EncodeQueue {
   EncodeQueue& operator=(const EncodeQueue&) = delete;
   ~EncodeQueue() { Finish(); }
 
+  // Starts the encoding thread, or leaves Push to encode in place when none can be made.
   void Start();
   // Copies `count` interleaved stereo frames for the encoder. False once a write has failed
   // (the writer holds the reason); the block is then dropped.
@@ -45,6 +47,7 @@ class EncodeQueue {
   std::vector<std::vector<int16_t>> spare;  // written blocks, reused for the next ones
   bool closing = false;
   bool failed = false;
+  bool started = false;  // set by Start: Push queues for the thread
   std::thread thread;
 };
 

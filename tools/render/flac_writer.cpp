@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <new>
+#include <system_error>
 
 #include "tools/render/flac_stream.h"
 
@@ -19,6 +21,7 @@ constexpr unsigned kMaxWorkers = 8;
 // Level 1 of 0-8: the same noise in both ears makes adaptive mid-side coding worth nearly
 // all that the slow levels gain, at the speed of the fastest.
 constexpr uint32_t kCompressionLevel = 1;
+constexpr const char* kOutOfMemory = "out of memory";
 
 // FLAC hashes the samples as little-endian 16-bit words, which the buffers already are.
 static_assert(std::endian::native == std::endian::little);
@@ -34,6 +37,7 @@ struct FrameSink {
   uint32_t firstNumber;
   uint32_t minBytes = UINT32_MAX;
   uint32_t maxBytes = 0;
+  bool outOfMemory = false;
 };
 
 FLAC__StreamEncoderWriteStatus WriteFrameProc(const FLAC__StreamEncoder* /*encoder*/,
@@ -43,8 +47,12 @@ FLAC__StreamEncoderWriteStatus WriteFrameProc(const FLAC__StreamEncoder* /*encod
   // The chunk's own stream header (samples == 0) is not wanted: the stream has one.
   if (samples == 0) return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
   auto& sink = *static_cast<FrameSink*>(clientData);
-  const size_t written =
-      AppendRenumberedFlacFrame(buffer, bytes, sink.firstNumber + currentFrame, sink.out);
+  size_t written = 0;
+  try {  // nothing may unwind through libFLAC
+    written = AppendRenumberedFlacFrame(buffer, bytes, sink.firstNumber + currentFrame, sink.out);
+  } catch (const std::bad_alloc&) {
+    sink.outOfMemory = true;
+  }
   if (written == 0) return FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
   sink.minBytes = std::min(sink.minBytes, static_cast<uint32_t>(written));
   sink.maxBytes = std::max(sink.maxBytes, static_cast<uint32_t>(written));
@@ -87,29 +95,72 @@ bool FlacWriter::Open(const std::string& path, int64_t frames, unsigned workers)
   const std::vector<uint8_t> header =
       FlacStreamHeader(StreamInfo(static_cast<uint64_t>(frames)), FLAC__VENDOR_STRING);
   if (!target.WriteAll(header.data(), header.size())) return false;
-  workers = std::max(workers, 1u);
-  maxInFlight = workers + 2;
-  for (unsigned i = 0; i < workers; ++i) threads.emplace_back([this] { EncodeThreadProc(); });
-  // The MD5 goes in STREAMINFO at the end, which a pipe cannot take back.
-  if (seekable) threads.emplace_back([this] { HashThreadProc(); });
-  threads.emplace_back([this] { WriteThreadProc(); });
+  StartThreads(std::max(workers, 1u));
   return true;
+}
+
+bool FlacWriter::StartThread(void (FlacWriter::*proc)()) {
+  try {
+    threads.emplace_back([this, proc] { (this->*proc)(); });
+    return true;
+  } catch (const std::system_error&) {  // no thread to be had
+    return false;
+  } catch (const std::bad_alloc&) {  // no memory for its state
+    return false;
+  }
+}
+
+void FlacWriter::StartThreads(unsigned workers) {
+  // Memory first: every chunk the pipeline will use, as many as fit (one is the rendering
+  // thread's, filling); then the threads, as many as can be had.
+  const size_t chunks = AllocateChunks(workers + 3);
+  bool pipeline = chunks >= 2 && StartThread(&FlacWriter::WriteThreadProc);
+  // The MD5 goes in STREAMINFO at the end, which a pipe cannot take back.
+  if (pipeline && seekable) pipeline = StartThread(&FlacWriter::HashThreadProc);
+  unsigned encoders = 0;
+  while (pipeline && encoders < std::min<size_t>(workers, chunks - 1) &&
+         StartThread(&FlacWriter::EncodeThreadProc)) {
+    ++encoders;
+  }
+  if (encoders > 0) {
+    maxInFlight = chunks - 1;
+    encodersRunning = encoders;
+    return;
+  }
+  // No pipeline: Submit encodes each chunk in place, in the one chunk kept.
+  StopThreads();
+  if (spare.size() > 1) spare.resize(1);
+  maxInFlight = 1;
+}
+
+size_t FlacWriter::AllocateChunks(size_t wanted) {
+  try {
+    while (spare.size() < wanted) {
+      // Both buffers up front, so that encoding a chunk allocates nothing more of its own.
+      auto chunk = std::make_unique<Chunk>();
+      chunk->samples.reserve(kChannels * kChunkFrames);
+      chunk->flac.reserve(kMaxChunkFlacBytes);
+      spare.push_back(std::move(chunk));
+    }
+  } catch (const std::bad_alloc&) {
+    // Fewer chunks in flight: a slower render, not a failed one.
+  }
+  return spare.size();
+}
+
+void FlacWriter::StopThreads() {
+  {
+    std::lock_guard lock(mutex);
+    closing = true;
+  }
+  changed.notify_all();
+  for (std::thread& thread : threads) thread.join();
+  threads.clear();
 }
 
 bool FlacWriter::Write(const int16_t* interleaved, size_t frames) {
   while (frames > 0) {
-    if (filling == nullptr) {
-      std::unique_lock lock(mutex);
-      changed.wait(lock, [this] { return inFlight.size() < maxInFlight || failed; });
-      if (failed) return false;
-      if (spare.empty()) {
-        filling = std::make_unique<Chunk>();
-      } else {
-        filling = std::move(spare.back());
-        spare.pop_back();
-      }
-    }
-    if (filling->samples.capacity() == 0) filling->samples.reserve(kChannels * kChunkFrames);
+    if (filling == nullptr && !TakeChunk()) return false;
     const size_t room = kChunkFrames - filling->samples.size() / kChannels;
     const size_t take = std::min(room, frames);
     filling->samples.insert(filling->samples.end(), interleaved, interleaved + kChannels * take);
@@ -121,11 +172,33 @@ bool FlacWriter::Write(const int16_t* interleaved, size_t frames) {
   return true;
 }
 
+bool FlacWriter::TakeChunk() {
+  std::unique_lock lock(mutex);
+  changed.wait(lock, [this] { return inFlight.size() < maxInFlight || failed; });
+  if (failed) return false;
+  if (spare.empty()) {  // none could be allocated
+    failed = true;
+    encodeError = kOutOfMemory;
+    return false;
+  }
+  filling = std::move(spare.back());
+  spare.pop_back();
+  return true;
+}
+
 void FlacWriter::Submit() {
   Chunk& chunk = *filling;
   chunk.index = nextIndex++;
   chunk.claimed = chunk.encoded = chunk.written = false;
   chunk.hashed = !seekable;
+  if (threads.empty()) {
+    ProcessInPlace(chunk);
+    chunk.samples.clear();
+    chunk.flac.clear();
+    std::lock_guard lock(mutex);
+    spare.push_back(std::move(filling));
+    return;
+  }
   {
     std::lock_guard lock(mutex);
     inFlight.push_back(std::move(filling));
@@ -133,15 +206,32 @@ void FlacWriter::Submit() {
   changed.notify_all();
 }
 
+void FlacWriter::ProcessInPlace(Chunk& chunk) {
+  if (failed) return;
+  std::string reason;
+  if (!Encode(chunk, reason)) {
+    failed = true;
+    encodeError = reason;
+    return;
+  }
+  if (seekable) md5.Update(chunk.samples.data(), chunk.samples.size() * sizeof(int16_t));
+  if (!target.WriteAll(chunk.flac.data(), chunk.flac.size())) {
+    failed = true;
+    return;
+  }
+  NoteFrameSizes(chunk);
+}
+
+void FlacWriter::NoteFrameSizes(const Chunk& chunk) {
+  if (minFrameBytes == 0 || chunk.minFrameBytes < minFrameBytes) {
+    minFrameBytes = chunk.minFrameBytes;
+  }
+  maxFrameBytes = std::max(maxFrameBytes, chunk.maxFrameBytes);
+}
+
 bool FlacWriter::Finish() {
   if (filling != nullptr && !filling->samples.empty()) Submit();
-  {
-    std::lock_guard lock(mutex);
-    closing = true;
-  }
-  changed.notify_all();
-  for (std::thread& thread : threads) thread.join();
-  threads.clear();
+  StopThreads();
   if (!encodeError.empty()) return target.Fail(encodeError);
   return !failed;
 }
@@ -161,7 +251,7 @@ bool FlacWriter::Commit() {
 bool FlacWriter::Encode(Chunk& chunk, std::string& reason) const {
   const Encoder encoder(FLAC__stream_encoder_new());
   if (encoder == nullptr) {
-    reason = "out of memory for the FLAC encoder";
+    reason = kOutOfMemory;
     return false;
   }
   const size_t frames = chunk.samples.size() / kChannels;
@@ -179,7 +269,9 @@ bool FlacWriter::Encode(Chunk& chunk, std::string& reason) const {
   const FLAC__StreamEncoderInitStatus status =
       FLAC__stream_encoder_init_stream(e, WriteFrameProc, nullptr, nullptr, nullptr, &sink);
   if (status != FLAC__STREAM_ENCODER_INIT_STATUS_OK) {
-    reason = std::string("FLAC encoder: ") + FLAC__StreamEncoderInitStatusString[status];
+    reason = FLAC__stream_encoder_get_state(e) == FLAC__STREAM_ENCODER_MEMORY_ALLOCATION_ERROR
+                 ? kOutOfMemory
+                 : std::string("FLAC encoder: ") + FLAC__StreamEncoderInitStatusString[status];
     return false;
   }
   FLAC__int32 block[kChannels * kBlockFrames];
@@ -192,8 +284,10 @@ bool FlacWriter::Encode(Chunk& chunk, std::string& reason) const {
   }
   encoded = FLAC__stream_encoder_finish(e) && encoded;
   if (!encoded) {
-    reason = std::string("FLAC encoder: ") +
-             FLAC__StreamEncoderStateString[FLAC__stream_encoder_get_state(e)];
+    const FLAC__StreamEncoderState state = FLAC__stream_encoder_get_state(e);
+    reason = sink.outOfMemory || state == FLAC__STREAM_ENCODER_MEMORY_ALLOCATION_ERROR
+                 ? kOutOfMemory
+                 : std::string("FLAC encoder: ") + FLAC__StreamEncoderStateString[state];
     return false;
   }
   chunk.minFrameBytes = sink.minBytes;
@@ -239,6 +333,13 @@ void FlacWriter::EncodeThreadProc() {
     lock.lock();
     if (encoded) {
       chunk->encoded = true;
+    } else if (reason == kOutOfMemory && encodersRunning > 1) {
+      // Memory is short: the chunk goes back to the others, and this encoder stops.
+      chunk->claimed = false;
+      chunk->flac.clear();
+      --encodersRunning;
+      changed.notify_all();
+      return;
     } else if (!failed) {
       failed = true;
       encodeError = reason;
@@ -286,10 +387,7 @@ void FlacWriter::WriteThreadProc() {
       return;
     }
     chunk->written = true;
-    if (minFrameBytes == 0 || chunk->minFrameBytes < minFrameBytes) {
-      minFrameBytes = chunk->minFrameBytes;
-    }
-    maxFrameBytes = std::max(maxFrameBytes, chunk->maxFrameBytes);
+    NoteFrameSizes(*chunk);
     ReleaseDone();
     changed.notify_all();
   }

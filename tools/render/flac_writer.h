@@ -3,7 +3,9 @@
 // each chunk on its own, a writer thread joins the encoded chunks in order into one stream
 // (each frame renumbered for its place in it), and a hashing thread computes the signal's
 // MD5 for STREAMINFO. At most a few chunks are in flight; Write waits while all are taken,
-// so memory stays bounded however slow the encoders or the disk.
+// so memory stays bounded however slow the encoders or the disk. Under a thread or memory
+// limit it makes do with fewer encoders and chunks, down to encoding each chunk in Write on
+// the calling thread; only when not even one chunk fits does the render fail ("out of memory").
 //
 // Open, Write, Finish and Commit on one thread (the rendering one). Error() once Finish has
 // returned, or after a failed Open.
@@ -28,6 +30,10 @@ class FlacWriter {
  public:
   static constexpr uint32_t kBlockFrames = 4096;
   static constexpr size_t kChunkFrames = 256 * kBlockFrames;
+  // Room for a chunk's frames when no block compresses: the samples, and each frame's header,
+  // subframe headers and footer.
+  static constexpr size_t kMaxChunkFlacBytes =
+      kChunkFrames * 4 + (kChunkFrames / kBlockFrames) * 32;
 
   FlacWriter() = default;
   FlacWriter(const FlacWriter&) = delete;
@@ -61,7 +67,18 @@ class FlacWriter {
     bool written = false;
   };
 
+  bool StartThread(void (FlacWriter::*proc)());
+  void StartThreads(unsigned workers);
+  void StopThreads();
+  // Adds chunks with room for kChunkFrames to `spare`, up to `wanted` or as many as memory
+  // allows; how many there are.
+  size_t AllocateChunks(size_t wanted);
+  // Makes `filling` a spare chunk; false once the writer has failed.
+  bool TakeChunk();
   void Submit();
+  // Encodes, hashes and writes `chunk` on the calling thread: the pipeline without threads.
+  void ProcessInPlace(Chunk& chunk);
+  void NoteFrameSizes(const Chunk& chunk);
   // Waits for the first chunk in flight that has not passed `stage`; null once the writer has
   // failed, or is closing with no such chunk left.
   Chunk* AwaitChunkWithout(std::unique_lock<std::mutex>& lock, bool Chunk::*stage);
@@ -86,7 +103,8 @@ class FlacWriter {
   std::vector<std::unique_ptr<Chunk>> spare;
   bool closing = false;
   bool failed = false;
-  std::string encodeError;  // a libFLAC failure, for the target once the threads stopped
+  unsigned encodersRunning = 0;  // encoders may stop early when memory runs short
+  std::string encodeError;       // a libFLAC failure, for the target once the threads stopped
   uint32_t minFrameBytes = 0;
   uint32_t maxFrameBytes = 0;
   Md5 md5;  // the hashing thread's until it stops

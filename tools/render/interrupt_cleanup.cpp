@@ -32,7 +32,10 @@ void RemoveOnInterrupt(const std::string& path) {
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM,
+                       SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL, SIGTRAP, SIGABRT, SIGSYS}) {
+      sigaction(signal, &action, nullptr);
+    }
     installed = true;
   }
   if (path.empty() || path.size() >= sizeof pathBuffers[0]) {

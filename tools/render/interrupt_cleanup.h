@@ -1,5 +1,6 @@
-// Removes the render's temporary file when the process is interrupted (SIGINT, SIGTERM,
-// SIGHUP), so Ctrl+C leaves no partial file behind either. Main thread only.
+// Removes the render's temporary file when a signal ends the process (Ctrl+C, kill, a timer
+// or user signal: every one whose default is to terminate, but for the faults a program
+// raises on itself), so none leaves a partial file behind. Main thread only.
 #pragma once
 
 #include <string>

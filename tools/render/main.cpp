@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <new>
 #include <random>
 
 #include "presets/preset.h"
@@ -128,6 +130,8 @@ int RenderToFile(const Options& options, int presetIndex) {
 }
 
 int Run(int argc, char** argv) {
+  // A file-size limit then fails the write (EFBIG), which is reported and cleaned up.
+  std::signal(SIGXFSZ, SIG_IGN);
   Options options;
   if (const std::optional<int> code = ParseCommandLine(argc, argv, options, std::cout, std::cerr)) {
     return *code;
@@ -161,5 +165,11 @@ int Run(int argc, char** argv) {
 }  // namespace pulsewell::render
 
 int main(int argc, char** argv) {
-  return pulsewell::render::Run(argc, argv);
+  try {
+    return pulsewell::render::Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Unwinding has abandoned any output; what is left to do is to say why.
+    pulsewell::render::Report("out of memory");
+    return pulsewell::render::kExitFailure;
+  }
 }

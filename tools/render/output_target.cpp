@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <random>
 
 #include "tools/render/interrupt_cleanup.h"
 
@@ -13,10 +14,42 @@ namespace pulsewell::render {
 
 namespace {
 
+constexpr int kMaxLinkHops = 40;  // as the kernel allows before ELOOP
+
 std::string DirectoryOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file a chain of symbolic links ends at, which need not exist yet; `path` itself when
+// it is no link. False with errno set for a loop or an unreadable link.
+bool FollowLinks(const std::string& path, std::string& resolved) {
+  resolved = path;
+  for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+    struct stat entry {};
+    if (lstat(resolved.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode)) return true;
+    std::string link(static_cast<size_t>(entry.st_size > 0 ? entry.st_size : 255) + 1, '\0');
+    const ssize_t length = readlink(resolved.c_str(), link.data(), link.size());
+    if (length < 0) return false;
+    link.resize(static_cast<size_t>(length));
+    resolved = link.starts_with('/') ? link : DirectoryOf(resolved) + "/" + link;
+  }
+  errno = ELOOP;
+  return false;
+}
+
+// A random name of 9 bytes in `directory`: a temporary name must fit wherever the target's
+// name does, however long that is.
+std::string ShortTemporaryName(const std::string& directory, std::mt19937& random) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string name = directory + "/.pw";
+  for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+  return name;
+}
+
+std::string ProcessFdPath(int fd) {
+  return "/proc/self/fd/" + std::to_string(fd);
 }
 
 }  // namespace
@@ -39,18 +72,45 @@ bool OutputTarget::Open(const std::string& destination) {
     fd = STDOUT_FILENO;
     return true;
   }
+  // A link is kept: its target is what gets replaced.
+  if (!FollowLinks(path, finalPath)) return Fail(std::strerror(errno));
   struct stat target {};
-  if (stat(path.c_str(), &target) == 0) {
+  if (stat(finalPath.c_str(), &target) == 0) {
     if (S_ISDIR(target.st_mode)) return Fail(std::strerror(EISDIR));
     if (!S_ISREG(target.st_mode)) {
-      fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+      fd = open(finalPath.c_str(), O_WRONLY | O_CLOEXEC);
       if (fd < 0) return Fail(std::strerror(errno));
       ownsFd = true;
       return true;
     }
+    // Replacing goes through the folder, but a file its owner made read-only is not ours to
+    // overwrite.
+    if (faccessat(AT_FDCWD, finalPath.c_str(), W_OK, AT_EACCESS) != 0) {
+      return Fail(std::strerror(errno));
+    }
+  } else if (errno != ENOENT) {
+    return Fail(std::strerror(errno));
   }
-  const std::string name = path.substr(path.find_last_of('/') + 1);
-  std::string pattern = DirectoryOf(path) + "/." + name + ".XXXXXX";
+  return OpenUnnamed() || OpenNamedTemporary();
+}
+
+bool OutputTarget::OpenUnnamed() {
+  // An unnamed file leaves nothing behind whatever ends the process; it gets a name only at
+  // Commit, through /proc.
+  fd = open(DirectoryOf(finalPath).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  if (access(ProcessFdPath(fd).c_str(), F_OK) != 0) {
+    close(fd);
+    fd = -1;
+    return false;
+  }
+  ownsFd = true;
+  unnamed = true;
+  return true;
+}
+
+bool OutputTarget::OpenNamedTemporary() {
+  std::string pattern = DirectoryOf(finalPath) + "/.pwXXXXXX";
   fd = mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) return Fail(std::strerror(errno));
   ownsFd = true;
@@ -61,6 +121,23 @@ bool OutputTarget::Open(const std::string& destination) {
   umask(mask);
   fchmod(fd, 0666 & ~mask);
   return true;
+}
+
+bool OutputTarget::NameUnnamed() {
+  std::mt19937 random(std::random_device{}());
+  const std::string directory = DirectoryOf(finalPath);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = ShortTemporaryName(directory, random);
+    if (linkat(AT_FDCWD, ProcessFdPath(fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) ==
+        0) {
+      temporaryPath = std::move(name);
+      RemoveOnInterrupt(temporaryPath);
+      unnamed = false;
+      return true;
+    }
+    if (errno != EEXIST) return Fail(std::strerror(errno));
+  }
+  return Fail(std::strerror(EEXIST));
 }
 
 bool OutputTarget::Seekable() const {
@@ -96,12 +173,14 @@ bool OutputTarget::WriteAllAt(const void* bytes, size_t size, off_t offset) {
 
 bool OutputTarget::Commit() {
   if (fd < 0) return false;
-  if (!temporaryPath.empty() && fsync(fd) != 0) return Fail(std::strerror(errno));
+  const bool replaces = unnamed || !temporaryPath.empty();
+  if (replaces && fsync(fd) != 0) return Fail(std::strerror(errno));
+  if (unnamed && !NameUnnamed()) return false;
   const int closing = fd;
   fd = -1;
   if (ownsFd && close(closing) != 0) return Fail(std::strerror(errno));
   if (!temporaryPath.empty()) {
-    if (rename(temporaryPath.c_str(), path.c_str()) != 0) return Fail(std::strerror(errno));
+    if (rename(temporaryPath.c_str(), finalPath.c_str()) != 0) return Fail(std::strerror(errno));
     temporaryPath.clear();
     RemoveOnInterrupt({});
   }
@@ -111,6 +190,7 @@ bool OutputTarget::Commit() {
 void OutputTarget::Abandon() {
   if (fd >= 0 && ownsFd) close(fd);
   fd = -1;
+  unnamed = false;
   if (!temporaryPath.empty()) {
     unlink(temporaryPath.c_str());
     temporaryPath.clear();

@@ -1,7 +1,9 @@
-// Where a render or a plot goes. A regular file is written to a temporary file beside it and
-// renamed over the target only once complete (after fsync), so a failed or interrupted write
-// leaves no partial file; a device or pipe (e.g. "/dev/null", a FIFO, "-" for standard
-// output) is written directly. One thread at a time.
+// Where a render or a plot goes. A regular file is written to an unnamed file in its folder
+// (or, where the file system has none, a temporary one with a short name) and renamed over the
+// target only once complete (after fsync), so a failed or interrupted write leaves no partial
+// file. A symbolic link stays: the file it leads to is replaced, beside itself. A device or
+// pipe (e.g. "/dev/null", a FIFO, "-" for standard output) is written directly. An existing
+// file the user may not write is refused. One thread at a time.
 #pragma once
 
 #include <sys/types.h>
@@ -27,7 +29,7 @@ class OutputTarget {
   bool WriteAll(const void* bytes, size_t size);
   // Writes every byte at `offset` of a seekable target (a header completed at the end).
   bool WriteAllAt(const void* bytes, size_t size, off_t offset);
-  // Flushes and renames the file into place.
+  // Flushes, names and renames the file into place.
   bool Commit();
   // Closes and removes the temporary file, if any; the target is left as it was.
   void Abandon();
@@ -37,8 +39,14 @@ class OutputTarget {
   const std::string& Error() const { return error; }
 
  private:
-  std::string path;
-  std::string temporaryPath;  // empty when writing directly
+  bool OpenUnnamed();
+  bool OpenNamedTemporary();
+  bool NameUnnamed();
+
+  std::string path;           // as the user gave it, for messages
+  std::string finalPath;      // what is replaced: `path` with its links followed
+  std::string temporaryPath;  // empty when writing directly or while unnamed
+  bool unnamed = false;       // an O_TMPFILE not yet linked into the folder
   int fd = -1;
   bool ownsFd = false;  // false for standard output
   std::string error;

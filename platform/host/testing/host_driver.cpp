@@ -13,6 +13,7 @@ ScreenImage HostCaptureScreen() {
   SDL_Surface* screen = ComposeScreen();
   if (screen == nullptr) return image;
   image.width = screen->w;
+  image.scale = DrawingScale();
   image.height = screen->h;
   image.rgb.resize(static_cast<size_t>(image.width * image.height * 3));
   for (int y = 0; y < image.height; ++y) {

@@ -12,10 +12,12 @@
 
 namespace pulsewell::platform {
 
-// The composed emulated screen as tightly packed 8-bit RGB rows, top row first.
+// The composed emulated screen as tightly packed 8-bit RGB rows, top row first, in the
+// display's pixels (`scale` to each logical pixel, each way).
 struct ScreenImage {
   int width = 0;
   int height = 0;
+  int scale = 1;
   std::vector<uint8_t> rgb;
   // 0x00BBGGRR of one pixel, CLR_INVALID-like 0xFFFFFFFF outside.
   uint32_t Pixel(int x, int y) const;

@@ -2,6 +2,7 @@
 // notification thread, reset while a completion runs, recording, and refused choices.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <cstdio>
@@ -319,6 +320,38 @@ TEST_F(RealTimeSink, FileSinkRecordsWhatWouldBeHeardInAValidGrowingWav) {
   EXPECT_NEAR(EstimateFrequency(middle, 1), 300.0, 0.05);
   EXPECT_NEAR(::pulsewell::test::ToneAmplitude(middle, 0, 440.0), 0.5, 0.01);
   EXPECT_NEAR(::pulsewell::test::ToneAmplitude(middle, 1, 300.0), 0.25, 0.01);
+  std::filesystem::remove(path);
+}
+
+constexpr rlim_t kRecordingLimit = 64 * 1024;  // under half a second of sound
+
+// Records a second of sound, twice the limit, under a file-size limit, then exits 0.
+void RecordUnderAFileSizeLimit(const std::string& path) {
+  const rlimit limit{kRecordingLimit, kRecordingLimit};
+  setrlimit(RLIMIT_FSIZE, &limit);
+  setenv("PULSEWELL_AUDIO", ("file:" + path).c_str(), 1);
+  setenv("PULSEWELL_DEBUG", "1", 1);
+  const std::vector<char> tone = TestTone();
+  Completions completions;
+  completions.requeues = 1000;
+  HWAVEOUT device = Open(kCdFormat, &completions);
+  WAVEHDR headers[4];
+  for (auto& header : headers) {
+    header = Header(const_cast<char*>(tone.data()), tone.size());
+    Queue(device, &header);
+  }
+  completions.WaitForDone(10);
+  ShutdownWaveOutput();
+  std::exit(0);
+}
+
+TEST_F(RealTimeSink, AFileSizeLimitEndsTheRecordingNotTheProgram) {
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("pulsewell-limit-" + std::to_string(getpid()) + ".wav"))
+                               .string();
+  EXPECT_EXIT(RecordUnderAFileSizeLimit(path), ::testing::ExitedWithCode(0),
+              "recording write failed: File too large");
+  EXPECT_LE(std::filesystem::file_size(path), kRecordingLimit);
   std::filesystem::remove(path);
 }
 

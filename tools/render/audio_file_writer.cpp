@@ -1,5 +1,7 @@
 #include "tools/render/audio_file_writer.h"
 
+#include <cstring>
+
 #include "base/wav_header.h"
 
 namespace pulsewell::render {

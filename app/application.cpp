@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/main_window.h"
+#include "app/media_controls.h"
 #include "app/resource_ids.h"
 #include "audio/tone_stream.h"
 #include "platform/host/desktop.h"
@@ -127,6 +128,7 @@ int32_t RunApplication(platform::HINSTANCE instance, platform::HINSTANCE, const 
   platform::HACCEL accelerators =
       platform::LoadAccelerators(instance, platform::MAKEINTRESOURCE(kIdrAccelerators));
   platform::InstallIdleInhibit();
+  StartMediaControls();
   StartWorkerThreads();
   CreateWorker(repaintThread, RepaintThreadProc, nullptr);
   platform::SetThreadPriority(audioThread.handle, platform::THREAD_PRIORITY_NORMAL);
@@ -134,6 +136,7 @@ int32_t RunApplication(platform::HINSTANCE instance, platform::HINSTANCE, const 
   const int32_t exitCode = RunMessageLoop(accelerators);
 
   StopWorkerThreads();
+  StopMediaControls();
   platform::RemoveIdleInhibit();
   platform::CloseInstanceLock();
   return exitCode;

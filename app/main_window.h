@@ -49,6 +49,16 @@ void InvalidateStatusFields();
 // Puts the play button back to its play look and has it redrawn. Any thread.
 void ResetPlayButton();
 
+// What a tap does, for the keyboard and the desktop's media controls; user-interface thread.
+// The play button: the look flips and the command follows it. The stop button: the play look
+// comes back with the end of the run. ChoosePreset selects list item `index` and confirms it
+// as the list does.
+void PressPlayButton(platform::HWND window);
+void PressStopButton(platform::HWND window);
+void ChoosePreset(platform::HWND window, int index);
+// Brings the window, and a dialog open in it, to the front.
+void RaiseMainWindow(platform::HWND window);
+
 // 1 while the play button shows the pause look.
 int PlayShowsPause();
 

@@ -54,7 +54,9 @@ FontRequest RequestFor(const LOGFONT& font) {
   const int weight = font.lfWeight == FW_DONTCARE ? FW_NORMAL : font.lfWeight;
   FontRequest request{ToUtf8(font.lfFaceName, -1), weight, FC_WIDTH_NORMAL, font.lfItalic != 0};
   if (face == L"impact") {
-    request = FontRequest{"DejaVu Sans", FW_BOLD, FC_WIDTH_CONDENSED, request.italic};
+    // A narrow bold face, as Impact is: the skin's description box is sized for it. Without
+    // it, fontconfig falls back to the condensed bold of the default sans face.
+    request = FontRequest{"Liberation Sans Narrow", FW_BOLD, FC_WIDTH_CONDENSED, request.italic};
   } else if (face.empty() || face == L"verdana" || face == L"tahoma" || face == L"arial" ||
              face == L"ms shell dlg" || face == L"ms shell dlg 2" || face == L"ms sans serif" ||
              face == L"segoe ui" || face == L"system") {
@@ -356,7 +358,8 @@ HFONT DefaultBoldFont() {
 }
 
 HFONT ListFont() {
-  static HFONT font = StockFont(L"DejaVu Sans", 13, FW_NORMAL);
+  // Condensed, so that a name as long as "Accelerated Learning (30m)" fits a narrow field.
+  static HFONT font = StockFont(L"DejaVu Sans Condensed", 13, FW_NORMAL);
   return font;
 }
 

@@ -1,7 +1,7 @@
 // Edge fades on the manual mixer: each edge of a device's sound (start from silence, pause,
-// restart, reset, running dry, volume to 0 and back) moves no more per frame than the signal
-// itself does, fades within 10 ms, and leaves every other frame as the mixer without fades
-// gives it.
+// restart, reset, running dry, volume to 0 and back, a volume step) moves no more per frame than
+// the signal itself does, fades within 10 ms, and leaves every other frame as the mixer without
+// fades gives it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,7 +43,7 @@ int LargestStep(const std::vector<int16_t>& s, size_t from, size_t to) {
   return largest;
 }
 
-enum class Act { kPause, kRestart, kReset, kQueueAnother, kVolumeOff, kVolumeOn };
+enum class Act { kPause, kRestart, kReset, kQueueAnother, kVolumeOff, kVolumeOn, kVolumeHalf };
 struct Action {
   size_t at;
   Act act;
@@ -93,6 +93,9 @@ class EdgeFadeTest : public ::testing::TestWithParam<EdgeCase> {
         case Act::kVolumeOn:
           waveOutSetVolume(device, 0xFFFFFFFFu);
           break;
+        case Act::kVolumeHalf:
+          waveOutSetVolume(device, 0x7FFF7FFFu);
+          break;
       }
     }
     const std::vector<int16_t> part = Pull(kPulledFrames - at);
@@ -133,6 +136,9 @@ INSTANTIATE_TEST_SUITE_P(
         EdgeCase{"ResetThenANewSound",
                  {{20000, Act::kReset}, {30000, Act::kQueueAnother}},
                  {0, 20000, 30000, 30000 + kToneFrames}},
+        EdgeCase{"VolumeStepsDownAndUp",
+                 {{20000, Act::kVolumeHalf}, {30000, Act::kVolumeOn}},
+                 {0, 20000, 30000, kToneFrames}},
         EdgeCase{"VolumeToZeroAndBack",
                  {{20000, Act::kVolumeOff}, {30000, Act::kVolumeOn}},
                  {0, 20000, 30000, kToneFrames}}),

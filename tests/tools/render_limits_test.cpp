@@ -42,7 +42,8 @@ struct SharedScratch {
   }
   // sh text that runs bash `script` as a user without privileges.
   static std::string Unprivileged(const std::string& script) {
-    const std::string as = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    const std::string as =
+        geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
     return as + "bash -c " + Quoted(script);
   }
   std::vector<std::string> EntriesBesideTheRenderer() const {
@@ -58,8 +59,8 @@ TEST(RenderLimits, AFileSizeLimitFailsTheWriteWithItsReasonAndKeepsTheOldFile) {
     ScratchDirectory scratch;
     const fs::path target = scratch.Path() / (std::string("session.") + extension);
     { std::ofstream(target) << "the previous render"; }
-    const Finished run = RunShell("ulimit -f 2048; exec \"$R\" 1 -q --seed 1 -o " +
-                                  Quoted(target.string()));
+    const Finished run =
+        RunShell("ulimit -f 2048; exec \"$R\" 1 -q --seed 1 -o " + Quoted(target.string()));
     EXPECT_EQ(run.exitCode, 1) << extension;
     EXPECT_EQ(run.out, "") << extension;
     EXPECT_EQ(run.err, "pulsewell-render: cannot write '" + target.string() + "': File too large\n")
@@ -85,12 +86,14 @@ TEST(RenderLimits, FewerThreadsOrLessMemoryMakeTheSameFileNeverAnAbort) {
                         {"ulimit -u 1", "ogg"}};
   for (const Case& c : cases) {
     const fs::path output = scratch.folder.Path() / (std::string("limited.") + c.extension);
-    const Finished run = RunShell(SharedScratch::Unprivileged(
-        std::string(c.limit) + "; exec " + scratch.Run("7 -q --seed 4 -o " + Quoted(output.string()))));
+    const Finished run = RunShell(
+        SharedScratch::Unprivileged(std::string(c.limit) + "; exec " +
+                                    scratch.Run("7 -q --seed 4 -o " + Quoted(output.string()))));
     EXPECT_EQ(run.exitCode, 0) << c.limit << " " << c.extension << ": " << run.err;
     EXPECT_EQ(run.err, "") << c.limit;
     if (std::string(c.extension) == "flac") {
-      EXPECT_EQ(ReadText(output), ReadText(reference)) << c.limit << ": the same stream, byte for byte";
+      EXPECT_EQ(ReadText(output), ReadText(reference))
+          << c.limit << ": the same stream, byte for byte";
     } else {
       EXPECT_GT(fs::file_size(output), 1000000u) << c.limit;
     }
@@ -141,8 +144,8 @@ bool HasUnnamedFiles(const fs::path& folder) {
 
 TEST(RenderLimits, ASignalInTheMiddleOfARenderLeavesNothingBehind) {
   ScratchDirectory scratch;
-  std::vector<int> signals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
-                              SIGPIPE, SIGXCPU, SIGPROF, SIGVTALRM};
+  std::vector<int> signals = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1,  SIGUSR2,
+                              SIGALRM, SIGPIPE, SIGXCPU, SIGPROF, SIGVTALRM};
   if (HasUnnamedFiles(scratch.Path())) signals.push_back(SIGKILL);
   const std::string renderer = RenderBinary();
   const std::string output = (scratch.Path() / "session.flac").string();
@@ -203,7 +206,7 @@ TEST(RenderLimits, ALinkKeepsItsPlaceAndItsTargetIsReplacedBesideItself) {
   { std::ofstream(scratch.Path() / "store" / "old.wav") << "the previous render"; }
   struct Case {
     const char* link;
-    const char* target;  // as the link holds it
+    const char* target;   // as the link holds it
     const char* written;  // what must end up a regular file
   };
   const Case cases[] = {
@@ -243,7 +246,8 @@ TEST(RenderLimits, AFileTheUserMayNotWriteIsRefusedAndKept) {
     EXPECT_EQ(run.err, "pulsewell-render: cannot write '" + path + "': Permission denied\n");
     EXPECT_EQ(ReadText(locked), "read only");
   }
-  EXPECT_EQ(scratch.EntriesBesideTheRenderer(), (std::vector<std::string>{"link.wav", "locked.wav"}));
+  EXPECT_EQ(scratch.EntriesBesideTheRenderer(),
+            (std::vector<std::string>{"link.wav", "locked.wav"}));
 }
 
 }  // namespace

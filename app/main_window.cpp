@@ -36,7 +36,6 @@ constexpr COLORREF kTextColour = RGB(255, 255, 255);
 constexpr RECT kVolumeRect{180, 190, 230, 215};
 constexpr RECT kBeatRect{85, 190, 155, 215};
 constexpr RECT kTimeRect{25, 190, 75, 215};
-constexpr RECT kDescriptionRect{20, 40, 225, 130};
 constexpr RECT kPlayButtonRect{0, 0, 58, 58};
 
 struct ButtonSpec {
@@ -258,6 +257,9 @@ HINSTANCE ProgramInstance() {
 }
 HWND MainWindow() {
   return mainWindow.load();
+}
+HFONT DescriptionFont() {
+  return descriptionFont;
 }
 
 void InvalidateStatusFields() {

@@ -42,6 +42,11 @@ bool CreateMainWindow(platform::HINSTANCE instance, int showCommand);
 platform::LRESULT MainWindowProc(platform::HWND window, platform::UINT message,
                                  platform::WPARAM wParam, platform::LPARAM lParam);
 
+// Where the preset's description is drawn, word-wrapped and cut at the bottom, and its font
+// (null before CreateMainWindow). User-interface thread.
+inline constexpr platform::RECT kDescriptionRect{20, 40, 225, 130};
+platform::HFONT DescriptionFont();
+
 // Has the three status fields repainted, without erasing, in the order volume, elapsed time,
 // beat frequency. Any thread (the repaint thread calls it); nothing while there is no window.
 void InvalidateStatusFields();

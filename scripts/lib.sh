@@ -5,6 +5,7 @@ PULSEWELL_BUILD_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core fonts-dejavu-extra
+  fonts-liberation
   libsndfile1-dev libflac-dev libcli11-dev libsystemd-dev
 )
 PULSEWELL_TEST_PACKAGES=(

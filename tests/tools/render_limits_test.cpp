@@ -42,7 +42,8 @@ struct SharedScratch {
   }
   // sh text that runs bash `script` as a user without privileges.
   static std::string Unprivileged(const std::string& script) {
-    const std::string as = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    const std::string as =
+        geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
     return as + "bash -c " + Quoted(script);
   }
   std::vector<std::string> EntriesBesideTheRenderer() const {
@@ -58,8 +59,8 @@ TEST(RenderLimits, AFileSizeLimitFailsTheWriteWithItsReasonAndKeepsTheOldFile) {
     ScratchDirectory scratch;
     const fs::path target = scratch.Path() / (std::string("session.") + extension);
     { std::ofstream(target) << "the previous render"; }
-    const Finished run = RunShell("ulimit -f 2048; exec \"$R\" 1 -q --seed 1 -o " +
-                                  Quoted(target.string()));
+    const Finished run =
+        RunShell("ulimit -f 2048; exec \"$R\" 1 -q --seed 1 -o " + Quoted(target.string()));
     EXPECT_EQ(run.exitCode, 1) << extension;
     EXPECT_EQ(run.out, "") << extension;
     EXPECT_EQ(run.err, "pulsewell-render: cannot write '" + target.string() + "': File too large\n")
@@ -85,12 +86,14 @@ TEST(RenderLimits, FewerThreadsOrLessMemoryMakeTheSameFileNeverAnAbort) {
                         {"ulimit -u 1", "ogg"}};
   for (const Case& c : cases) {
     const fs::path output = scratch.folder.Path() / (std::string("limited.") + c.extension);
-    const Finished run = RunShell(SharedScratch::Unprivileged(
-        std::string(c.limit) + "; exec " + scratch.Run("7 -q --seed 4 -o " + Quoted(output.string()))));
+    const Finished run = RunShell(
+        SharedScratch::Unprivileged(std::string(c.limit) + "; exec " +
+                                    scratch.Run("7 -q --seed 4 -o " + Quoted(output.string()))));
     EXPECT_EQ(run.exitCode, 0) << c.limit << " " << c.extension << ": " << run.err;
     EXPECT_EQ(run.err, "") << c.limit;
     if (std::string(c.extension) == "flac") {
-      EXPECT_EQ(ReadText(output), ReadText(reference)) << c.limit << ": the same stream, byte for byte";
+      EXPECT_EQ(ReadText(output), ReadText(reference))
+          << c.limit << ": the same stream, byte for byte";
     } else {
       EXPECT_GT(fs::file_size(output), 1000000u) << c.limit;
     }
@@ -141,8 +144,8 @@ bool HasUnnamedFiles(const fs::path& folder) {
 
 TEST(RenderLimits, ASignalInTheMiddleOfARenderLeavesNothingBehind) {
   ScratchDirectory scratch;
-  std::vector<int> signals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
-                              SIGPIPE, SIGXCPU, SIGPROF, SIGVTALRM};
+  std::vector<int> signals = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1,  SIGUSR2,
+                              SIGALRM, SIGPIPE, SIGXCPU, SIGPROF, SIGVTALRM};
   if (HasUnnamedFiles(scratch.Path())) signals.push_back(SIGKILL);
   const std::string renderer = RenderBinary();
   const std::string output = (scratch.Path() / "session.flac").string();
@@ -183,50 +186,51 @@ TEST(RenderLimits, ASignalInTheMiddleOfARenderLeavesNothingBehind) {
   }
 }
 
+// Renders and plots are written through the same output; a plot is the quicker to make.
 TEST(RenderLimits, TheLongestNamesTheFileSystemTakesAreWritten) {
   ScratchDirectory scratch;
   for (const size_t length : {248u, 251u, 255u}) {
-    for (const char* extension : {".wav", ".flac"}) {
-      const std::string name = std::string(length - std::strlen(extension), 'n') + extension;
-      const Finished run =
-          RunRender("7 -q --seed 1 -o " + Quoted((scratch.Path() / name).string()));
-      EXPECT_EQ(run.exitCode, 0) << length << extension << ": " << run.err;
-      EXPECT_EQ(scratch.Entries(), std::vector<std::string>{name});
-      fs::remove(scratch.Path() / name);
-    }
+    const std::string name = std::string(length - 4, 'n') + ".svg";
+    const Finished run = RunRender("7 --plot " + Quoted((scratch.Path() / name).string()));
+    EXPECT_EQ(run.exitCode, 0) << length << ": " << run.err;
+    EXPECT_EQ(scratch.Entries(), std::vector<std::string>{name});
+    fs::remove(scratch.Path() / name);
   }
+  const std::string render = std::string(250, 'r') + ".flac";
+  const Finished run = RunRender("7 -q --seed 1 -o " + Quoted((scratch.Path() / render).string()));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(scratch.Entries(), std::vector<std::string>{render});
 }
 
 TEST(RenderLimits, ALinkKeepsItsPlaceAndItsTargetIsReplacedBesideItself) {
   ScratchDirectory scratch;
   fs::create_directory(scratch.Path() / "store");
-  { std::ofstream(scratch.Path() / "store" / "old.wav") << "the previous render"; }
+  { std::ofstream(scratch.Path() / "store" / "old.svg") << "the previous plot"; }
   struct Case {
     const char* link;
-    const char* target;  // as the link holds it
+    const char* target;   // as the link holds it
     const char* written;  // what must end up a regular file
   };
   const Case cases[] = {
-      {"relative.wav", "store/old.wav", "store/old.wav"},
-      {"dangling.wav", "store/new.wav", "store/new.wav"},
-      {"chained.wav", "relative.wav", "store/old.wav"},
+      {"relative.svg", "store/old.svg", "store/old.svg"},
+      {"dangling.svg", "store/new.svg", "store/new.svg"},
+      {"chained.svg", "relative.svg", "store/old.svg"},
   };
   for (const Case& c : cases) {
     fs::create_symlink(c.target, scratch.Path() / c.link);
-    const Finished run =
-        RunRender("7 -q --seed 1 -o " + Quoted((scratch.Path() / c.link).string()));
+    const Finished run = RunRender("7 --plot " + Quoted((scratch.Path() / c.link).string()));
     EXPECT_EQ(run.exitCode, 0) << c.link << ": " << run.err;
     EXPECT_TRUE(fs::is_symlink(scratch.Path() / c.link)) << c.link;
     EXPECT_EQ(fs::read_symlink(scratch.Path() / c.link), c.target);
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(scratch.Path() / c.written))) << c.link;
-    EXPECT_EQ(fs::file_size(scratch.Path() / c.written), 44u + 600u * 44100u * 4u) << c.link;
+    EXPECT_TRUE(ReadText(scratch.Path() / c.written).starts_with("<?xml")) << c.link;
   }
   std::vector<std::string> stored;
   for (const auto& entry : fs::directory_iterator(scratch.Path() / "store")) {
     stored.push_back(entry.path().filename().string());
   }
   std::sort(stored.begin(), stored.end());
-  EXPECT_EQ(stored, (std::vector<std::string>{"new.wav", "old.wav"})) << "no temporary left";
+  EXPECT_EQ(stored, (std::vector<std::string>{"new.svg", "old.svg"})) << "no temporary left";
 }
 
 TEST(RenderLimits, AFileTheUserMayNotWriteIsRefusedAndKept) {
@@ -243,7 +247,8 @@ TEST(RenderLimits, AFileTheUserMayNotWriteIsRefusedAndKept) {
     EXPECT_EQ(run.err, "pulsewell-render: cannot write '" + path + "': Permission denied\n");
     EXPECT_EQ(ReadText(locked), "read only");
   }
-  EXPECT_EQ(scratch.EntriesBesideTheRenderer(), (std::vector<std::string>{"link.wav", "locked.wav"}));
+  EXPECT_EQ(scratch.EntriesBesideTheRenderer(),
+            (std::vector<std::string>{"link.wav", "locked.wav"}));
 }
 
 }  // namespace

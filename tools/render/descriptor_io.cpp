@@ -41,8 +41,8 @@ sf_count_t DescriptorIo::Seek(sf_count_t offset, int whence, void* self) {
 sf_count_t DescriptorIo::Read(void* buffer, sf_count_t count, void* self) {
   sf_count_t done = 0;
   while (done < count) {
-    const ssize_t got = read(Of(self).fd, static_cast<char*>(buffer) + done,
-                             static_cast<size_t>(count - done));
+    const ssize_t got =
+        read(Of(self).fd, static_cast<char*>(buffer) + done, static_cast<size_t>(count - done));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) Of(self).Note(errno);
     if (got <= 0) break;

@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "app/main_window.h"
+#include "app/media_controls.h"
 #include "app/resource_ids.h"
+#include "audio/tone_stream.h"
 #include "platform/host/desktop.h"
 #include "platform/system/system.h"
 #include "platform/ui/resource.h"
@@ -14,13 +16,14 @@
 namespace pulsewell {
 
 // The program-wide objects. Within this file dynamic initialisation follows the order of
-// definition: the player (which has the cue bank load preset 0's cues), then the generator.
-// The cue bank is constant-initialised before either, so nothing can run its construction
-// after the player has filled it.
+// definition: the player (which has the cue bank load preset 0's cues), then the generator
+// and its stream's buffer ring. The cue bank is constant-initialised before them all, so
+// nothing can run its construction after the player has filled it.
 extern ToneGenerator programGenerator;
 constinit CueBank programCues;
 SequencePlayer programPlayer(programGenerator, programCues, ExecutableDirectory());
 ToneGenerator programGenerator;
+ToneStream programStream(programGenerator);
 
 SequencePlayer& ProgramPlayer() {
   return programPlayer;
@@ -93,7 +96,7 @@ void StopWorkerThreads() {
 void StartWorkerThreads() {
   CreateWorker(keepAwakeThread, KeepAwakeThreadProc, nullptr);
   platform::SetThreadPriority(keepAwakeThread.handle, platform::THREAD_PRIORITY_NORMAL);
-  CreateWorker(audioThread, AudioThreadProc, &programGenerator);
+  CreateWorker(audioThread, AudioThreadProc, &programStream);
   platform::SetThreadPriority(audioThread.handle, platform::THREAD_PRIORITY_TIME_CRITICAL);
   CreateWorker(sequencerThread, SequencerThreadProc, &programPlayer);
   platform::SetThreadPriority(sequencerThread.handle, platform::THREAD_PRIORITY_HIGHEST);
@@ -125,6 +128,7 @@ int32_t RunApplication(platform::HINSTANCE instance, platform::HINSTANCE, const 
   platform::HACCEL accelerators =
       platform::LoadAccelerators(instance, platform::MAKEINTRESOURCE(kIdrAccelerators));
   platform::InstallIdleInhibit();
+  StartMediaControls();
   StartWorkerThreads();
   CreateWorker(repaintThread, RepaintThreadProc, nullptr);
   platform::SetThreadPriority(audioThread.handle, platform::THREAD_PRIORITY_NORMAL);
@@ -132,6 +136,7 @@ int32_t RunApplication(platform::HINSTANCE instance, platform::HINSTANCE, const 
   const int32_t exitCode = RunMessageLoop(accelerators);
 
   StopWorkerThreads();
+  StopMediaControls();
   platform::RemoveIdleInhibit();
   platform::CloseInstanceLock();
   return exitCode;

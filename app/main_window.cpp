@@ -8,6 +8,7 @@
 #include "app/about_dialog.h"
 #include "app/application.h"
 #include "app/help_dialog.h"
+#include "app/media_controls.h"
 #include "app/resource_ids.h"
 #include "platform/host/desktop.h"
 #include "platform/ui/controls.h"
@@ -35,7 +36,6 @@ constexpr COLORREF kTextColour = RGB(255, 255, 255);
 constexpr RECT kVolumeRect{180, 190, 230, 215};
 constexpr RECT kBeatRect{85, 190, 155, 215};
 constexpr RECT kTimeRect{25, 190, 75, 215};
-constexpr RECT kDescriptionRect{20, 40, 225, 130};
 constexpr RECT kPlayButtonRect{0, 0, 58, 58};
 
 struct ButtonSpec {
@@ -200,27 +200,39 @@ void OnPresetList(HWND window, WORD notification) {
   InvalidateRect(window, &kDescriptionRect, false);
 }
 
+void FlipPlayLook() {
+  playShowsPause.store(playShowsPause.load() != 0 ? 0 : 1);
+  if (HWND button = playButton.load()) InvalidateRect(button, &kPlayButtonRect, true);
+}
+
 LRESULT OnCommand(HWND window, WPARAM wParam, LPARAM lParam) {
   SequencePlayer& player = ProgramPlayer();
   switch (LOWORD(wParam)) {
     case CmdPlayPause:
+      // From a key (high word 1) there was no pressed draw to flip the look.
+      if (HIWORD(wParam) == 1) FlipPlayLook();
       if (playShowsPause.load() != 0) {
         player.Play();
       } else {
         player.Pause();
       }
+      MediaControlsChanged();
       return 0;
     case CmdStop:
       player.Stop();
+      MediaControlsChanged();
       return 0;
     case CmdVolumeDown:
       player.VolumeDown(5);
+      MediaControlsChanged();
       return 0;
     case CmdVolumeUp:
       player.VolumeUp(5);
+      MediaControlsChanged();
       return 0;
     case CmdPresetList:
       OnPresetList(window, HIWORD(wParam));
+      MediaControlsChanged();
       return 0;
     case CmdHelp:
       std::fputs("help pressed\n", stdout);
@@ -245,6 +257,9 @@ HINSTANCE ProgramInstance() {
 }
 HWND MainWindow() {
   return mainWindow.load();
+}
+HFONT DescriptionFont() {
+  return descriptionFont;
 }
 
 void InvalidateStatusFields() {
@@ -352,7 +367,10 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       return reinterpret_cast<LRESULT>(panelBrush);
     }
     case kMsgRaise:
-      SetForegroundWindow(WithPopups(window));
+      RaiseMainWindow(window);
+      return 0;
+    case kMsgMediaRequest:
+      OnMediaRequest(window, wParam, lParam);
       return 0;
     case WM_DESTROY:
       mainWindow.store(nullptr);
@@ -369,6 +387,29 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
 void ResetPlayButton() {
   playShowsPause.store(0);
   if (HWND button = playButton.load()) InvalidateRect(button, &kPlayButtonRect, true);
+  MediaControlsChanged();
+}
+
+void PressPlayButton(HWND window) {
+  FlipPlayLook();
+  SendMessage(window, WM_COMMAND, MAKEWPARAM(CmdPlayPause, BN_CLICKED),
+              reinterpret_cast<LPARAM>(playButton.load()));
+}
+
+void PressStopButton(HWND window) {
+  playShowsPause.store(0);
+  SendMessage(window, WM_COMMAND, MAKEWPARAM(CmdStop, BN_CLICKED),
+              reinterpret_cast<LPARAM>(GetDlgItem(window, CmdStop)));
+}
+
+void ChoosePreset(HWND window, int index) {
+  SendMessage(presetList, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+  SendMessage(window, WM_COMMAND, MAKEWPARAM(CmdPresetList, CBN_SELENDOK),
+              reinterpret_cast<LPARAM>(presetList));
+}
+
+void RaiseMainWindow(HWND window) {
+  SetForegroundWindow(WithPopups(window));
 }
 
 }  // namespace pulsewell

@@ -42,12 +42,27 @@ bool CreateMainWindow(platform::HINSTANCE instance, int showCommand);
 platform::LRESULT MainWindowProc(platform::HWND window, platform::UINT message,
                                  platform::WPARAM wParam, platform::LPARAM lParam);
 
+// Where the preset's description is drawn, word-wrapped and cut at the bottom, and its font
+// (null before CreateMainWindow). User-interface thread.
+inline constexpr platform::RECT kDescriptionRect{20, 40, 225, 130};
+platform::HFONT DescriptionFont();
+
 // Has the three status fields repainted, without erasing, in the order volume, elapsed time,
 // beat frequency. Any thread (the repaint thread calls it); nothing while there is no window.
 void InvalidateStatusFields();
 
 // Puts the play button back to its play look and has it redrawn. Any thread.
 void ResetPlayButton();
+
+// What a tap does, for the keyboard and the desktop's media controls; user-interface thread.
+// The play button: the look flips and the command follows it. The stop button: the play look
+// comes back with the end of the run. ChoosePreset selects list item `index` and confirms it
+// as the list does.
+void PressPlayButton(platform::HWND window);
+void PressStopButton(platform::HWND window);
+void ChoosePreset(platform::HWND window, int index);
+// Brings the window, and a dialog open in it, to the front.
+void RaiseMainWindow(platform::HWND window);
 
 // 1 while the play button shows the pause look.
 int PlayShowsPause();

@@ -5,13 +5,15 @@ PULSEWELL_BUILD_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core fonts-dejavu-extra
-  libsndfile1-dev libflac-dev libcli11-dev
+  fonts-liberation
+  libsndfile1-dev libflac-dev libcli11-dev libsystemd-dev nettle-dev
 )
 PULSEWELL_TEST_PACKAGES=(
   clang libclang-rt-14-dev clang-format
   xvfb xdotool x11-utils imagemagick
   pulseaudio pulseaudio-utils libxml2-utils flac
   appstream desktop-file-utils man-db
+  dbus-daemon dbus-bin playerctl
 )
 # Installs the packages given that are not installed yet (through sudo when not root).
 ensure_packages() {

@@ -4,8 +4,14 @@
 //   host.h             the window that shows the emulated screen (HostInit, HostError, ...)
 //   single_instance.h  one running player per user; a second start raises the first
 //   idle_inhibit.h     the screen saver held off while the player plays
+//   session_bus.h      the desktop's session bus, served by a thread of its own
+//   media_session.h    the desktop's media controls (MPRIS) on that bus
+//   installed_icon.h   where the program's icon file lies once installed
 #pragma once
 
 #include "platform/host/host.h"             // IWYU pragma: export
 #include "platform/host/idle_inhibit.h"     // IWYU pragma: export
+#include "platform/host/installed_icon.h"   // IWYU pragma: export
+#include "platform/host/media_session.h"    // IWYU pragma: export
+#include "platform/host/session_bus.h"      // IWYU pragma: export
 #include "platform/host/single_instance.h"  // IWYU pragma: export

@@ -4,9 +4,10 @@
 //
 // Threads: user-interface thread only.
 //
-// Start: the host window comes up with the first top-level window once HostInit has run (the
-// host installs itself into the window system there). Before that, the queue and timers work
-// without any video (the program's static construction sets a timer before main). The scale
+// Start: HostInit brings the host window up (hidden until a top-level window shows) and
+// installs the host into the window system; after HostShutdown the next top-level window
+// brings it up again. Before HostInit, the queue and timers work without any video (the
+// program's static construction sets a timer before main) and top-level windows fail. The scale
 // is chosen when the host comes up, from PULSEWELL_SCALE or the display (scale_choice.h).
 // SDL_VIDEODRIVER=offscreen works (tests).
 //

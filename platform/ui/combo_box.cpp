@@ -9,6 +9,7 @@ namespace {
 
 constexpr int kFieldPadding = 6;
 constexpr int kArrowWidth = 16;
+constexpr int kTextInset = 4;  // between the field's left edge and its text
 constexpr int kRowPadding = 2;
 constexpr COLORREF kHighlight = RGB(16, 64, 128);
 
@@ -31,6 +32,22 @@ struct ListBoxState : ControlState {
 
 int RowHeight() {
   return CellHeightOf(FaceOf(ListFont())) + kRowPadding;
+}
+
+// The closed field's parts in its client coordinates.
+RECT TextRect(const RECT& client) {
+  return {client.left + kTextInset, client.top, client.right - kArrowWidth, client.bottom};
+}
+RECT ArrowRect(const RECT& client) {
+  return {client.right - kArrowWidth, client.top, client.right, client.bottom};
+}
+
+// `colour` moved towards black by `share` (0..1), for the arrow box's shade of the field.
+COLORREF Darker(COLORREF colour, double share) {
+  auto channel = [&](int shift) {
+    return static_cast<uint8_t>(((colour >> shift) & 0xFF) * (1.0 - share) + 0.5);
+  };
+  return RGB(channel(0), channel(8), channel(16));
 }
 
 ComboState& ComboOf(HWND window) {
@@ -127,21 +144,35 @@ void KeepHighlightVisible(HWND combo) {
   InvalidateRect(state.popup, nullptr, true);
 }
 
+// Rows the opened list shows at once: as many whole rows as the dropped height leaves room
+// for below the field (at least one), never more than there are items.
+int ShownRows(HWND combo) {
+  const ComboState& state = ComboOf(combo);
+  const RECT field = ScreenRectOf(combo);
+  const int room = state.droppedHeight - (field.bottom - field.top) - 2;
+  const int count = static_cast<int>(state.list.items.size());
+  return std::clamp(room / RowHeight(), 1, std::max(1, count));
+}
+
+// Where the opened list lies, in screen coordinates: under the field, as wide, whole rows tall.
+RECT DroppedRect(HWND combo) {
+  const RECT field = ScreenRectOf(combo);
+  return {field.left, field.bottom, field.right, field.bottom + ShownRows(combo) * RowHeight() + 2};
+}
+
 void OpenList(HWND combo) {
   ComboState& state = ComboOf(combo);
   if (IsLiveWindow(state.popup)) return;
   Notify(combo, CBN_DROPDOWN);
-  const RECT field = ScreenRectOf(combo);
   const int count = static_cast<int>(state.list.items.size());
-  const int available = std::max(RowHeight() + 2, state.droppedHeight - (field.bottom - field.top));
-  const int height = std::min(available, count * RowHeight() + 2);
-  const bool scrolls = count * RowHeight() + 2 > available;
+  const bool scrolls = count > ShownRows(combo);
+  const RECT dropped = DroppedRect(combo);
   state.highlight = std::max(0, state.list.selection);
   state.topIndex = 0;
   state.popup =
       CreateWindowEx(WS_EX_TOPMOST, kComboListClass, L"", WS_POPUP | (scrolls ? WS_VSCROLL : 0),
-                     field.left, field.bottom, field.right - field.left,
-                     std::max(height, RowHeight() + 2), combo, 0, combo->instance, nullptr);
+                     dropped.left, dropped.top, dropped.right - dropped.left,
+                     dropped.bottom - dropped.top, combo, 0, combo->instance, nullptr);
   if (state.popup == nullptr) return;
   if (scrolls) {
     SCROLLINFO info{sizeof(SCROLLINFO),
@@ -192,27 +223,30 @@ void PaintField(HWND combo) {
   GetClientRect(combo, &client);
   SetBkMode(dc, OPAQUE);
   HBRUSH background = ControlBackground(combo, dc, WM_CTLCOLOREDIT);
-  RECT field{client.left, client.top, client.right - kArrowWidth, client.bottom};
-  FillRect(dc, &field, background);
+  FillRect(dc, &client, background);
   HGDIOBJ oldFont = SelectObject(dc, ListFont());
   const ComboState& state = ComboOf(combo);
   if (state.list.selection >= 0) {
-    RECT text = field;
-    text.left += 4;
+    RECT text = TextRect(client);
     SetBkMode(dc, TRANSPARENT);
     DrawTextW(dc, state.list.items[static_cast<size_t>(state.list.selection)].c_str(), -1, &text,
               DT_SINGLELINE | DT_VCENTER);
   }
   SelectObject(dc, oldFont);
-  RECT arrowBox{client.right - kArrowWidth, client.top, client.right, client.bottom};
-  FillRect(dc, &arrowBox, GetStockObject(LTGRAY_BRUSH));
+  // The arrow box in the owner's colours: a darker shade of the field, the arrow in its text
+  // colour, so that the list matches whatever the owner paints it in.
+  const RECT arrowBox = ArrowRect(client);
+  HBRUSH shade = CreateSolidBrush(Darker(background->colour, 0.35));
+  FillRect(dc, &arrowBox, shade);
+  DeleteObject(shade);
   const int cx = arrowBox.left + kArrowWidth / 2;
   const int cy = (client.top + client.bottom) / 2 - 2;
-  HBRUSH arrow = GetStockObject(BLACK_BRUSH);
+  HBRUSH arrow = CreateSolidBrush(dc->textColour);
   for (int row = 0; row < 4; ++row) {
     RECT line{cx - 3 + row, cy + row, cx + 4 - row, cy + row + 1};
     FillRect(dc, &line, arrow);
   }
+  DeleteObject(arrow);
   HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
   Rectangle(dc, client.left, client.top, client.right, client.bottom);
   SelectObject(dc, oldBrush);
@@ -255,6 +289,11 @@ int RowAt(int y, int topIndex, int count) {
 }
 
 }  // namespace
+
+bool GetComboBoxInfo(HWND combo, COMBOBOXINFO* info) {
+  return IsLiveWindow(combo) &&
+         SendMessage(combo, CB_GETCOMBOBOXINFO, 0, reinterpret_cast<LPARAM>(info)) != 0;
+}
 
 bool IsComboBox(const Window* window) {
   return window->windowClass != nullptr && window->windowClass->proc == ComboBoxProc;
@@ -338,6 +377,28 @@ LRESULT ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       return 1;
     case CB_GETDROPPEDSTATE:
       return IsLiveWindow(state.popup) ? 1 : 0;
+    case CB_GETDROPPEDCONTROLRECT:
+      if (auto* rect = reinterpret_cast<RECT*>(lParam); rect != nullptr)
+        *rect = DroppedRect(window);
+      return 1;
+    case CB_GETITEMHEIGHT:
+      return static_cast<intptr_t>(wParam) == -1 ? ComboFieldHeight() : RowHeight();
+    case CB_GETCOMBOBOXINFO: {
+      auto* info = reinterpret_cast<COMBOBOXINFO*>(lParam);
+      if (info == nullptr || info->cbSize != sizeof(COMBOBOXINFO)) return 0;
+      RECT client;
+      GetClientRect(window, &client);
+      *info = {sizeof(COMBOBOXINFO),
+               TextRect(client),
+               ArrowRect(client),
+               0,
+               window,
+               nullptr,
+               IsLiveWindow(state.popup) ? state.popup : nullptr};
+      return 1;
+    }
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(ListFont());
     case WM_KILLFOCUS:
       if (IsLiveWindow(state.popup)) Confirm(window, -1);
       return 0;

@@ -86,12 +86,30 @@ inline constexpr UINT CB_RESETCONTENT = 0x014B;
 inline constexpr UINT CB_SETCURSEL = 0x014E;  // wParam index (−1 clears); CB_ERR if out of range
 inline constexpr UINT CB_SHOWDROPDOWN = 0x014F;
 inline constexpr UINT CB_GETDROPPEDSTATE = 0x0157;
+// lParam a RECT: where the opened list lies (or will lie), in screen coordinates.
+inline constexpr UINT CB_GETDROPPEDCONTROLRECT = 0x0152;
+// wParam −1: the closed field's height; 0: the height of a row of the opened list.
+inline constexpr UINT CB_GETITEMHEIGHT = 0x0154;
+inline constexpr UINT CB_GETCOMBOBOXINFO = 0x0164;  // lParam a COMBOBOXINFO
 inline constexpr LRESULT CB_ERR = -1;
 inline constexpr WORD CBN_SELCHANGE = 1;
 inline constexpr WORD CBN_DROPDOWN = 7;
 inline constexpr WORD CBN_CLOSEUP = 8;
 inline constexpr WORD CBN_SELENDOK = 9;
 inline constexpr WORD CBN_SELENDCANCEL = 10;
+
+// The closed field's parts, in the drop-down list's client coordinates: rcItem is where the
+// selection's text is drawn (a longer text is cut at its right edge), rcButton the arrow.
+struct COMBOBOXINFO {
+  DWORD cbSize;
+  RECT rcItem;
+  RECT rcButton;
+  DWORD stateButton;
+  HWND hwndCombo;
+  HWND hwndItem;
+  HWND hwndList;  // the opened list, null while closed
+};
+bool GetComboBoxInfo(HWND combo, COMBOBOXINFO* info);
 
 // List box messages (the same item store as the drop-down list, always open).
 inline constexpr UINT LB_ADDSTRING = 0x0180;

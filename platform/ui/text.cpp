@@ -54,7 +54,9 @@ FontRequest RequestFor(const LOGFONT& font) {
   const int weight = font.lfWeight == FW_DONTCARE ? FW_NORMAL : font.lfWeight;
   FontRequest request{ToUtf8(font.lfFaceName, -1), weight, FC_WIDTH_NORMAL, font.lfItalic != 0};
   if (face == L"impact") {
-    request = FontRequest{"DejaVu Sans", FW_BOLD, FC_WIDTH_CONDENSED, request.italic};
+    // A narrow bold face, as Impact is: the skin's description box is sized for it. Without
+    // it, fontconfig falls back to the condensed bold of the default sans face.
+    request = FontRequest{"Liberation Sans Narrow", FW_BOLD, FC_WIDTH_CONDENSED, request.italic};
   } else if (face.empty() || face == L"verdana" || face == L"tahoma" || face == L"arial" ||
              face == L"ms shell dlg" || face == L"ms shell dlg 2" || face == L"ms sans serif" ||
              face == L"segoe ui" || face == L"system") {
@@ -273,25 +275,46 @@ std::vector<std::wstring> LayOut(FontFace* face, const std::wstring& text, int m
   return lines;
 }
 
-// One line at (x, y) in target pixels, drawn with `device`, the logical face `face` at the
-// context's scale; its baseline lies where the logical face puts it.
-void DrawLine(HDC dc, FontFace* face, FontFace* device, const std::wstring& line, int x, int y,
+void DrawRun(HDC dc, FontFace* face, const std::wstring& text, int x, int y) {
+  const std::string utf8 = ToUtf8(text.data(), static_cast<int>(text.size()));
+  const SDL_Color colour{GetRValue(dc->textColour), GetGValue(dc->textColour),
+                         GetBValue(dc->textColour), 255};
+  if (SDL_Surface* rendered = TTF_RenderUTF8_Blended(face->ttf, utf8.c_str(), colour)) {
+    SDL_SetSurfaceBlendMode(rendered, SDL_BLENDMODE_BLEND);
+    SDL_Rect at{x, y, rendered->w, rendered->h};
+    SDL_BlitSurface(rendered, nullptr, dc->target, &at);
+    SDL_FreeSurface(rendered);
+  }
+}
+
+// One line with its top-left corner at the logical (x, y) of the target. At a larger scale
+// each word is drawn with the device face where the logical face puts it, baseline on
+// baseline, so the finer text lies where the logical text lies (the two faces' widths differ
+// a little, which would otherwise add up along a line).
+void DrawLine(HDC dc, FontFace* face, const std::wstring& line, int x, int y,
               const SDL_Rect& clip) {
-  const int width = WidthOf(device, line, 0, line.size());
+  const int scale = dc->scale;
+  const int width = WidthOf(face, line, 0, line.size());
   SDL_SetClipRect(dc->target, &clip);
   if (dc->backgroundMode == OPAQUE && width > 0) {
-    SDL_Rect band{x, y, width, face->cellHeight * dc->scale};
+    const SDL_Rect band = ScaledRect(RECT{x, y, x + width, y + face->cellHeight}, scale);
     SDL_FillRect(dc->target, &band, MapColour(dc->target, dc->backgroundColour));
   }
-  if (!line.empty()) {
-    const std::string utf8 = ToUtf8(line.data(), static_cast<int>(line.size()));
-    const SDL_Color colour{GetRValue(dc->textColour), GetGValue(dc->textColour),
-                           GetBValue(dc->textColour), 255};
-    if (SDL_Surface* rendered = TTF_RenderUTF8_Blended(device->ttf, utf8.c_str(), colour)) {
-      SDL_SetSurfaceBlendMode(rendered, SDL_BLENDMODE_BLEND);
-      SDL_Rect at{x, y + face->ascent * dc->scale - device->ascent, rendered->w, rendered->h};
-      SDL_BlitSurface(rendered, nullptr, dc->target, &at);
-      SDL_FreeSurface(rendered);
+  if (scale == 1) {
+    if (!line.empty()) DrawRun(dc, face, line, x, y);
+  } else {
+    FontFace* device = DeviceFace(face, scale);
+    const int top = (y + face->ascent) * scale - device->ascent;
+    for (size_t start = 0; start < line.size();) {
+      if (line[start] == L' ') {
+        ++start;
+        continue;
+      }
+      size_t end = start;
+      while (end < line.size() && line[end] != L' ') ++end;
+      DrawRun(dc, device, line.substr(start, end - start),
+              (x + WidthOf(face, line, 0, start)) * scale, top);
+      start = end;
     }
   }
   SDL_SetClipRect(dc->target, nullptr);
@@ -335,7 +358,8 @@ HFONT DefaultBoldFont() {
 }
 
 HFONT ListFont() {
-  static HFONT font = StockFont(L"DejaVu Sans", 13, FW_NORMAL);
+  // Condensed, so that a name as long as "Accelerated Learning (30m)" fits a narrow field.
+  static HFONT font = StockFont(L"DejaVu Sans Condensed", 13, FW_NORMAL);
   return font;
 }
 
@@ -437,20 +461,14 @@ int DrawTextW(HDC dc, const wchar_t* text, int length, RECT* rect, UINT format) 
     if (!ToTarget(dc, *rect, &bounds)) return height;
     clip = bounds;
   }
-  // Lines break where the logical face breaks them; each is placed in target pixels by the
-  // width the device face gives it.
-  const int scale = dc->scale;
-  FontFace* device = DeviceFace(face, scale);
-  const int left = (rect->left + dc->origin.x) * scale;
-  const int right = (rect->right + dc->origin.x) * scale;
   for (const auto& line : lines) {
-    const int width = WidthOf(device, line, 0, line.size());
-    int x = left;
+    const int width = WidthOf(face, line, 0, line.size());
+    int x = rect->left;
     if ((format & DT_RIGHT) != 0)
-      x = right - width;
+      x = rect->right - width;
     else if ((format & DT_CENTER) != 0)
-      x = left + (right - left - width) / 2;
-    DrawLine(dc, face, device, line, x, (y + dc->origin.y) * scale, clip);
+      x = rect->left + (rect->right - rect->left - width) / 2;
+    DrawLine(dc, face, line, x + dc->origin.x, y + dc->origin.y, clip);
     y += lineHeight;
   }
   return height;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/wave/edge_fade.h"
 #include "platform/wave/wave_layer.h"
 
 namespace pulsewell::platform::wave_detail {
@@ -19,7 +20,7 @@ void Destroy(WaveOutDevice* device) {
 // the queue runs dry, so a held tail shows up as available frames.
 bool HasSoundLeft(const WaveOutDevice* device) {
   if (device->paused) return false;
-  if (!device->queue.Empty() || !device->flushed) return true;
+  if (!device->queue.Empty() || !device->flushed || device->heldFrames > 0) return true;
   if (SDL_AudioStreamAvailable(device->stream) > 0) return true;
   return device->resampler && device->resampler->Available() > 0;
 }
@@ -97,7 +98,8 @@ bool MixRealTime(int16_t* out, size_t frames) {
       at += MixBlock(layer, out + at * 2, frames - at, false);
     }
     finished = NextUndelivered(layer) != nullptr;
-    audible = std::any_of(layer.devices.begin(), layer.devices.end(), HasSoundLeft);
+    audible = layer.tailFrames > 0 ||
+              std::any_of(layer.devices.begin(), layer.devices.end(), HasSoundLeft);
     layer.resting = !audible;
   }
   if (finished) layer.changed.notify_all();
@@ -115,6 +117,8 @@ bool EndRest(Layer& layer) {
 }
 
 void ResetDevice(Layer& layer, std::unique_lock<std::mutex>& lock, WaveOutDevice* device) {
+  CutDevice(layer, *device);
+  device->heldAt = device->heldFrames = 0;
   while (!device->queue.Empty()) {
     WAVEHDR* header = device->queue.Front();
     device->queue.Pop();
@@ -131,6 +135,7 @@ void ResetDevice(Layer& layer, std::unique_lock<std::mutex>& lock, WaveOutDevice
 void CloseDevice(Layer& layer, std::unique_lock<std::mutex>& lock, WaveOutDevice* device) {
   // Finished buffers still get their WOM_DONE; a callback may close the device itself.
   if (!DeliverDevice(layer, lock, device)) return;
+  CutDevice(layer, *device);  // what the converters still hold ends in a fade
   const bool nested = DeliveringHere(*device);
   layer.devices.erase(std::find(layer.devices.begin(), layer.devices.end(), device));
   device->closed = true;

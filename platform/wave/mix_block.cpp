@@ -2,8 +2,10 @@
 // block needs, reads the converted frames, applies the device volume and sums with
 // saturation. A buffer counts as finished once its last byte is in the converter.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
+#include "platform/wave/edge_fade.h"
 #include "platform/wave/wave_debug.h"
 #include "platform/wave/wave_layer.h"
 #include "platform/wave/wave_mixer.h"
@@ -14,8 +16,8 @@ namespace {
 
 constexpr size_t kMixerFrameBytes = kMixerChannels * sizeof(int16_t);
 
-// Converted frames ready to mix; moves what the format converter holds into the resampler.
-size_t AvailableFrames(Layer& layer, WaveOutDevice& device) {
+// Frames the converters hold; moves what the format converter holds into the resampler.
+size_t ConvertedFrames(Layer& layer, WaveOutDevice& device) {
   if (!device.resampler)
     return static_cast<size_t>(SDL_AudioStreamAvailable(device.stream)) / kMixerFrameBytes;
   for (;;) {
@@ -27,17 +29,32 @@ size_t AvailableFrames(Layer& layer, WaveOutDevice& device) {
   return device.resampler->Available();
 }
 
-size_t ReadFrames(Layer& layer, WaveOutDevice& device, size_t frames) {
-  if (device.resampler) return device.resampler->Pull(layer.scratch.data(), frames);
-  const int got = SDL_AudioStreamGet(device.stream, layer.scratch.data(),
-                                     static_cast<int>(frames * kMixerFrameBytes));
+// Frames ready to mix: the held ones, then the converters'.
+size_t AvailableFrames(Layer& layer, WaveOutDevice& device) {
+  return device.heldFrames + ConvertedFrames(layer, device);
+}
+
+size_t ReadConverted(WaveOutDevice& device, int16_t* out, size_t frames) {
+  if (device.resampler) return device.resampler->Pull(out, frames);
+  const int got =
+      SDL_AudioStreamGet(device.stream, out, static_cast<int>(frames * kMixerFrameBytes));
   return got > 0 ? static_cast<size_t>(got) / kMixerFrameBytes : 0;
+}
+
+// Reads into the layer's scratch, the held frames first.
+size_t ReadFrames(Layer& layer, WaveOutDevice& device, size_t frames) {
+  const size_t held = std::min(device.heldFrames, frames);
+  std::copy_n(device.held.begin() + static_cast<ptrdiff_t>(device.heldAt * kMixerChannels),
+              held * kMixerChannels, layer.scratch.begin());
+  device.heldAt = held == device.heldFrames ? 0 : device.heldAt + held;
+  device.heldFrames -= held;
+  return held + ReadConverted(device, layer.scratch.data() + held * kMixerChannels, frames - held);
 }
 
 void Flush(Layer& layer, WaveOutDevice& device) {
   SDL_AudioStreamFlush(device.stream);
   if (!device.resampler) return;
-  AvailableFrames(layer, device);
+  ConvertedFrames(layer, device);
   device.resampler->Flush();
 }
 
@@ -88,42 +105,51 @@ size_t Fill(Layer& layer, WaveOutDevice& device, size_t frames, bool holdTail) {
   return available;
 }
 
-// Unity (0xFFFF) maps to exactly 65536.
-int32_t Gain(uint32_t volume16) {
-  return static_cast<int32_t>(volume16 + (volume16 >> 15));
+// Reads the device's next frames into the scratch and scales them by its volume, and at an
+// edge by its fade; `put(i, left, right)` receives each scaled frame. Returns the frames read.
+template <typename Put>
+size_t ScaleDevice(Layer& layer, WaveOutDevice& device, size_t frames, Put put) {
+  // All that is left sits in the converters once the queue is empty and flushed.
+  const size_t remaining = device.queue.Empty() && device.flushed ? device.ready : SIZE_MAX;
+  const size_t gotFrames = ReadFrames(layer, device, std::min(device.ready, frames));
+  const int16_t* in = layer.scratch.data();
+  if (EdgeGains(layer, device, gotFrames, remaining)) {
+    for (size_t i = 0; i < gotFrames; ++i)
+      put(i, (in[2 * i] * layer.leftGains[i]) >> 16, (in[2 * i + 1] * layer.rightGains[i]) >> 16);
+    return gotFrames;
+  }
+  const int32_t left = VolumeGain(device.volume & 0xFFFFu);
+  const int32_t right = VolumeGain(device.volume >> 16);
+  for (size_t i = 0; i < gotFrames; ++i)
+    put(i, (in[2 * i] * left) >> 16, (in[2 * i + 1] * right) >> 16);
+  return gotFrames;
 }
 
 void AddDevice(Layer& layer, WaveOutDevice& device, size_t frames) {
-  const size_t take = std::min(device.ready, frames);
-  if (take == 0) return;
-  const size_t gotFrames = ReadFrames(layer, device, take);
-  const int32_t left = Gain(device.volume & 0xFFFFu);
-  const int32_t right = Gain(device.volume >> 16);
-  const int16_t* in = layer.scratch.data();
+  if (std::min(device.ready, frames) == 0) return;
   int32_t* sum = layer.sum.data();
-  for (size_t i = 0; i < gotFrames; ++i) {
-    sum[2 * i] += (in[2 * i] * left) >> 16;
-    sum[2 * i + 1] += (in[2 * i + 1] * right) >> 16;
-  }
+  ScaleDevice(layer, device, frames, [sum](size_t i, int32_t left, int32_t right) {
+    sum[2 * i] += left;
+    sum[2 * i + 1] += right;
+  });
 }
 
 // The block when one device alone has frames for it: the same values as summing it with
 // silence, without the sum. A gain of at most 65536 keeps a 16-bit sample in 16 bits, so
 // nothing needs clipping.
 void CopyDevice(Layer& layer, WaveOutDevice& device, int16_t* out, size_t frames) {
-  const size_t gotFrames = ReadFrames(layer, device, std::min(device.ready, frames));
-  const int32_t left = Gain(device.volume & 0xFFFFu);
-  const int32_t right = Gain(device.volume >> 16);
-  const int16_t* in = layer.scratch.data();
-  for (size_t i = 0; i < gotFrames; ++i) {
-    out[2 * i] = static_cast<int16_t>((in[2 * i] * left) >> 16);
-    out[2 * i + 1] = static_cast<int16_t>((in[2 * i + 1] * right) >> 16);
-  }
+  const size_t gotFrames =
+      ScaleDevice(layer, device, frames, [out](size_t i, int32_t left, int32_t right) {
+        out[2 * i] = static_cast<int16_t>(left);
+        out[2 * i + 1] = static_cast<int16_t>(right);
+      });
   std::fill(out + gotFrames * kMixerChannels, out + frames * kMixerChannels, int16_t{0});
 }
 
-// The one device with frames for the next `frames`, or null when none or several have.
+// The one device with frames for the next `frames`, or null when none or several have, or
+// a cut's tail is still to be mixed.
 WaveOutDevice* SoleContributor(Layer& layer, size_t frames) {
+  if (layer.tailFrames > 0) return nullptr;
   WaveOutDevice* sole = nullptr;
   for (WaveOutDevice* device : layer.devices) {
     if (device->paused || std::min(device->ready, frames) == 0) continue;
@@ -135,17 +161,33 @@ WaveOutDevice* SoleContributor(Layer& layer, size_t frames) {
 
 }  // namespace
 
+size_t PeekFrames(Layer& layer, WaveOutDevice& device, size_t frames) {
+  frames = std::min<size_t>(frames, kFadeFrames);
+  Fill(layer, device, frames, layer.manual);
+  if (device.heldFrames < frames) {
+    std::copy_n(device.held.begin() + static_cast<ptrdiff_t>(device.heldAt * kMixerChannels),
+                device.heldFrames * kMixerChannels, device.held.begin());
+    device.heldAt = 0;
+    int16_t* end = device.held.data() + device.heldFrames * kMixerChannels;
+    device.heldFrames += ReadConverted(device, end, frames - device.heldFrames);
+  }
+  return std::min(device.heldFrames, frames);
+}
+
 size_t MixBlock(Layer& layer, int16_t* out, size_t frames, bool stopForCompletion) {
   size_t n = std::min(frames, kBlockFrames);
   const size_t wanted = n;
+  // With edge fades each device looks one fade ahead, so that its end is seen in time to
+  // fade out before it.
+  const size_t ahead = layer.edgeFades ? kFadeFrames : 0;
   for (WaveOutDevice* device : layer.devices) {
     if (device->paused) continue;
-    device->ready = Fill(layer, *device, wanted, stopForCompletion);
+    device->ready = Fill(layer, *device, wanted + ahead, stopForCompletion);
     // A pull from inside this device's own callback cannot wait for that callback.
     const bool deliveredHere =
         device->delivering && device->deliverer == std::this_thread::get_id();
     if (stopForCompletion && device->queue.Empty() && !device->done.Empty() && !deliveredHere)
-      n = std::min(n, device->ready);
+      n = std::min(n, device->ready > ahead ? device->ready - ahead : 0);
   }
   if (n == 0) return 0;
   if (WaveOutDevice* sole = SoleContributor(layer, n)) {
@@ -156,6 +198,7 @@ size_t MixBlock(Layer& layer, int16_t* out, size_t frames, bool stopForCompletio
   for (WaveOutDevice* device : layer.devices) {
     if (!device->paused) AddDevice(layer, *device, n);
   }
+  MixTails(layer, layer.sum.data(), n);
   for (size_t i = 0; i < n * kMixerChannels; ++i)
     out[i] = static_cast<int16_t>(std::clamp(layer.sum[i], -32768, 32767));
   return n;

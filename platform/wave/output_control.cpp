@@ -3,6 +3,7 @@
 // layer's lock, never after, and is not held while a sink thread waits for the layer.
 #include "platform/wave/output_control.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
@@ -33,15 +34,17 @@ OutputControl& TheOutputControl() {
   return control;
 }
 
-void SetManual(bool manual) {
+void SetMode(bool manual, bool edgeFades) {
   std::lock_guard lock(wave_detail::TheLayer().mutex);
   wave_detail::TheLayer().manual = manual;
+  wave_detail::TheLayer().edgeFades = edgeFades;
 }
 
 bool StartRealTimeSink(Output* started, std::string* error) {
   wave_detail::SinkChoice choice;
   if (!wave_detail::ParseSinkChoice(std::getenv("PULSEWELL_AUDIO"), &choice, error)) return false;
   if (!wave_detail::StartNotifier(error)) return false;
+  SetMode(false, true);
   bool ok = false;
   if (choice.kind == wave_detail::SinkChoice::Kind::kSdl) {
     ok = wave_detail::StartSdlSink(error);
@@ -52,6 +55,17 @@ bool StartRealTimeSink(Output* started, std::string* error) {
   }
   if (!ok) wave_detail::StopNotifier();
   return ok;
+}
+
+// Resets and closes every open device (lock held; released around callbacks).
+void CloseEveryDevice(wave_detail::Layer& layer, std::unique_lock<std::mutex>& lock) {
+  layer.refuseWrites = true;  // so a callback cannot queue again while its device closes
+  while (!layer.devices.empty()) {
+    WaveOutDevice* device = layer.devices.front();
+    wave_detail::ResetDevice(layer, lock, device);
+    if (wave_detail::IsOpen(layer, device)) wave_detail::CloseDevice(layer, lock, device);
+  }
+  layer.refuseWrites = false;
 }
 
 }  // namespace
@@ -84,7 +98,7 @@ void WakeSink() {
 
 }  // namespace wave_detail
 
-void UseManualMixer() {
+void UseManualMixer(EdgeFades fades) {
   OutputControl& control = TheOutputControl();
   std::lock_guard lock(control.mutex);
   if (control.output != Output::kNone && control.output != Output::kManual) {
@@ -92,7 +106,7 @@ void UseManualMixer() {
     return;
   }
   control.output = Output::kManual;
-  SetManual(true);
+  SetMode(true, fades == EdgeFades::kOn);
 }
 
 size_t PullMixer(int16_t* out, size_t frames) {
@@ -110,21 +124,29 @@ size_t PullMixer(int16_t* out, size_t frames) {
 void ShutdownWaveOutput() {
   OutputControl& control = TheOutputControl();
   std::lock_guard controlLock(control.mutex);
-  if (control.output == Output::kSdl) wave_detail::StopSdlSink();
-  if (control.output == Output::kPaced) wave_detail::StopPacedSink();
-  wave_detail::StopNotifier();
-
   wave_detail::Layer& layer = wave_detail::TheLayer();
   std::unique_lock lock(layer.mutex);
-  layer.refuseWrites = true;  // so a callback cannot queue again while its device closes
-  while (!layer.devices.empty()) {
-    WaveOutDevice* device = layer.devices.front();
-    wave_detail::ResetDevice(layer, lock, device);
-    if (wave_detail::IsOpen(layer, device)) wave_detail::CloseDevice(layer, lock, device);
+  if (control.output == Output::kSdl || control.output == Output::kPaced) {
+    // The fades of the devices cut here, and of those cut just before, are heard before the
+    // sink stops.
+    CloseEveryDevice(layer, lock);
+    lock.unlock();
+    if (control.output == Output::kSdl) {
+      wave_detail::AwaitSdlSinkQuiet();
+      wave_detail::StopSdlSink();
+    } else {
+      wave_detail::AwaitPacedSinkQuiet();
+      wave_detail::StopPacedSink();
+    }
+    wave_detail::StopNotifier();
+    lock.lock();
   }
-  layer.refuseWrites = false;
+  CloseEveryDevice(layer, lock);
   layer.manual = false;
+  layer.edgeFades = false;
   layer.resting = false;
+  std::fill(layer.tail.begin(), layer.tail.end(), 0);
+  layer.tailAt = layer.tailFrames = 0;
   control.output = Output::kNone;
 }
 

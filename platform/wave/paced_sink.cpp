@@ -28,6 +28,8 @@ struct PacedSink {
   std::condition_variable wake;
   bool stop = false;   // guarded by mutex
   bool woken = false;  // guarded by mutex: the layer's rest ended
+  bool quiet = false;  // guarded by mutex: the thread rests
+  std::condition_variable quietChanged;
   std::thread thread;
   WavFileWriter writer;  // used by the thread only while it runs
   bool recording = false;
@@ -66,7 +68,10 @@ void PacedSinkThreadProc() {
     frames += kPeriodFrames;
     lock.lock();
     if (!audible) {
+      sink.quiet = true;
+      sink.quietChanged.notify_all();
       sink.wake.wait(lock, [&sink] { return sink.stop || sink.woken; });
+      sink.quiet = false;
       sink.woken = false;
       if (sink.stop) break;
       // Catch the clock up with the silence of the rest; the sound that ended it follows at
@@ -116,6 +121,13 @@ void StopPacedSink() {
   sink.thread.join();
   if (sink.recording) sink.writer.Close();
   sink.recording = false;
+}
+
+void AwaitPacedSinkQuiet() {
+  PacedSink& sink = TheSink();
+  std::unique_lock lock(sink.mutex);
+  if (!sink.thread.joinable()) return;
+  sink.quietChanged.wait_for(lock, std::chrono::seconds(1), [&sink] { return sink.quiet; });
 }
 
 void WakePacedSink() {

@@ -11,6 +11,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -33,6 +34,8 @@ constexpr size_t kLeadInFrames = kSdlBufferFrames;
 // Closing discards what the server still holds, so the device rests only once the mixer has
 // been silent for longer than the server's buffer (186 ms).
 constexpr size_t kDrainFrames = 8192;
+// How long a shutdown waits for the last sound to be heard.
+constexpr auto kQuietTimeout = std::chrono::seconds(1);
 
 struct SdlSink {
   std::mutex mutex;
@@ -154,6 +157,7 @@ void KeeperThreadProc() {
     }
     lock.lock();
     sink.device = now;
+    sink.changed.notify_all();  // AwaitSdlSinkQuiet
   }
 }
 
@@ -201,6 +205,13 @@ void StopSdlSink() {
   if (sink.device != 0) SDL_CloseAudioDevice(sink.device);  // waits for a running SdlAudioProc
   sink.device = 0;
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void AwaitSdlSinkQuiet() {
+  SdlSink& sink = TheSink();
+  std::unique_lock lock(sink.mutex);
+  if (!sink.keeper.joinable()) return;
+  sink.changed.wait_for(lock, kQuietTimeout, [&sink] { return sink.device == 0; });
 }
 
 void WakeSdlSink() {

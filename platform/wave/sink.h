@@ -24,6 +24,11 @@ void StopSdlSink();
 bool StartPacedSink(const std::string& path, std::string* error);
 void StopPacedSink();
 
+// Wait, for a bounded time, until the sink has played out what was mixed and rests: the
+// sdl sink until its device is closed, the paced sink until the mixer found nothing left.
+void AwaitSdlSinkQuiet();
+void AwaitPacedSinkQuiet();
+
 // Ends a rest of the running sink (called without the layer's lock). Harmless when no sink
 // runs or it does not rest.
 void WakeSink();

@@ -21,6 +21,19 @@
 
 namespace pulsewell::platform {
 
+namespace wave_detail {
+
+inline constexpr size_t kBlockFrames = 1024;
+// The length of an edge fade: 5 ms at the mixer's rate.
+inline constexpr uint32_t kFadeFrames = 220;
+
+// A device volume's 16 bits as a gain in 1/65536; unity (0xFFFF) maps to exactly 65536.
+inline int32_t VolumeGain(uint32_t volume16) {
+  return static_cast<int32_t>(volume16 + (volume16 >> 15));
+}
+
+}  // namespace wave_detail
+
 struct WaveOutDevice {
   WaveOutProc callback = nullptr;
   uintptr_t instance = 0;
@@ -38,11 +51,21 @@ struct WaveOutDevice {
   bool delivering = false;  // a thread is running this device's callbacks
   std::thread::id deliverer;
   size_t ready = 0;  // converted frames available in the current mix block
+  // Edge fades (edge_fade.h): the step of the fade the device has reached (0 silent), and
+  // the volume a fall to volume 0 fades out from.
+  uint32_t fade = 0;
+  uint32_t fadeVolume = 0;
+  // A volume step moves from rampFrom to volume over kFadeFrames; ramp is the step reached.
+  uint32_t rampFrom = 0;
+  uint32_t ramp = wave_detail::kFadeFrames;
+  // Converted frames taken out ahead of the mix for a cut's tail; the device reads them
+  // before its converter's.
+  std::vector<int16_t> held;
+  size_t heldAt = 0;
+  size_t heldFrames = 0;
 };
 
 namespace wave_detail {
-
-inline constexpr size_t kBlockFrames = 1024;
 
 struct Layer {
   std::mutex mutex;
@@ -56,6 +79,14 @@ struct Layer {
   bool resting = false;
   std::vector<int32_t> sum = std::vector<int32_t>(kBlockFrames * 2);
   std::vector<int16_t> scratch = std::vector<int16_t>(kBlockFrames * 2);
+  // Edge fades: on for the real-time sinks, chosen for the manual mixer.
+  bool edgeFades = false;
+  // The falling tails of cut devices still to be mixed, a ring of kFadeFrames frames.
+  std::vector<int32_t> tail = std::vector<int32_t>(kFadeFrames * 2);
+  size_t tailAt = 0;
+  size_t tailFrames = 0;
+  std::vector<int32_t> leftGains = std::vector<int32_t>(kBlockFrames);
+  std::vector<int32_t> rightGains = std::vector<int32_t>(kBlockFrames);
 };
 
 // Created on first use and never destroyed, so that a program leaving main with devices
@@ -64,6 +95,9 @@ Layer& TheLayer();
 
 // Both with the lock held.
 bool IsOpen(const Layer& layer, HWAVEOUT device);
+// Takes up to `frames` converted frames of a device out ahead of the mix into its held
+// frames (at most kFadeFrames); returns how many are held.
+size_t PeekFrames(Layer& layer, WaveOutDevice& device, size_t frames);
 // Mixes up to min(frames, kBlockFrames) frames into out. With stopForCompletion, stops early
 // where a device has run out of queued buffers while its completions are still undelivered,
 // so that a buffer re-queued by its callback continues without a gap. Returns the frames

@@ -18,9 +18,14 @@ namespace pulsewell::platform {
 inline constexpr uint32_t kMixerRate = 44100;
 inline constexpr uint32_t kMixerChannels = 2;
 
+// Whether the mixer fades each device's sound in where it starts from silence and out where
+// it is cut (about 5 ms). The real-time sinks always do; a manual mixer does when asked, and
+// otherwise hands on exactly what the devices were given (the offline renderer).
+enum class EdgeFades { kOff, kOn };
+
 // Selects the manual mixer for this process (must precede the first waveOutOpen, or follow a
 // ShutdownWaveOutput()).
-void UseManualMixer();
+void UseManualMixer(EdgeFades fades = EdgeFades::kOff);
 
 // Manual mixer only: mixes `frames` stereo frames of every open device into `out`
 // (interleaved left/right). Completion callbacks of buffers that finish during the pull run on

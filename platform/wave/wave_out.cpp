@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "platform/wave/edge_fade.h"
 #include "platform/wave/output_control.h"
 #include "platform/wave/sink.h"
 #include "platform/wave/wave_debug.h"
@@ -66,6 +67,7 @@ MMRESULT waveOutOpen(HWAVEOUT* device, uint32_t deviceId, const WAVEFORMATEX* fo
   try {
     if (format->nSamplesPerSec != kMixerRate)
       opened->resampler = std::make_unique<wave_detail::RateConverter>(format->nSamplesPerSec);
+    opened->held.resize(wave_detail::kFadeFrames * kMixerChannels);
   } catch (const std::bad_alloc&) {
     delete opened;
     return MMSYSERR_NOMEM;
@@ -136,7 +138,7 @@ MMRESULT waveOutSetVolume(HWAVEOUT device, uint32_t volume) {
   Layer& layer = TheLayer();
   std::lock_guard lock(layer.mutex);
   if (!wave_detail::IsOpen(layer, device)) return MMSYSERR_INVALHANDLE;
-  device->volume = volume;
+  wave_detail::ChangeVolume(layer, *device, volume);
   return MMSYSERR_NOERROR;
 }
 
@@ -153,6 +155,7 @@ MMRESULT waveOutPause(HWAVEOUT device) {
   Layer& layer = TheLayer();
   std::lock_guard lock(layer.mutex);
   if (!wave_detail::IsOpen(layer, device)) return MMSYSERR_INVALHANDLE;
+  if (!device->paused) wave_detail::CutDevice(layer, *device);
   device->paused = true;
   return MMSYSERR_NOERROR;
 }

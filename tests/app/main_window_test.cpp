@@ -17,6 +17,7 @@
 #include "platform/host/testing/host_driver.h"
 #include "platform/system/system.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/gdi.h"
 #include "platform/ui/resource.h"
 #include "platform/ui/window.h"
 #include "presets/preset_catalogue.h"
@@ -201,6 +202,91 @@ TEST_F(MainWindow, QuitClosesTheWindowAndPostsExitCodeZero) {
   while ((got = GetMessage(&message, nullptr, 0, 0)) > 0) DispatchMessage(&message);
   EXPECT_EQ(got, 0);
   EXPECT_EQ(message.wParam, 0u);
+}
+
+// The skin's texts, measured with the fonts the window draws them in: each preset name fits the
+// closed list's text area, each description its box.
+TEST_F(MainWindow, EveryPresetNameFitsTheClosedList) {
+  HWND list = GetDlgItem(pulsewell::MainWindow(), CmdPresetList);
+  COMBOBOXINFO info{sizeof(COMBOBOXINFO)};
+  ASSERT_TRUE(GetComboBoxInfo(list, &info));
+  HDC dc = GetDC(list);
+  SelectObject(dc, reinterpret_cast<HFONT>(SendMessage(list, WM_GETFONT, 0, 0)));
+  for (int i = 0; i < kPresetCount; ++i) {
+    wchar_t name[64] = {};
+    SendMessage(list, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(name));
+    SIZE size{};
+    ASSERT_TRUE(GetTextExtentPoint32(dc, name, static_cast<int>(std::wcslen(name)), &size));
+    EXPECT_LE(size.cx, info.rcItem.right - info.rcItem.left) << i;
+    EXPECT_LE(size.cy, info.rcItem.bottom - info.rcItem.top) << i;
+  }
+  ReleaseDC(list, dc);
+}
+
+TEST_F(MainWindow, EveryDescriptionFitsItsBox) {
+  ASSERT_NE(DescriptionFont(), nullptr);
+  HDC dc = GetDC(pulsewell::MainWindow());
+  SelectObject(dc, DescriptionFont());
+  const int width = kDescriptionRect.right - kDescriptionRect.left;
+  for (int i = 0; i < kPresetCount; ++i) {
+    RECT needed{0, 0, width, 0};
+    DrawTextW(dc, kPresetCatalogue[i].description, -1, &needed, DT_WORDBREAK | DT_CALCRECT);
+    EXPECT_LE(needed.right, width) << i;
+    EXPECT_LE(needed.bottom, kDescriptionRect.bottom - kDescriptionRect.top) << i;
+  }
+  ReleaseDC(pulsewell::MainWindow(), dc);
+}
+
+TEST_F(MainWindow, TheOpenedListShowsWholeRowsWithinItsGivenHeight) {
+  HWND list = GetDlgItem(pulsewell::MainWindow(), CmdPresetList);
+  Tap(100, 14);
+  COMBOBOXINFO info{sizeof(COMBOBOXINFO)};
+  ASSERT_TRUE(GetComboBoxInfo(list, &info));
+  ASSERT_NE(info.hwndList, nullptr) << "the tap did not open the list";
+  RECT shown{}, dropped{}, field{};
+  GetWindowRect(info.hwndList, &shown);
+  SendMessage(list, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
+  GetWindowRect(list, &field);
+  EXPECT_EQ(shown.top, dropped.top);
+  EXPECT_EQ(shown.bottom, dropped.bottom);
+  const int row = static_cast<int>(SendMessage(list, CB_GETITEMHEIGHT, 0, 0));
+  ASSERT_GT(row, 0);
+  const int inside = shown.bottom - shown.top - 2;  // within its one-pixel frame
+  EXPECT_EQ(inside % row, 0) << inside << " px of rows " << row << " px tall";
+  EXPECT_GE(inside / row, 1);
+  EXPECT_LE(shown.bottom - field.top, 100) << "the list was created 100 px tall, field included";
+  SendMessage(list, CB_SHOWDROPDOWN, 0, 0);
+}
+
+TEST_F(MainWindow, TheListsArrowIsDrawnInTheFieldsColours) {
+  HWND list = GetDlgItem(pulsewell::MainWindow(), CmdPresetList);
+  COMBOBOXINFO info{sizeof(COMBOBOXINFO)};
+  ASSERT_TRUE(GetComboBoxInfo(list, &info));
+  const ScreenImage screen = HostCaptureScreen();
+  RECT field{};
+  GetWindowRect(list, &field);
+  const auto channel = [](uint32_t c, int shift) { return (c >> shift) & 0xFF; };
+  const uint32_t fieldBlue =
+      channel(screen.Pixel(field.left + info.rcItem.left + 1, field.top + 3), 16);
+  // The arrow is in the field's white text colour; the box a darker shade of the field's blue.
+  int white = 0, shade = 0, other = 0;
+  for (int y = field.top + info.rcButton.top + 1; y < field.top + info.rcButton.bottom - 1; ++y) {
+    for (int x = field.left + info.rcButton.left + 1; x < field.left + info.rcButton.right - 1;
+         ++x) {
+      const uint32_t c = screen.Pixel(x, y);
+      const uint32_t blue = channel(c, 16);
+      if (c == 0xFFFFFF) {
+        ++white;
+      } else if (blue > channel(c, 0) && blue > channel(c, 8) && blue < fieldBlue) {
+        ++shade;
+      } else {
+        ++other;
+      }
+    }
+  }
+  EXPECT_GT(white, 0);
+  EXPECT_GT(shade, white);
+  EXPECT_EQ(other, 0) << "pixels of the arrow box in neither colour";
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <sstream>
 #include <thread>
 
+#include "base/byte_order.h"
+
 namespace pulsewell::e2e {
 
 namespace {
@@ -32,10 +34,7 @@ std::vector<char*> ArgumentVector(const std::vector<std::string>& argv) {
 }
 
 uint32_t Little32(const std::string& b, size_t at) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(b[at])) |
-         static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8 |
-         static_cast<uint32_t>(static_cast<uint8_t>(b[at + 2])) << 16 |
-         static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
+  return ReadLe32(reinterpret_cast<const uint8_t*>(b.data()) + at);
 }
 
 }  // namespace
@@ -162,7 +161,33 @@ PlayerProcess::~PlayerProcess() {
   }
 }
 
-bool PlayerProcess::Start(bool unsetDisplay) {
+BackgroundCommand::~BackgroundCommand() {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+}
+
+bool BackgroundCommand::Start(const std::vector<std::string>& argv, const std::string& outputFile) {
+  outputPath = outputFile;
+  pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    const int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(out, STDOUT_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDERR_FILENO);
+    std::vector<char*> args = ArgumentVector(argv);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  return true;
+}
+
+std::string BackgroundCommand::Output() const {
+  return ReadWholeFile(outputPath);
+}
+
+bool PlayerProcess::Start(bool unsetDisplay, const std::vector<std::string>& environment) {
   const char* binDir = std::getenv("PULSEWELL_BIN_DIR");
   const std::string binary = std::string(binDir ? binDir : PULSEWELL_E2E_BIN_DIR) + "/pulsewell";
   pid = fork();
@@ -171,6 +196,7 @@ bool PlayerProcess::Start(bool unsetDisplay) {
     setenv("PULSEWELL_SCALE", "1", 1);
     setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
     if (unsetDisplay) unsetenv("DISPLAY");
+    for (const std::string& setting : environment) putenv(const_cast<char*>(setting.c_str()));
     const int o = open((runtimeDir + "/stdout." + std::to_string(getpid())).c_str(),
                        O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int e = open((runtimeDir + "/stderr." + std::to_string(getpid())).c_str(),

@@ -37,14 +37,31 @@ bool ReadBmp(const std::string& path, Image* image);
 // output goes to *output when given.
 int RunCommand(const std::vector<std::string>& argv, std::string* output = nullptr);
 
+// A command run in the background (no shell) with its standard output in a file; ended with
+// SIGTERM when destroyed.
+class BackgroundCommand {
+ public:
+  BackgroundCommand() = default;
+  BackgroundCommand(const BackgroundCommand&) = delete;
+  BackgroundCommand& operator=(const BackgroundCommand&) = delete;
+  ~BackgroundCommand();
+  bool Start(const std::vector<std::string>& argv, const std::string& outputPath);
+  std::string Output() const;
+
+ private:
+  pid_t pid = -1;
+  std::string outputPath;
+};
+
 class PlayerProcess {
  public:
   // `runtimeDir` becomes the player's XDG_RUNTIME_DIR.
   explicit PlayerProcess(std::string runtimeDir);
   ~PlayerProcess();  // kills a player still running
 
-  // Starts the player; `unsetDisplay` runs it without DISPLAY.
-  bool Start(bool unsetDisplay = false);
+  // Starts the player; `unsetDisplay` runs it without DISPLAY. `environment` holds further
+  // NAME=VALUE settings.
+  bool Start(bool unsetDisplay = false, const std::vector<std::string>& environment = {});
   // Polls until the player's window exists (true) or the timeout passes.
   bool WaitForWindow(int timeoutMs);
   // Polls until the process ends; true with *exitCode when it did within the timeout.

@@ -27,16 +27,16 @@ DialogTemplate Header(DWORD style, DWORD exStyle, int16_t cx, int16_t cy, std::u
 
 DialogTemplateItem Item(DWORD style, int16_t x, int16_t y, int16_t cx, int16_t cy, uint16_t id,
                         uint16_t classOrdinal, std::u16string title) {
-  DialogTemplateItem item;
-  item.style = style;
-  item.x = x;
-  item.y = y;
-  item.cx = cx;
-  item.cy = cy;
-  item.id = id;
-  item.className = DialogTemplateName::Ordinal(classOrdinal);
-  item.title = DialogTemplateName::String(std::move(title));
-  return item;
+  return {style,
+          0,
+          x,
+          y,
+          cx,
+          cy,
+          id,
+          DialogTemplateName::Ordinal(classOrdinal),
+          DialogTemplateName::String(std::move(title)),
+          {}};
 }
 
 std::vector<uint8_t> AboutLikeTemplate() {

@@ -194,7 +194,8 @@ TEST_F(TextTest, ComposedScreenShowsTextButtonsAndTheList) {
   Settle();
   const ScreenImage screen = HostCaptureScreen();
   EXPECT_EQ(screen.Pixel(63, 228), RGB(255, 200, 0));
-  EXPECT_NE(screen.Pixel(30, 60), RGB(0, 98, 195)) << "the open list covers the panel";
+  // Right of the second row's text, where only the open list can cover the panel.
+  EXPECT_NE(screen.Pixel(150, 50), RGB(0, 98, 195)) << "the open list covers the panel";
   if (const char* path = std::getenv("PULSEWELL_UI_SCREENSHOT")) {
     EXPECT_TRUE(HostSaveScreenshot(path)) << HostError();
   }

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "platform/wave/wave_layer.h"
 #include "tests/platform/wave/wave_fixture.h"
 #include "tests/support/audio_analysis.h"
 #include "tests/support/pulse_recorder.h"
@@ -66,17 +67,32 @@ std::vector<int16_t> CountingFrames(size_t frames) {
   });
 }
 
+// What the mixer makes of one play of `frames` from silence, fades included: the manual mixer
+// with edge fades computes what the sdl sink should deliver.
+std::vector<int16_t> MixedFromSilence(std::vector<int16_t> frames) {
+  UseManualMixer(EdgeFades::kOn);
+  Completions completions;
+  HWAVEOUT device = Open(kCdFormat, &completions);
+  WAVEHDR header = Header(frames.data(), frames.size() * sizeof(int16_t));
+  Queue(device, &header);
+  std::vector<int16_t> mixed = Pull(frames.size() / 2);
+  waveOutClose(device);
+  ShutdownWaveOutput();
+  return mixed;
+}
+
 TEST(SdlSinkThroughPulseAudio, TheFirstFrameQueuedIsTheFirstFrameHeard) {
   std::string why;
   const std::string monitor = PulseMonitorFromEnvironment(&why);
   ASSERT_FALSE(monitor.empty()) << why;
+  std::vector<int16_t> counting = CountingFrames(22050);
+  const std::vector<int16_t> expected = MixedFromSilence(counting);
   setenv("PULSEWELL_AUDIO", "sdl", 1);
   setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
   PulseRecorder recorder;
   ASSERT_TRUE(recorder.Start(monitor, &why)) << why;
   while (recorder.FramesRecorded() < 4410) Sleep(10);
 
-  std::vector<int16_t> counting = CountingFrames(22050);
   Completions completions;
   HWAVEOUT device = Open(kCdFormat, &completions);
   ASSERT_NE(device, nullptr) << LastWaveOutputError();
@@ -90,15 +106,22 @@ TEST(SdlSinkThroughPulseAudio, TheFirstFrameQueuedIsTheFirstFrameHeard) {
   const std::vector<int16_t> recorded = recorder.Stop();
   waveOutClose(device);
   ShutdownWaveOutput();
+  // Each run is found by its first frame past the fade in, and must then be heard whole.
+  const size_t fade = wave_detail::kFadeFrames;
+  const auto marker = static_cast<int16_t>(fade + 1);
   size_t i = 0;
   for (int run = 0; run < 3; ++run) {
-    while (i < recorded.size() / 2 && recorded[2 * i] == 0) ++i;
+    while (i < recorded.size() / 2 && recorded[2 * i] != marker) ++i;
     ASSERT_LT(i, recorded.size() / 2) << "run " << run << " was not heard";
-    EXPECT_EQ(recorded[2 * i], 1) << "run " << run << " lost its first frames";
-    size_t end = i;
-    while (end < recorded.size() / 2 && recorded[2 * end] != 0) ++end;
-    EXPECT_EQ(end - i, counting.size() / 2) << "run " << run;
-    i = end;
+    ASSERT_GE(i, fade);
+    const size_t start = i - fade;
+    ASSERT_LE(start * 2 + expected.size(), recorded.size()) << "run " << run;
+    const auto differ =
+        std::mismatch(expected.begin(), expected.end(), recorded.begin() + start * 2);
+    EXPECT_EQ(differ.first, expected.end())
+        << "run " << run << " differs from sample " << (differ.first - expected.begin()) << ": "
+        << *differ.first << " heard as " << *differ.second;
+    i = start + expected.size() / 2;
   }
 }
 

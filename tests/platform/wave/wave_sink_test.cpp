@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -161,6 +162,27 @@ std::vector<int16_t> Marked(size_t frames, int16_t base) {
   });
 }
 
+constexpr size_t kNotFound = SIZE_MAX;
+
+// Where `run` was recorded in `s` from `from` on: equal to it but for its first and last
+// kFadeFrames frames, which are no louder than given. kNotFound when it is not there.
+size_t FindRun(const std::vector<int16_t>& s, const std::vector<int16_t>& run, size_t from) {
+  const size_t fade = wave_detail::kFadeFrames;
+  const size_t frames = run.size() / 2;
+  for (size_t at = from; (at + frames) * 2 <= s.size(); ++at) {
+    if (!std::equal(run.begin() + fade * 2, run.end() - fade * 2, s.begin() + (at + fade) * 2))
+      continue;
+    for (size_t i = 0; i < frames; ++i) {
+      if (i >= fade && i < frames - fade) continue;
+      for (int c = 0; c < 2; ++c) {
+        if (std::abs(s[(at + i) * 2 + c]) > std::abs(run[i * 2 + c])) return kNotFound;
+      }
+    }
+    return at;
+  }
+  return kNotFound;
+}
+
 TEST_F(RealTimeSink, FileSinkRecordsTheRestAsSilenceAndResumesFromTheFirstFrame) {
   const std::string path = (std::filesystem::temp_directory_path() /
                             ("pulsewell-rest-" + std::to_string(getpid()) + ".wav"))
@@ -188,19 +210,15 @@ TEST_F(RealTimeSink, FileSinkRecordsTheRestAsSilenceAndResumesFromTheFirstFrame)
   ASSERT_TRUE(ReadWav16(path, &recorded, &error)) << error;
   std::filesystem::remove(path);
   const std::vector<int16_t>& s = recorded.samples;
-  const auto sounding = [&s](size_t from) {
-    size_t at = from;
-    while (at * 2 < s.size() && s[2 * at] == 0 && s[2 * at + 1] == 0) ++at;
-    return at;
-  };
-  const size_t aStart = sounding(0);
-  ASSERT_LE((aStart + first.size() / 2) * 2, s.size());
-  EXPECT_TRUE(std::equal(first.begin(), first.end(), s.begin() + aStart * 2));
-  const size_t bStart = sounding(aStart + first.size() / 2);
-  ASSERT_LE((bStart + second.size() / 2) * 2, s.size());
-  EXPECT_TRUE(std::equal(second.begin(), second.end(), s.begin() + bStart * 2));
+  // Each run is recorded whole: as given, but for its fade in and out at the edges.
+  const size_t aStart = FindRun(s, first, 0);
+  ASSERT_NE(aStart, kNotFound);
+  const size_t bStart = FindRun(s, second, aStart + first.size() / 2);
+  ASSERT_NE(bStart, kNotFound);
   EXPECT_GE(bStart - aStart, 44100u * 3 / 10);
-  EXPECT_EQ(sounding(bStart + second.size() / 2) * 2, s.size());  // silence to the end
+  const size_t end = bStart + second.size() / 2;
+  EXPECT_TRUE(std::all_of(s.begin() + static_cast<long>(end * 2), s.end(),
+                          [](int16_t v) { return v == 0; }));  // silence to the end
 }
 
 // A program may return from main with devices open and the layer's threads running.

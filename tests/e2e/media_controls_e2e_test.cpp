@@ -1,0 +1,168 @@
+// The running player on the desktop's media controls, driven with playerctl (the client media
+// keys and panels use) over the private session bus of scripts/with-services.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/player_process.h"
+#include "tests/support/temporary_directory.h"
+
+namespace pulsewell::e2e {
+namespace {
+
+constexpr int kStartTimeoutMs = 5000;
+constexpr int kAnswerTimeoutMs = 6000;  // generous: the suite may share the machine
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+std::string Playerctl(const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv{"playerctl", "--player=pulsewell"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::string output;
+  RunCommand(argv, &output);
+  return Trimmed(output);
+}
+
+// Seconds as playerctl prints them; −1 for anything else.
+double Seconds(const std::string& text) {
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  return end != text.c_str() && *end == '\0' ? value : -1.0;
+}
+
+// Polls until the client reads `expected`; the last answer goes to *last.
+bool WaitForAnswer(const std::vector<std::string>& arguments, const std::string& expected,
+                   std::string* last = nullptr) {
+  for (int waited = 0;; waited += kPollMs) {
+    const std::string answer = Playerctl(arguments);
+    if (last) *last = answer;
+    if (answer == expected) return true;
+    if (waited >= kAnswerTimeoutMs) return false;
+    SleepMs(kPollMs);
+  }
+}
+
+class MediaControlsE2e : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY") || !std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
+      FAIL() << "needs a display and a session bus (run under scripts/with-services)";
+    }
+    player = std::make_unique<PlayerProcess>(runtimeDir.Path().string());
+    ASSERT_TRUE(player->Start());
+    ASSERT_TRUE(player->WaitForWindow(kStartTimeoutMs)) << player->StandardError();
+    std::string status;
+    ASSERT_TRUE(WaitForAnswer({"status"}, "Stopped", &status))
+        << "the player is not on the bus: " << status;
+  }
+
+  test::TemporaryDirectory runtimeDir{"pulsewell-e2e"};
+  std::unique_ptr<PlayerProcess> player;
+};
+
+TEST_F(MediaControlsE2e, ShowsThePresetAsTheTrack) {
+  EXPECT_EQ(Playerctl({"metadata", "xesam:title"}), "Accelerated Learning (30m)");
+  EXPECT_EQ(Playerctl({"metadata", "mpris:length"}), "1800000000");
+  EXPECT_EQ(Playerctl({"metadata", "mpris:trackid"}), "'/org/pulsewell/Track/0'");
+  EXPECT_EQ(Playerctl({"metadata", "mpris:artUrl"}).rfind("file:///", 0), 0u);
+  EXPECT_EQ(Playerctl({"volume"}), "0.500000");
+  EXPECT_EQ(Playerctl({"position"}), "0.000000");
+}
+
+TEST_F(MediaControlsE2e, PlayPauseAndStopActAsTheButtons) {
+  std::string last;
+  Playerctl({"play"});
+  ASSERT_TRUE(WaitForAnswer({"status"}, "Playing", &last)) << last;
+  // The elapsed time runs: wait for a whole second of it.
+  for (int waited = 0; waited < kAnswerTimeoutMs && Seconds(Playerctl({"position"})) < 1.0;
+       waited += kPollMs)
+    SleepMs(kPollMs);
+  ASSERT_GE(Seconds(Playerctl({"position"})), 1.0);
+
+  Playerctl({"pause"});
+  ASSERT_TRUE(WaitForAnswer({"status"}, "Paused", &last)) << last;
+  const std::string held = Playerctl({"position"});
+  Playerctl({"play-pause"});
+  ASSERT_TRUE(WaitForAnswer({"status"}, "Playing", &last)) << last;
+  EXPECT_GE(Seconds(Playerctl({"position"})), Seconds(held));
+
+  Playerctl({"stop"});
+  ASSERT_TRUE(WaitForAnswer({"status"}, "Stopped", &last)) << last;
+  EXPECT_TRUE(WaitForAnswer({"position"}, "0.000000", &last)) << last;
+  // Stop leaves the play button as the stop button does: the next play plays.
+  Playerctl({"play"});
+  EXPECT_TRUE(WaitForAnswer({"status"}, "Playing", &last)) << last;
+}
+
+TEST_F(MediaControlsE2e, NextAndPreviousChooseTheNeighbouringPreset) {
+  std::string last;
+  Playerctl({"previous"});  // nothing before the first
+  Playerctl({"next"});
+  ASSERT_TRUE(WaitForAnswer({"metadata", "xesam:title"}, "Intense Learning (45m)", &last)) << last;
+  EXPECT_EQ(Playerctl({"metadata", "mpris:length"}), "2700000000");
+  Playerctl({"play"});
+  ASSERT_TRUE(WaitForAnswer({"status"}, "Playing", &last)) << last;
+  // Choosing a preset stops the run, as the list does.
+  Playerctl({"next"});
+  ASSERT_TRUE(WaitForAnswer({"metadata", "xesam:title"}, "Gentle Focus (15m)", &last)) << last;
+  EXPECT_TRUE(WaitForAnswer({"status"}, "Stopped", &last)) << last;
+  Playerctl({"previous"});
+  EXPECT_TRUE(WaitForAnswer({"metadata", "xesam:title"}, "Intense Learning (45m)", &last)) << last;
+}
+
+TEST_F(MediaControlsE2e, VolumeLandsOnTheFivePercentSteps) {
+  struct Case {
+    const char* asked;
+    const char* read;
+  };
+  const Case cases[] = {{"0.72", "0.700000"},
+                        {"0.73", "0.750000"},
+                        {"1.5", "1.000000"},
+                        {"0.0", "0.000000"},
+                        {"0.26", "0.250000"}};
+  for (const Case& c : cases) {
+    Playerctl({"volume", c.asked});
+    std::string last;
+    EXPECT_TRUE(WaitForAnswer({"volume"}, c.read, &last)) << c.asked << " read " << last;
+  }
+}
+
+TEST_F(MediaControlsE2e, AnnouncesStateAndVolumeChanges) {
+  BackgroundCommand monitor;
+  ASSERT_TRUE(monitor.Start({"dbus-monitor", "--session",
+                             "type='signal',interface='org.freedesktop.DBus.Properties',"
+                             "member='PropertiesChanged',path='/org/mpris/MediaPlayer2'"},
+                            runtimeDir.Path().string() + "/monitor.txt"));
+  // dbus-monitor is listening once it has reported its own name being taken.
+  for (int waited = 0; waited < kAnswerTimeoutMs && monitor.Output().empty(); waited += kPollMs)
+    SleepMs(kPollMs);
+  Playerctl({"play"});
+  Playerctl({"volume", "0.3"});
+  auto seen = [&](const std::string& text) {
+    return monitor.Output().find(text) != std::string::npos;
+  };
+  for (int waited = 0; waited < kAnswerTimeoutMs && !(seen("\"Playing\"") && seen("double 0.3"));
+       waited += kPollMs)
+    SleepMs(kPollMs);
+  EXPECT_TRUE(seen("string \"PlaybackStatus\"") && seen("\"Playing\"")) << monitor.Output();
+  EXPECT_TRUE(seen("string \"Volume\"") && seen("double 0.3")) << monitor.Output();
+}
+
+TEST_F(MediaControlsE2e, QuitEndsThePlayerAsCtrlQDoes) {
+  ASSERT_EQ(RunCommand({"dbus-send", "--session", "--print-reply",
+                        "--dest=org.mpris.MediaPlayer2.pulsewell", "/org/mpris/MediaPlayer2",
+                        "org.mpris.MediaPlayer2.Quit"}),
+            0);
+  int exitCode = -1;
+  ASSERT_TRUE(player->WaitForExit(kAnswerTimeoutMs, &exitCode));
+  EXPECT_EQ(exitCode, 0);
+}
+
+}  // namespace
+}  // namespace pulsewell::e2e

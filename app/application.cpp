@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "app/media_controls.h"
 #include "app/resource_ids.h"
+#include "audio/tone_stream.h"
 #include "platform/host/desktop.h"
 #include "platform/system/system.h"
 #include "platform/ui/resource.h"
@@ -15,13 +16,14 @@
 namespace pulsewell {
 
 // The program-wide objects. Within this file dynamic initialisation follows the order of
-// definition: the player (which has the cue bank load preset 0's cues), then the generator.
-// The cue bank is constant-initialised before either, so nothing can run its construction
-// after the player has filled it.
+// definition: the player (which has the cue bank load preset 0's cues), then the generator
+// and its stream's buffer ring. The cue bank is constant-initialised before them all, so
+// nothing can run its construction after the player has filled it.
 extern ToneGenerator programGenerator;
 constinit CueBank programCues;
 SequencePlayer programPlayer(programGenerator, programCues, ExecutableDirectory());
 ToneGenerator programGenerator;
+ToneStream programStream(programGenerator);
 
 SequencePlayer& ProgramPlayer() {
   return programPlayer;
@@ -65,16 +67,17 @@ platform::HWND AcceleratorTarget(platform::HWND window) {
   return window;
 }
 
-int32_t RunMessageLoop(platform::HACCEL accelerators) {
+bool Translated(platform::HACCEL table, platform::MSG& message) {
+  return table && platform::TranslateAccelerator(AcceleratorTarget(message.hwnd), table, &message);
+}
+
+int32_t RunMessageLoop(platform::HACCEL accelerators, platform::HACCEL desktopKeys) {
   platform::MSG message{};
   for (;;) {
     const int got = platform::GetMessage(&message, nullptr, 0, 0);
     if (got == 0) return static_cast<int32_t>(message.wParam);
     if (got < 0) return 1;
-    if (accelerators &&
-        platform::TranslateAccelerator(AcceleratorTarget(message.hwnd), accelerators, &message)) {
-      continue;
-    }
+    if (Translated(accelerators, message) || Translated(desktopKeys, message)) continue;
     platform::TranslateMessage(&message);
     platform::DispatchMessage(&message);
   }
@@ -94,7 +97,7 @@ void StopWorkerThreads() {
 void StartWorkerThreads() {
   CreateWorker(keepAwakeThread, KeepAwakeThreadProc, nullptr);
   platform::SetThreadPriority(keepAwakeThread.handle, platform::THREAD_PRIORITY_NORMAL);
-  CreateWorker(audioThread, AudioThreadProc, &programGenerator);
+  CreateWorker(audioThread, AudioThreadProc, &programStream);
   platform::SetThreadPriority(audioThread.handle, platform::THREAD_PRIORITY_TIME_CRITICAL);
   CreateWorker(sequencerThread, SequencerThreadProc, &programPlayer);
   platform::SetThreadPriority(sequencerThread.handle, platform::THREAD_PRIORITY_HIGHEST);
@@ -125,13 +128,15 @@ int32_t RunApplication(platform::HINSTANCE instance, platform::HINSTANCE, const 
   ReportLeftOutCues();
   platform::HACCEL accelerators =
       platform::LoadAccelerators(instance, platform::MAKEINTRESOURCE(kIdrAccelerators));
+  platform::HACCEL desktopKeys =
+      platform::LoadAccelerators(instance, platform::MAKEINTRESOURCE(kIdrDesktopKeys));
   platform::InstallIdleInhibit();
   StartMediaControls();
   StartWorkerThreads();
   CreateWorker(repaintThread, RepaintThreadProc, nullptr);
   platform::SetThreadPriority(audioThread.handle, platform::THREAD_PRIORITY_NORMAL);
 
-  const int32_t exitCode = RunMessageLoop(accelerators);
+  const int32_t exitCode = RunMessageLoop(accelerators, desktopKeys);
 
   StopWorkerThreads();
   StopMediaControls();

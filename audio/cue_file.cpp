@@ -9,6 +9,8 @@
 #include <system_error>
 #include <utility>
 
+#include "base/byte_order.h"
+
 namespace pulsewell {
 namespace {
 
@@ -17,15 +19,6 @@ constexpr size_t kChunkHeadBytes = 8;    // id, size
 constexpr size_t kPcmFormatBytes = 16;
 constexpr uint16_t kFloatFormatTag = 3;
 static_assert(kMaxCueFileBytes == 64u << 20, "the refusal names the limit");
-
-uint16_t ReadU16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t ReadU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 bool IdIs(const uint8_t* p, const char (&id)[5]) {
   return std::memcmp(p, id, 4) == 0;
@@ -38,11 +31,11 @@ bool ReadPcmFormat(const uint8_t* chunk, size_t chunkSize, platform::WAVEFORMATE
     reason = "its format chunk is too short";
     return false;
   }
-  format.wFormatTag = ReadU16(chunk);
-  format.nChannels = ReadU16(chunk + 2);
-  format.nSamplesPerSec = ReadU32(chunk + 4);
-  format.nBlockAlign = ReadU16(chunk + 12);
-  format.wBitsPerSample = ReadU16(chunk + 14);
+  format.wFormatTag = ReadLe16(chunk);
+  format.nChannels = ReadLe16(chunk + 2);
+  format.nSamplesPerSec = ReadLe32(chunk + 4);
+  format.nBlockAlign = ReadLe16(chunk + 12);
+  format.wBitsPerSample = ReadLe16(chunk + 14);
   format.cbSize = 0;
   if (format.wFormatTag != platform::WAVE_FORMAT_PCM) {
     reason = format.wFormatTag == kFloatFormatTag
@@ -92,7 +85,7 @@ bool ParseCueFile(const uint8_t* bytes, size_t size, CueLayout& layout, std::str
     const uint8_t* head = bytes + at;
     const size_t bodyAt = at + kChunkHeadBytes;
     const size_t available = size - bodyAt;
-    const size_t declared = ReadU32(head + 4);
+    const size_t declared = ReadLe32(head + 4);
     if (IdIs(head, "data")) {
       if (!haveFormat) return Refuse(reason, "its samples come before their format");
       const size_t length = declared < available ? declared : available;

@@ -313,18 +313,4 @@ size_t ToneGenerator::RenderWhileRunning(int16_t* out, size_t frames) {
   return done;
 }
 
-void ToneGenerator::RunOutput() {
-  RunOutput(platform::GetTickCount());
-}
-
-void ToneGenerator::RunOutput(uint32_t noiseSeed) {
-  noise.seed = noiseSeed;
-  stream.Run(*this);
-}
-
-uint32_t AudioThreadProc(void* argument) {
-  static_cast<ToneGenerator*>(argument)->RunOutput();
-  return 0;
-}
-
 }  // namespace pulsewell

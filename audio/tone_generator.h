@@ -1,12 +1,12 @@
 // The one tone and noise synthesizer: two sine-table oscillators (one per ear) and the
-// brown-noise bed, mixed in blocks by RenderFrames. The live stream (ToneStream, owned here)
-// and the offline renderer both mix through it.
+// brown-noise bed, mixed in blocks by RenderFrames, with no device of its own. The live
+// stream (ToneStream) and the offline renderer both mix through it.
 //
 // Threads: SetParameters runs on the sequencer thread (and the user-interface thread on a
 // preset change); SetMasterVolume on the sequencer thread; Start/Stop on either; the sample
-// functions, RenderFrames, RenderWhileRunning, TakeMasterVolumeChange and RunOutput on the
-// audio thread (or the offline renderer's thread); LeftFrequency/RightFrequency from any thread
-// (the main window's paint). Each parameter set is published as one unit.
+// functions, RenderFrames, RenderWhileRunning and TakeMasterVolumeChange on the audio thread (or
+// the offline renderer's thread); LeftFrequency/RightFrequency from any thread (the main window's
+// paint). Each parameter set is published as one unit.
 #pragma once
 
 #include <atomic>
@@ -16,14 +16,11 @@
 #include <optional>
 
 #include "audio/brown_noise.h"
-#include "audio/tone_stream.h"
 
 namespace pulsewell {
 
 class ToneGenerator {
  public:
-  // Allocates the stream's buffer ring (see ToneStream); destroy only once RunOutput has
-  // returned.
   ToneGenerator();
   ToneGenerator(const ToneGenerator&) = delete;
   ToneGenerator& operator=(const ToneGenerator&) = delete;
@@ -56,11 +53,6 @@ class ToneGenerator {
   size_t RenderWhileRunning(int16_t* out, size_t frames);
   // 5.8 ms of sound, mixed in about a microsecond: a Stop lands within that of its call.
   static constexpr size_t kBlockFrames = 256;
-
-  // The audio thread's body: seeds the noise with `noiseSeed` (the tick count when not
-  // given), then runs the stream (ToneStream::Run).
-  void RunOutput();
-  void RunOutput(uint32_t noiseSeed);
 
   BrownNoise noise;
 
@@ -110,11 +102,6 @@ class ToneGenerator {
 
   // The master volume (low 16 bits) and whether the device must still be given it.
   std::atomic<uint32_t> masterVolume{kVolumeChanged};
-
-  ToneStream stream;
 };
-
-// Thread body for the audio thread; `argument` is the ToneGenerator.
-uint32_t AudioThreadProc(void* argument);
 
 }  // namespace pulsewell

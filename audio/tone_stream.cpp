@@ -22,7 +22,7 @@ constexpr uint32_t kFreeBufferPollMs = 10;
 
 }  // namespace
 
-ToneStream::ToneStream() {
+ToneStream::ToneStream(ToneGenerator& generator) : generator(generator) {
   buffers = static_cast<char*>(std::calloc(1, kBlockBytes));
   if (buffers == nullptr) {
     std::fputs("Memory allocation error\n", stderr);
@@ -43,9 +43,14 @@ platform::WAVEHDR* ToneStream::Header(int32_t index) const {
   return std::launder(reinterpret_cast<platform::WAVEHDR*>(buffers + index * kHeaderSlotBytes));
 }
 
-void ToneStream::Run(ToneGenerator& generator) {
+void ToneStream::Run() {
+  Run(platform::GetTickCount());
+}
+
+void ToneStream::Run(uint32_t noiseSeed) {
+  generator.noise.seed = noiseSeed;
   if (device.Open() != platform::MMSYSERR_NOERROR) platform::ExitProcess(1);
-  while (FillBuffer(generator)) {
+  while (FillBuffer()) {
     platform::WAVEHDR* header = Header(nextBuffer);
     header->dwBufferLength = kBufferBytes;
     device.Queue(header, generator.TakeMasterVolumeChange());
@@ -55,7 +60,7 @@ void ToneStream::Run(ToneGenerator& generator) {
   CloseDevice();
 }
 
-bool ToneStream::FillBuffer(ToneGenerator& generator) {
+bool ToneStream::FillBuffer() {
   int16_t* samples = reinterpret_cast<int16_t*>(Header(nextBuffer)->lpData);
   size_t filled = 0;
   for (;;) {
@@ -78,6 +83,11 @@ void ToneStream::CloseDevice() {
   platform::WAVEHDR* headers[kBufferCount];
   for (int32_t i = 0; i < kBufferCount; ++i) headers[i] = Header(i);
   device.Close(headers);
+}
+
+uint32_t AudioThreadProc(void* argument) {
+  static_cast<ToneStream*>(argument)->Run();
+  return 0;
 }
 
 }  // namespace pulsewell

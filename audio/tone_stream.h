@@ -1,7 +1,8 @@
 // The tone generator's output stream: the ring of ten 8192-byte buffers that the audio thread
-// fills through ToneGenerator::RenderWhileRunning and queues on one ToneDevice.
+// fills through ToneGenerator::RenderWhileRunning and queues on one ToneDevice. Only the
+// player has one; the offline renderer mixes without it.
 //
-// Threads: constructed and destroyed with its ToneGenerator; Run on the audio thread.
+// Threads: constructed and destroyed on the main thread; Run on the audio thread.
 #pragma once
 
 #include <cstddef>
@@ -22,29 +23,35 @@ class ToneStream {
 
   // Allocates the ring (headers, then data areas, in one zero-filled block); ends the process
   // with "Memory allocation error" when it cannot.
-  ToneStream();
+  explicit ToneStream(ToneGenerator& generator);
   ToneStream(const ToneStream&) = delete;
   ToneStream& operator=(const ToneStream&) = delete;
   // Only once Run has returned (the device is closed).
   ~ToneStream();
 
-  // Opens the device (exits the process with code 1 when it cannot), then renders and queues
-  // buffers from `generator` while it runs. Returns once quit has been requested
+  // The audio thread's body: seeds the generator's noise with `noiseSeed` (the tick count
+  // when not given), opens the device (exits the process with code 1 when it cannot), then
+  // renders and queues buffers while the generator runs. Returns once quit has been requested
   // (platform::RequestQuit), after resetting and closing the device.
-  void Run(ToneGenerator& generator);
+  void Run();
+  void Run(uint32_t noiseSeed);
 
  private:
   platform::WAVEHDR* Header(int32_t index) const;
   // Fills the buffer at nextBuffer; a stop holds the fill mid-buffer until the next Start.
   // Returns false when quit is requested meanwhile.
-  bool FillBuffer(ToneGenerator& generator);
+  bool FillBuffer();
   // Returns false when quit is requested.
   bool WaitForFreeBuffer();
   void CloseDevice();
 
+  ToneGenerator& generator;
   char* buffers = nullptr;  // ten headers, then ten data areas
   ToneDevice device{kBufferCount};
   int32_t nextBuffer = 0;
 };
+
+// Thread body for the audio thread; `argument` is the ToneStream.
+uint32_t AudioThreadProc(void* argument);
 
 }  // namespace pulsewell

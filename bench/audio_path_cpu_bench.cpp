@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "audio/tone_generator.h"
+#include "audio/tone_stream.h"
 #include "platform/system/system.h"
 #include "platform/wave/wave_mixer.h"
 
@@ -54,7 +55,8 @@ void BM_AudioPathCpuOnNullSink(benchmark::State& state) {
   generator.SetParameters(206.0, 194.0, 0.5, 0.8);
   generator.SetMasterVolume(40000);
   generator.Start();
-  std::thread audio([&generator] { generator.RunOutput(); });
+  ToneStream stream(generator);
+  std::thread audio([&stream] { stream.Run(); });
   // The sequencer's share: one parameter set and one volume every 500 ms, a slow ramp.
   std::thread sequencer([&generator] {
     for (double carrier = 200.0; !platform::QuitRequested(); carrier += 0.05) {
@@ -95,7 +97,8 @@ void BM_SetParametersToSink(benchmark::State& state) {
   for (ToneGenerator* g : {&generator, &before}) g->SetParameters(441.0, 441.0, 0.5, 0.0);
   generator.SetMasterVolume(65535);
   generator.Start();
-  std::thread audio([&generator] { generator.RunOutput(); });
+  ToneStream stream(generator);
+  std::thread audio([&stream] { stream.Run(); });
 
   std::vector<int16_t> played(2 * kStep);
   std::vector<int16_t> expected(2 * kStep);

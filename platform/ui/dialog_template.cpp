@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/byte_order.h"
 #include "platform/ui/dialog.h"
 
 namespace pulsewell::platform {
@@ -14,10 +15,10 @@ constexpr uint16_t kOrdinalMarker = 0xFFFF;
 
 // Little-endian reads at any alignment; the caller has checked the bounds.
 uint16_t Word(std::span<const uint8_t> bytes, size_t at) {
-  return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+  return ReadLe16(bytes.data() + at);
 }
 uint32_t DoubleWord(std::span<const uint8_t> bytes, size_t at) {
-  return Word(bytes, at) | (static_cast<uint32_t>(Word(bytes, at + 2)) << 16);
+  return ReadLe32(bytes.data() + at);
 }
 int16_t SignedWord(std::span<const uint8_t> bytes, size_t at) {
   return static_cast<int16_t>(Word(bytes, at));
@@ -73,14 +74,8 @@ std::optional<DialogTemplateItem> ReadItem(std::span<const uint8_t> bytes, size_
 
 class TemplateBytes {
  public:
-  void Word(uint16_t value) {
-    bytes.push_back(static_cast<uint8_t>(value & 0xFF));
-    bytes.push_back(static_cast<uint8_t>(value >> 8));
-  }
-  void DoubleWord(uint32_t value) {
-    Word(static_cast<uint16_t>(value & 0xFFFF));
-    Word(static_cast<uint16_t>(value >> 16));
-  }
+  void Word(uint16_t value) { AppendLe16(bytes, value); }
+  void DoubleWord(uint32_t value) { AppendLe32(bytes, value); }
   void Name(const DialogTemplateName& name) {
     switch (name.kind) {
       case DialogTemplateName::Kind::kEmpty:

@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 
+#include "base/byte_order.h"
 #include "platform/ui/window_internal.h"
 
 namespace pulsewell::platform {
@@ -50,16 +51,6 @@ Resources& TheResources() {
 Module& TheModule() {
   static Module module;
   return module;
-}
-
-uint32_t ReadLe32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-uint16_t ReadLe16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-void WriteLe32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 SDL_Surface* DecodeBmp(const void* bytes, size_t size, int* bitsPerPixel) {

@@ -32,8 +32,10 @@ int32_t FadeGain(uint32_t step) {
 
 void CutDevice(Layer& layer, WaveOutDevice& device) {
   const uint32_t step = std::exchange(device.fade, 0u);
+  const uint32_t volume =
+      device.volume != 0 ? RampedVolume(device, device.ramp) : device.fadeVolume;
+  device.ramp = kFadeFrames;
   if (!layer.edgeFades || step == 0) return;
-  const uint32_t volume = device.volume != 0 ? device.volume : device.fadeVolume;
   const int32_t left = VolumeGain(volume & 0xFFFFu);
   const int32_t right = VolumeGain(volume >> 16);
   const size_t frames = PeekFrames(layer, device, step);
@@ -48,25 +50,43 @@ void CutDevice(Layer& layer, WaveOutDevice& device) {
 }
 
 void ChangeVolume(Layer& layer, WaveOutDevice& device, uint32_t volume) {
-  if (layer.edgeFades && volume == 0 && device.volume != 0) device.fadeVolume = device.volume;
+  if (layer.edgeFades && device.volume != 0 && volume != device.volume) {
+    const uint32_t now = RampedVolume(device, device.ramp);
+    if (volume == 0) {
+      device.fadeVolume = now;
+    } else {
+      device.rampFrom = now;
+      device.ramp = 0;
+    }
+  }
   device.volume = volume;
+}
+
+uint32_t RampedVolume(const WaveOutDevice& device, uint32_t step) {
+  if (step >= kFadeFrames) return device.volume;
+  const auto channel = [&](int shift) {
+    const int64_t from = (device.rampFrom >> shift) & 0xFFFFu;
+    const int64_t to = (device.volume >> shift) & 0xFFFFu;
+    return static_cast<uint32_t>(from + (((to - from) * FadeGain(step)) >> 16));
+  };
+  return channel(0) | channel(16) << 16;
 }
 
 bool EdgeGains(Layer& layer, WaveOutDevice& device, size_t frames, size_t remaining) {
   if (!layer.edgeFades || frames == 0) return false;
   const bool falling = device.volume == 0;
   const bool farFromEnd = remaining == SIZE_MAX || remaining >= frames + kFadeFrames;
-  if (falling ? device.fade == 0 : device.fade >= kFadeFrames && farFromEnd) return false;
-  const uint32_t volume = falling ? device.fadeVolume : device.volume;
-  const int32_t left = VolumeGain(volume & 0xFFFFu);
-  const int32_t right = VolumeGain(volume >> 16);
+  const bool steady = device.fade >= kFadeFrames && device.ramp >= kFadeFrames && farFromEnd;
+  if (falling ? device.fade == 0 : steady) return false;
   uint32_t step = device.fade;
   for (size_t i = 0; i < frames; ++i) {
     step = falling ? (step > 0 ? step - 1 : 0) : std::min(step + 1, kFadeFrames);
     if (remaining != SIZE_MAX) step = static_cast<uint32_t>(std::min<size_t>(step, remaining - i));
+    if (!falling && device.ramp < kFadeFrames) ++device.ramp;
+    const uint32_t volume = falling ? device.fadeVolume : RampedVolume(device, device.ramp);
     const int32_t fade = FadeGain(step);
-    layer.leftGains[i] = Scaled(left, fade);
-    layer.rightGains[i] = Scaled(right, fade);
+    layer.leftGains[i] = Scaled(VolumeGain(volume & 0xFFFFu), fade);
+    layer.rightGains[i] = Scaled(VolumeGain(volume >> 16), fade);
   }
   // A device that ran dry starts its next sound from silence.
   device.fade = remaining == SIZE_MAX ? step : std::min<size_t>(step, remaining - frames);

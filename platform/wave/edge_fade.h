@@ -23,8 +23,12 @@ int32_t FadeGain(uint32_t step);
 // point of the pause. The device's fade restarts from silence.
 void CutDevice(Layer& layer, WaveOutDevice& device);
 
-// The volume change of a device: a fall to 0 fades out at the old volume.
+// The volume change of a device: a fall to 0 fades out at the old volume; a step between
+// two other volumes moves over one fade's length, as a jump of 5 % would itself be heard
+// as a tick (up to 1.7 times the steepest step of the tones, measured).
 void ChangeVolume(Layer& layer, WaveOutDevice& device, uint32_t volume);
+// The device's volume `step` frames into its ramp from rampFrom (its volume from the end).
+uint32_t RampedVolume(const WaveOutDevice& device, uint32_t step);
 
 // Per-frame gains (1/65536, each ear) for the next `frames` frames of a device, advancing
 // its fade; `remaining` is the frames left before it runs dry, or SIZE_MAX when more may

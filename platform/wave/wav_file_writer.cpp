@@ -4,6 +4,8 @@
 #include <csignal>
 #include <cstring>
 
+#include "base/byte_order.h"
+#include "base/wav_header.h"
 #include "platform/wave/wave_debug.h"
 #include "platform/wave/wave_mixer.h"
 
@@ -16,10 +18,6 @@ constexpr uint32_t kBytesPerSecond = kMixerRate * kFrameBytes;
 // The RIFF size field must hold 36 + data bytes.
 constexpr uint32_t kMaxDataBytes = 0xFFFFFFFFu - 36 - (0xFFFFFFFFu - 36) % kFrameBytes;
 
-void PutLe(unsigned char* at, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
 }  // namespace
 
 bool WavFileWriter::Open(const std::string& path, std::string* error) {
@@ -30,16 +28,8 @@ bool WavFileWriter::Open(const std::string& path, std::string* error) {
     *error = "cannot create " + path + ": " + std::strerror(errno);
     return false;
   }
-  unsigned char header[44] = {'R', 'I', 'F', 'F', 0,   0,   0,  0, 'W', 'A',
-                              'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0,   0};
-  PutLe(header + 20, 1, 2);  // PCM
-  PutLe(header + 22, kMixerChannels, 2);
-  PutLe(header + 24, kMixerRate, 4);
-  PutLe(header + 28, kBytesPerSecond, 4);
-  PutLe(header + 32, kFrameBytes, 2);
-  PutLe(header + 34, 16, 2);
-  std::memcpy(header + 36, "data", 4);
-  PutLe(header + 4, 36, 4);
+  uint8_t header[kWavHeaderBytes];
+  WriteWavHeader(header, kMixerChannels, kMixerRate, 0);
   if (std::fwrite(header, sizeof header, 1, file) != 1) {
     *error = "cannot write " + path + ": " + std::strerror(errno);
     std::fclose(file);
@@ -69,14 +59,14 @@ void WavFileWriter::Write(const int16_t* frames, size_t count) {
 }
 
 void WavFileWriter::WriteSizes() {
-  unsigned char size[4];
+  uint8_t size[4];
   std::fflush(file);
   const long end = std::ftell(file);
-  PutLe(size, 36 + dataBytes, 4);
-  std::fseek(file, 4, SEEK_SET);
+  WriteLe32(size, 36 + dataBytes);
+  std::fseek(file, kWavRiffSizeOffset, SEEK_SET);
   std::fwrite(size, 4, 1, file);
-  PutLe(size, dataBytes, 4);
-  std::fseek(file, 40, SEEK_SET);
+  WriteLe32(size, dataBytes);
+  std::fseek(file, kWavDataSizeOffset, SEEK_SET);
   std::fwrite(size, 4, 1, file);
   std::fseek(file, end, SEEK_SET);
   std::fflush(file);

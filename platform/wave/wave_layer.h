@@ -21,6 +21,19 @@
 
 namespace pulsewell::platform {
 
+namespace wave_detail {
+
+inline constexpr size_t kBlockFrames = 1024;
+// The length of an edge fade: 5 ms at the mixer's rate.
+inline constexpr uint32_t kFadeFrames = 220;
+
+// A device volume's 16 bits as a gain in 1/65536; unity (0xFFFF) maps to exactly 65536.
+inline int32_t VolumeGain(uint32_t volume16) {
+  return static_cast<int32_t>(volume16 + (volume16 >> 15));
+}
+
+}  // namespace wave_detail
+
 struct WaveOutDevice {
   WaveOutProc callback = nullptr;
   uintptr_t instance = 0;
@@ -42,6 +55,9 @@ struct WaveOutDevice {
   // the volume a fall to volume 0 fades out from.
   uint32_t fade = 0;
   uint32_t fadeVolume = 0;
+  // A volume step moves from rampFrom to volume over kFadeFrames; ramp is the step reached.
+  uint32_t rampFrom = 0;
+  uint32_t ramp = wave_detail::kFadeFrames;
   // Converted frames taken out ahead of the mix for a cut's tail; the device reads them
   // before its converter's.
   std::vector<int16_t> held;
@@ -50,15 +66,6 @@ struct WaveOutDevice {
 };
 
 namespace wave_detail {
-
-inline constexpr size_t kBlockFrames = 1024;
-// The length of an edge fade: 5 ms at the mixer's rate.
-inline constexpr uint32_t kFadeFrames = 220;
-
-// A device volume's 16 bits as a gain in 1/65536; unity (0xFFFF) maps to exactly 65536.
-inline int32_t VolumeGain(uint32_t volume16) {
-  return static_cast<int32_t>(volume16 + (volume16 >> 15));
-}
 
 struct Layer {
   std::mutex mutex;

@@ -8,6 +8,7 @@
 #include "app/dialog_templates.h"
 #include "app/main_window.h"
 #include "app/resource_ids.h"
+#include "base/byte_order.h"
 #include "platform/host/host.h"
 #include "platform/host/testing/host_driver.h"
 #include "platform/ui/controls.h"
@@ -33,7 +34,7 @@ using Name = DialogTemplateName;
 constexpr uint16_t kStatic = 0x0082;
 
 uint16_t WordAt(const Bytes& bytes, size_t at) {
-  return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+  return ReadLe16(bytes.data() + at);
 }
 
 DialogTemplateItem Item(uint16_t id, Name title, Bytes creationData = {}) {

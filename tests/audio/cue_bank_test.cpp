@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/byte_order.h"
+#include "base/wav_header.h"
 #include "platform/wave/wave_mixer.h"
 #include "presets/preset.h"
 #include "tests/support/audio_analysis.h"
@@ -27,33 +29,14 @@ constinit CueBank gConstantBank;
 constexpr size_t kToneFrames = 4410;  // 0.1 s at the mixer's rate: no resampling
 constexpr int16_t kToneValue = 1000;
 
-void Put16(std::vector<uint8_t>& b, uint32_t v) {
-  b.push_back(v & 0xFF);
-  b.push_back((v >> 8) & 0xFF);
-}
-void Put32(std::vector<uint8_t>& b, uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
-
 // A canonical mono 16-bit file holding one constant value, so every sounding frame is
 // recognisable in the mix and plays can be counted frame by frame.
 std::vector<uint8_t> ConstantWav(size_t frames, int16_t value, uint16_t tag = 1) {
-  std::vector<uint8_t> b;
-  const uint32_t data = static_cast<uint32_t>(frames * 2);
-  b.insert(b.end(), {'R', 'I', 'F', 'F'});
-  Put32(b, 36 + data);
-  b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  Put32(b, 16);
-  Put16(b, tag);
-  Put16(b, 1);
-  Put32(b, platform::kMixerRate);
-  Put32(b, platform::kMixerRate * 2);
-  Put16(b, 2);
-  Put16(b, 16);
-  b.insert(b.end(), {'d', 'a', 't', 'a'});
-  Put32(b, data);
-  for (size_t i = 0; i < frames; ++i) Put16(b, static_cast<uint16_t>(value));
+  uint8_t header[kWavHeaderBytes];
+  WriteWavHeader(header, 1, platform::kMixerRate, static_cast<uint32_t>(frames * 2));
+  WriteLe16(header + 20, tag);
+  std::vector<uint8_t> b(header, header + kWavHeaderBytes);
+  for (size_t i = 0; i < frames; ++i) AppendLe16(b, static_cast<uint16_t>(value));
   return b;
 }
 

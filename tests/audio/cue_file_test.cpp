@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_order.h"
 #include "tests/support/sample_directory.h"
 
 namespace pulsewell {
@@ -17,14 +18,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void Put16(Bytes& b, uint32_t v) {
-  b.push_back(v & 0xFF);
-  b.push_back((v >> 8) & 0xFF);
-}
-void Put32(Bytes& b, uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
 // Byte by byte: g++ 12 under -fsanitize=thread misreads a ranged insert here as an overflow.
 void PutId(Bytes& b, const char* id) {
   for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(id[i]));
@@ -50,29 +43,29 @@ struct WavSpec {
 Bytes MakeWav(const WavSpec& s) {
   Bytes b;
   PutId(b, s.riff);
-  Put32(b, 0);  // patched below
+  AppendLe32(b, 0);  // patched below
   PutId(b, s.wave);
   PutId(b, "fmt ");
-  Put32(b, s.fmtSize);
-  Put16(b, s.tag);
-  Put16(b, s.channels);
-  Put32(b, s.rate);
+  AppendLe32(b, s.fmtSize);
+  AppendLe16(b, s.tag);
+  AppendLe16(b, s.channels);
+  AppendLe32(b, s.rate);
   const uint16_t align = s.blockAlign >= 0 ? s.blockAlign : s.channels * s.bits / 8;
-  Put32(b, s.rate * align);
-  Put16(b, align);
-  Put16(b, s.bits);
+  AppendLe32(b, s.rate * align);
+  AppendLe16(b, align);
+  AppendLe16(b, s.bits);
   for (uint32_t i = 16; i < s.fmtSize; ++i) b.push_back(0);
   if (s.extraId != nullptr) {
     PutId(b, s.extraId);
-    Put32(b, s.extraSize);
+    AppendLe32(b, s.extraSize);
     for (uint32_t i = 0; i < s.extraSize + (s.extraSize & 1); ++i) b.push_back('x');
   }
   PutId(b, "data");
-  Put32(b, s.declaredData >= 0 ? static_cast<uint32_t>(s.declaredData) : s.dataBytes);
+  AppendLe32(b, s.declaredData >= 0 ? static_cast<uint32_t>(s.declaredData) : s.dataBytes);
   for (uint32_t i = 0; i < s.dataBytes; ++i) b.push_back(static_cast<uint8_t>(i * 7));
   if (s.trailingBytes > 0) {
     PutId(b, "LIST");
-    Put32(b, s.trailingBytes);
+    AppendLe32(b, s.trailingBytes);
     b.insert(b.end(), s.trailingBytes, 'L');
   }
   const uint32_t riffSize = static_cast<uint32_t>(b.size() - 8);
@@ -119,10 +112,10 @@ TEST(CueFile, RefusesMalformedImages) {
 TEST(CueFile, RefusesDataBeforeFormat) {
   Bytes b;
   PutId(b, "RIFF");
-  Put32(b, 100);
+  AppendLe32(b, 100);
   PutId(b, "WAVE");
   PutId(b, "data");
-  Put32(b, 8);
+  AppendLe32(b, 8);
   b.insert(b.end(), 8, 0);
   const Bytes fmt = MakeWav({});
   b.insert(b.end(), fmt.begin() + 12, fmt.begin() + 36);  // a valid "fmt " chunk, too late

@@ -1,13 +1,10 @@
 #include "audio/tone_generator.h"
 
 #include <gtest/gtest.h>
-#include <malloc.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -128,41 +125,6 @@ TEST(ToneGeneratorOscillator, NegativePhaseStopsTheProcess) {
         },
         testing::ExitedWithCode(1), c.message);
   }
-}
-
-// Sanitizer runtimes have allocators of their own that a limit on the address space does not
-// make fail quietly.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
-// Makes every further allocation of the ring's size fail: blocks that large are mapped on
-// their own, and the address space is capped at what the process already uses.
-void CapAddressSpace() {
-  mallopt(M_MMAP_THRESHOLD, 64 * 1024);
-  size_t pages = 0;
-  std::ifstream("/proc/self/statm") >> pages;
-  const rlim_t bytes = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
-  const rlimit limit{bytes, bytes};
-  setrlimit(RLIMIT_AS, &limit);
-}
-
-TEST(ToneGeneratorConstruction, ARingThatCannotBeAllocatedEndsTheProcess) {
-  if (kSanitized) GTEST_SKIP() << "the sanitizer's allocator does not fail quietly";
-  EXPECT_EXIT(
-      {
-        CapAddressSpace();
-        ToneGenerator generator;
-      },
-      testing::ExitedWithCode(1), "^Memory allocation error\n$");
 }
 
 TEST(ToneGeneratorMix, LevelsBecomeTruncatedAmplitudes) {

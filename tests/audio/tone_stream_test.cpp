@@ -1,11 +1,17 @@
 // The stream side of the ToneGenerator on the manual mixer: a buffer finishes only when the
 // test pulls its frames, so the tests decide when the audio thread gets a buffer back.
+#include "audio/tone_stream.h"
+
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -18,6 +24,9 @@
 
 namespace pulsewell {
 namespace {
+
+// The fixture below takes the class's name for the tests' names.
+using Stream = ::pulsewell::ToneStream;
 
 constexpr size_t kBufferFrames = 2048;
 constexpr size_t kRingBuffers = 10;
@@ -62,7 +71,7 @@ class ToneStream : public testing::Test {
   }
 
   void StartAudioThread(uint32_t noiseSeed = 0) {
-    audioThread = std::thread([this, noiseSeed] { generator.RunOutput(noiseSeed); });
+    audioThread = std::thread([this, noiseSeed] { stream.Run(noiseSeed); });
     WaitFor([] { return ToneDevice().handle != nullptr; }, "the device to open");
   }
 
@@ -87,6 +96,7 @@ class ToneStream : public testing::Test {
   }
 
   ToneGenerator generator;
+  Stream stream{generator};
   std::thread audioThread;
 };
 
@@ -223,9 +233,10 @@ TEST_F(ToneStream, StopLetsTheQueuedBuffersPlayOutAndStartCarriesOn) {
 TEST_F(ToneStream, QuitEndsTheAudioThreadWhetherPlayingOrStopped) {
   for (const bool playing : {true, false}) {
     ToneGenerator local;
+    Stream localStream(local);
     local.SetParameters(441.0, 300.0, 0.5, 0.5);
     if (playing) local.Start();
-    std::thread thread([&local] { local.RunOutput(); });
+    std::thread thread([&localStream] { localStream.Run(); });
     WaitFor([] { return ToneDevice().handle != nullptr; }, "the device to open");
     if (playing) WaitForFullRing();
     platform::RequestQuit();
@@ -233,6 +244,42 @@ TEST_F(ToneStream, QuitEndsTheAudioThreadWhetherPlayingOrStopped) {
     EXPECT_EQ(ToneDevice().handle, nullptr) << "device closed, playing=" << playing;
     platform::ClearQuit();
   }
+}
+
+// Sanitizer runtimes have allocators of their own that a limit on the address space does not
+// make fail quietly.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Makes every further allocation of the ring's size fail: blocks that large are mapped on
+// their own, and the address space is capped at what the process already uses.
+void CapAddressSpace() {
+  mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+  size_t pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  const rlim_t bytes = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+  const rlimit limit{bytes, bytes};
+  setrlimit(RLIMIT_AS, &limit);
+}
+
+TEST(ToneStreamConstruction, ARingThatCannotBeAllocatedEndsTheProcess) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizer's allocator does not fail quietly";
+  EXPECT_EXIT(
+      {
+        ToneGenerator generator;
+        CapAddressSpace();
+        Stream stream(generator);
+      },
+      testing::ExitedWithCode(1), "^Memory allocation error\n$");
 }
 
 TEST(ToneStreamDevice, OnlyTheDoneMessageGivesABufferBack) {
@@ -255,7 +302,7 @@ TEST(ToneStreamDevice, ADeviceThatCannotOpenEndsTheProcessSilently) {
         setenv("PULSEWELL_AUDIO", "no-such-sink", 1);
         unsetenv("PULSEWELL_DEBUG");
         ToneGenerator generator;
-        generator.RunOutput();
+        Stream(generator).Run();
       },
       testing::ExitedWithCode(1), "^$");
 }

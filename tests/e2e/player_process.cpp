@@ -13,6 +13,8 @@
 #include <sstream>
 #include <thread>
 
+#include "base/byte_order.h"
+
 namespace pulsewell::e2e {
 
 namespace {
@@ -32,10 +34,7 @@ std::vector<char*> ArgumentVector(const std::vector<std::string>& argv) {
 }
 
 uint32_t Little32(const std::string& b, size_t at) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(b[at])) |
-         static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8 |
-         static_cast<uint32_t>(static_cast<uint8_t>(b[at + 2])) << 16 |
-         static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
+  return ReadLe32(reinterpret_cast<const uint8_t*>(b.data()) + at);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "audio/tone_stream.h"
 #include "platform/message/message.h"
 #include "platform/system/system.h"
 #include "platform/wave/wave_mixer.h"
@@ -44,7 +45,7 @@ class SequencerRunTest : public ::testing::Test {
     firstCueDeviceAtReset = false;
     running = this;
     SequencePlayer::SetResetPlayButtonHook(&OnResetPlayButton);
-    audioThread = platform::CreateThread(AudioThreadProc, &generator, nullptr);
+    audioThread = platform::CreateThread(AudioThreadProc, &stream, nullptr);
     sequencerThread = platform::CreateThread(SequencerThreadProc, &player, nullptr);
   }
   ~SequencerRunTest() override {
@@ -98,6 +99,7 @@ class SequencerRunTest : public ::testing::Test {
   static inline std::atomic<SequencerRunTest*> running{nullptr};
 
   ToneGenerator generator;
+  ToneStream stream{generator};
   CueBank cues;
   SequencePlayer player{generator, cues, SampleDirectory()};
   platform::HANDLE_THREAD audioThread = nullptr;

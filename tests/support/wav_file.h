@@ -1,5 +1,5 @@
-// Reads 16-bit PCM WAV files for the tests: walks the RIFF chunks (any order, any extra
-// chunks) rather than trusting a fixed layout.
+// Reads 16-bit PCM WAV files for the tests through libsndfile, apart from the program's own
+// readers: any chunk order, any extra chunks.
 #pragma once
 
 #include <cstdint>

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_order.h"
+#include "base/wav_header.h"
 #include "tests/support/temporary_directory.h"
 
 namespace pulsewell::render::test {
@@ -78,10 +80,7 @@ class AudioStream {
   ~AudioStream() { Close(); }
 
   bool HasHeader() const { return headerRead == sizeof header; }
-  uint32_t HeaderDataBytes() const {
-    return header[40] | header[41] << 8 | header[42] << 16 |
-           static_cast<uint32_t>(header[43]) << 24;
-  }
+  uint32_t HeaderDataBytes() const { return ReadLe32(header + kWavDataSizeOffset); }
 
   // Up to `frames` interleaved stereo frames; fewer only at the end of the stream.
   std::vector<int16_t> Read(size_t frames) {
@@ -102,7 +101,7 @@ class AudioStream {
 
  private:
   std::FILE* pipe = nullptr;
-  unsigned char header[44] = {};
+  uint8_t header[kWavHeaderBytes] = {};
   size_t headerRead = 0;
   int exitCode = -1;
 };

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/byte_order.h"
+
 namespace pulsewell::artwork {
 
 namespace {
@@ -19,29 +21,20 @@ Rgb8 ToRgb8(Colour c) {
   return {ToByte(c.r), ToByte(c.g), ToByte(c.b)};
 }
 
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(v & 0xFF);
-  out.push_back((v >> 8) & 0xFF);
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
-
 // BITMAPINFOHEADER for a bottom-up image; `height` may be doubled for icons.
 void PutInfoHeader(std::vector<uint8_t>& out, int width, int height, int bits, uint32_t imageSize,
                    uint32_t paletteSize) {
-  Put32(out, 40);
-  Put32(out, static_cast<uint32_t>(width));
-  Put32(out, static_cast<uint32_t>(height));
-  Put16(out, 1);
-  Put16(out, static_cast<uint32_t>(bits));
-  Put32(out, 0);  // BI_RGB
-  Put32(out, imageSize);
-  Put32(out, 2835);  // 72 dpi
-  Put32(out, 2835);
-  Put32(out, paletteSize);
-  Put32(out, 0);
+  AppendLe32(out, 40);
+  AppendLe32(out, static_cast<uint32_t>(width));
+  AppendLe32(out, static_cast<uint32_t>(height));
+  AppendLe16(out, 1);
+  AppendLe16(out, static_cast<uint16_t>(bits));
+  AppendLe32(out, 0);  // BI_RGB
+  AppendLe32(out, imageSize);
+  AppendLe32(out, 2835);  // 72 dpi
+  AppendLe32(out, 2835);
+  AppendLe32(out, paletteSize);
+  AppendLe32(out, 0);
 }
 
 int RowBytes(int width, int bits) {
@@ -173,9 +166,9 @@ std::vector<uint8_t> EncodeBmp24(const Canvas& canvas) {
   const int w = canvas.Width(), h = canvas.Height(), row = RowBytes(w, 24);
   const uint32_t imageSize = static_cast<uint32_t>(row * h);
   std::vector<uint8_t> out{'B', 'M'};
-  Put32(out, 54 + imageSize);
-  Put32(out, 0);
-  Put32(out, 54);
+  AppendLe32(out, 54 + imageSize);
+  AppendLe32(out, 0);
+  AppendLe32(out, 54);
   PutInfoHeader(out, w, h, 24, imageSize, 0);
   for (int y = h - 1; y >= 0; --y) {
     for (int x = 0; x < w; ++x) {
@@ -191,9 +184,9 @@ std::vector<uint8_t> EncodeBmp8(const Palettised& image, int width, int height) 
   const uint32_t imageSize = static_cast<uint32_t>(RowBytes(width, 8) * height);
   const uint32_t offset = 14 + 40 + 256 * 4;
   std::vector<uint8_t> out{'B', 'M'};
-  Put32(out, offset + imageSize);
-  Put32(out, 0);
-  Put32(out, offset);
+  AppendLe32(out, offset + imageSize);
+  AppendLe32(out, 0);
+  AppendLe32(out, offset);
   PutInfoHeader(out, width, height, 8, imageSize, 256);
   PutPalette(out, image.palette);
   PutIndexedRows(out, image, width, height);
@@ -206,17 +199,17 @@ std::vector<uint8_t> EncodeIco8(const Palettised& image, int width, int height,
   const uint32_t imageSize = static_cast<uint32_t>(RowBytes(width, 8) * height + maskRow * height);
   const uint32_t entrySize = 40 + 256 * 4 + imageSize;
   std::vector<uint8_t> out;
-  Put16(out, 0);
-  Put16(out, 1);  // icon
-  Put16(out, 1);  // one image
+  AppendLe16(out, 0);
+  AppendLe16(out, 1);  // icon
+  AppendLe16(out, 1);  // one image
   out.push_back(static_cast<uint8_t>(width));
   out.push_back(static_cast<uint8_t>(height));
   out.push_back(0);  // 256 colours
   out.push_back(0);
-  Put16(out, 1);
-  Put16(out, 8);
-  Put32(out, entrySize);
-  Put32(out, 6 + 16);
+  AppendLe16(out, 1);
+  AppendLe16(out, 8);
+  AppendLe32(out, entrySize);
+  AppendLe32(out, 6 + 16);
   PutInfoHeader(out, width, height * 2, 8, imageSize, 256);
   PutPalette(out, image.palette);
   PutIndexedRows(out, image, width, height);
@@ -262,8 +255,8 @@ std::vector<uint8_t> StoredZlib(const std::vector<uint8_t>& raw) {
     const size_t n = std::min<size_t>(raw.size() - offset, 65535);
     const bool last = offset + n == raw.size();
     out.push_back(last ? 1 : 0);
-    Put16(out, static_cast<uint32_t>(n));
-    Put16(out, static_cast<uint32_t>(~n & 0xFFFF));
+    AppendLe16(out, static_cast<uint16_t>(n));
+    AppendLe16(out, static_cast<uint16_t>(~n & 0xFFFF));
     out.insert(out.end(), raw.begin() + offset, raw.begin() + offset + n);
     offset += n;
   } while (offset < raw.size());

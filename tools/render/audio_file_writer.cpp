@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "base/wav_header.h"
+
 namespace pulsewell::render {
 
 namespace {
@@ -20,29 +22,6 @@ int SndfileFormat(OutputFormat format) {
       break;  // FlacWriter's; libsndfile refuses a format of 0
   }
   return 0;
-}
-
-void PutLe(unsigned char* at, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
-// The canonical 44-byte header of a 16-bit stereo 44.1 kHz PCM WAV of `frames` frames, the
-// same bytes libsndfile writes for a seekable file.
-void WavHeader(unsigned char (&header)[44], int64_t frames) {
-  const auto dataBytes = static_cast<uint32_t>(frames * kBytesPerFrame);
-  std::memset(header, 0, sizeof header);
-  std::memcpy(header, "RIFF", 4);
-  PutLe(header + 4, 36 + dataBytes, 4);
-  std::memcpy(header + 8, "WAVEfmt ", 8);
-  PutLe(header + 16, 16, 4);
-  PutLe(header + 20, 1, 2);  // PCM
-  PutLe(header + 22, kChannels, 2);
-  PutLe(header + 24, kRate, 4);
-  PutLe(header + 28, kRate * kBytesPerFrame, 4);
-  PutLe(header + 32, kBytesPerFrame, 2);
-  PutLe(header + 34, 16, 2);
-  std::memcpy(header + 36, "data", 4);
-  PutLe(header + 40, dataBytes, 4);
 }
 
 // libsndfile's text for a failed system call, "System error : No space left on device.",
@@ -77,8 +56,8 @@ void AudioFileWriter::CloseFile() {
 bool AudioFileWriter::Open(const std::string& path, OutputFormat format, int64_t frames) {
   if (!target.Open(path)) return false;
   if (format == OutputFormat::Wav && !target.Seekable()) {
-    unsigned char header[44];
-    WavHeader(header, frames);
+    uint8_t header[kWavHeaderBytes];
+    WriteWavHeader(header, kChannels, kRate, static_cast<uint32_t>(frames * kBytesPerFrame));
     return target.WriteAll(header, sizeof header);
   }
   SF_INFO info{};

@@ -1,5 +1,7 @@
 #include "tools/render/flac_stream.h"
 
+#include "base/byte_order.h"
+
 namespace pulsewell::render {
 
 namespace {
@@ -56,10 +58,6 @@ uint16_t Crc16AfterZeros(uint16_t crc, uint64_t zeroBytes) {
 
 void PutBe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
   for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-void PutLe(std::vector<uint8_t>& out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
 // Length of the coded number that starts with `lead`; 0 for a byte no number starts with.
@@ -129,9 +127,9 @@ std::vector<uint8_t> FlacStreamHeader(const FlacStreamInfo& info, const std::str
   out.insert(out.end(), streamInfo.begin(), streamInfo.end());
   out.push_back(kLastBlock | kBlockVorbisComment);
   PutBe(out, static_cast<uint32_t>(4 + vendor.size() + 4), 3);
-  PutLe(out, static_cast<uint32_t>(vendor.size()));
+  AppendLe32(out, static_cast<uint32_t>(vendor.size()));
   out.insert(out.end(), vendor.begin(), vendor.end());
-  PutLe(out, 0);  // no comments
+  AppendLe32(out, 0);  // no comments
   return out;
 }
 

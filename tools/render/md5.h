@@ -1,6 +1,8 @@
-// MD5 of a byte stream fed in pieces: FLAC's STREAMINFO carries the one of the signal's
-// samples. Not for security. One thread at a time.
+// MD5 of a byte stream fed in pieces, by nettle: FLAC's STREAMINFO carries the one of the
+// signal's samples. Not for security. One thread at a time.
 #pragma once
+
+#include <nettle/md5.h>
 
 #include <array>
 #include <cstddef>
@@ -10,19 +12,23 @@ namespace pulsewell::render {
 
 class Md5 {
  public:
-  using Digest = std::array<uint8_t, 16>;
+  using Digest = std::array<uint8_t, MD5_DIGEST_SIZE>;
 
-  void Update(const void* bytes, size_t size);
+  Md5() { md5_init(&context); }
+
+  void Update(const void* bytes, size_t size) {
+    md5_update(&context, size, static_cast<const uint8_t*>(bytes));
+  }
+
   // The digest of everything given; the object is then spent.
-  Digest Finish();
+  Digest Finish() {
+    Digest digest;
+    md5_digest(&context, digest.size(), digest.data());
+    return digest;
+  }
 
  private:
-  void Blocks(const uint8_t* data, size_t count);
-
-  uint32_t state[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
-  uint64_t length = 0;
-  uint8_t pending[64] = {};
-  size_t pendingSize = 0;
+  md5_ctx context;
 };
 
 }  // namespace pulsewell::render

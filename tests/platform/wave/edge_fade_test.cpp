@@ -1,7 +1,7 @@
 // Edge fades on the manual mixer: each edge of a device's sound (start from silence, pause,
-// restart, reset, running dry, volume to 0 and back) moves no more per frame than the signal
-// itself does, fades within 10 ms, and leaves every other frame as the mixer without fades
-// gives it.
+// restart, reset, running dry, volume to 0 and back, a volume step) moves no more per frame than
+// the signal itself does, fades within 10 ms, and leaves every other frame as the mixer without
+// fades gives it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,7 +43,7 @@ int LargestStep(const std::vector<int16_t>& s, size_t from, size_t to) {
   return largest;
 }
 
-enum class Act { kPause, kRestart, kReset, kQueueAnother, kVolumeOff, kVolumeOn };
+enum class Act { kPause, kRestart, kReset, kQueueAnother, kVolumeOff, kVolumeOn, kVolumeHalf };
 struct Action {
   size_t at;
   Act act;
@@ -75,12 +75,27 @@ class EdgeFadeTest : public ::testing::TestWithParam<EdgeCase> {
       out.insert(out.end(), part.begin(), part.end());
       at = action.at;
       switch (action.act) {
-        case Act::kPause: waveOutPause(device); break;
-        case Act::kRestart: waveOutRestart(device); break;
-        case Act::kReset: waveOutReset(device); break;
-        case Act::kQueueAnother: Queue(device, &b); break;
-        case Act::kVolumeOff: waveOutSetVolume(device, 0); break;
-        case Act::kVolumeOn: waveOutSetVolume(device, 0xFFFFFFFFu); break;
+        case Act::kPause:
+          waveOutPause(device);
+          break;
+        case Act::kRestart:
+          waveOutRestart(device);
+          break;
+        case Act::kReset:
+          waveOutReset(device);
+          break;
+        case Act::kQueueAnother:
+          Queue(device, &b);
+          break;
+        case Act::kVolumeOff:
+          waveOutSetVolume(device, 0);
+          break;
+        case Act::kVolumeOn:
+          waveOutSetVolume(device, 0xFFFFFFFFu);
+          break;
+        case Act::kVolumeHalf:
+          waveOutSetVolume(device, 0x7FFF7FFFu);
+          break;
       }
     }
     const std::vector<int16_t> part = Pull(kPulledFrames - at);
@@ -103,8 +118,9 @@ TEST_P(EdgeFadeTest, EdgesAreNoSteeperThanTheSignalAndOnlyTheirSpansChange) {
   }
   for (size_t i = 0; i < kPulledFrames; ++i) {
     if (plain[2 * i] == faded[2 * i] && plain[2 * i + 1] == faded[2 * i + 1]) continue;
-    const bool nearEdge = std::any_of(GetParam().edges.begin(), GetParam().edges.end(),
-                                      [i](size_t edge) { return i + kFadeLimit > edge && i < edge + kFadeLimit; });
+    const bool nearEdge =
+        std::any_of(GetParam().edges.begin(), GetParam().edges.end(),
+                    [i](size_t edge) { return i + kFadeLimit > edge && i < edge + kFadeLimit; });
     ASSERT_TRUE(nearEdge) << "frame " << i << " changed away from every edge";
   }
 }
@@ -114,9 +130,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EdgeCase{"StartThenRunDry", {}, {0, kToneFrames}},
         EdgeCase{"RunDryThenStartAgain", {{95000, Act::kQueueAnother}}, {0, kToneFrames, 95000}},
-        EdgeCase{"PauseAndRestart", {{20000, Act::kPause}, {30000, Act::kRestart}}, {0, 20000, 30000, kToneFrames + 10000}},
-        EdgeCase{"ResetThenANewSound", {{20000, Act::kReset}, {30000, Act::kQueueAnother}}, {0, 20000, 30000, 30000 + kToneFrames}},
-        EdgeCase{"VolumeToZeroAndBack", {{20000, Act::kVolumeOff}, {30000, Act::kVolumeOn}}, {0, 20000, 30000, kToneFrames}}),
+        EdgeCase{"PauseAndRestart",
+                 {{20000, Act::kPause}, {30000, Act::kRestart}},
+                 {0, 20000, 30000, kToneFrames + 10000}},
+        EdgeCase{"ResetThenANewSound",
+                 {{20000, Act::kReset}, {30000, Act::kQueueAnother}},
+                 {0, 20000, 30000, 30000 + kToneFrames}},
+        EdgeCase{"VolumeStepsDownAndUp",
+                 {{20000, Act::kVolumeHalf}, {30000, Act::kVolumeOn}},
+                 {0, 20000, 30000, kToneFrames}},
+        EdgeCase{"VolumeToZeroAndBack",
+                 {{20000, Act::kVolumeOff}, {30000, Act::kVolumeOn}},
+                 {0, 20000, 30000, kToneFrames}}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

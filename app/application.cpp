@@ -67,16 +67,17 @@ platform::HWND AcceleratorTarget(platform::HWND window) {
   return window;
 }
 
-int32_t RunMessageLoop(platform::HACCEL accelerators) {
+bool Translated(platform::HACCEL table, platform::MSG& message) {
+  return table && platform::TranslateAccelerator(AcceleratorTarget(message.hwnd), table, &message);
+}
+
+int32_t RunMessageLoop(platform::HACCEL accelerators, platform::HACCEL desktopKeys) {
   platform::MSG message{};
   for (;;) {
     const int got = platform::GetMessage(&message, nullptr, 0, 0);
     if (got == 0) return static_cast<int32_t>(message.wParam);
     if (got < 0) return 1;
-    if (accelerators &&
-        platform::TranslateAccelerator(AcceleratorTarget(message.hwnd), accelerators, &message)) {
-      continue;
-    }
+    if (Translated(accelerators, message) || Translated(desktopKeys, message)) continue;
     platform::TranslateMessage(&message);
     platform::DispatchMessage(&message);
   }
@@ -127,13 +128,15 @@ int32_t RunApplication(platform::HINSTANCE instance, platform::HINSTANCE, const 
   ReportLeftOutCues();
   platform::HACCEL accelerators =
       platform::LoadAccelerators(instance, platform::MAKEINTRESOURCE(kIdrAccelerators));
+  platform::HACCEL desktopKeys =
+      platform::LoadAccelerators(instance, platform::MAKEINTRESOURCE(kIdrDesktopKeys));
   platform::InstallIdleInhibit();
   StartMediaControls();
   StartWorkerThreads();
   CreateWorker(repaintThread, RepaintThreadProc, nullptr);
   platform::SetThreadPriority(audioThread.handle, platform::THREAD_PRIORITY_NORMAL);
 
-  const int32_t exitCode = RunMessageLoop(accelerators);
+  const int32_t exitCode = RunMessageLoop(accelerators, desktopKeys);
 
   StopWorkerThreads();
   StopMediaControls();

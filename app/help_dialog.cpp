@@ -109,14 +109,14 @@ int ScrollTarget(WORD code, const SCROLLINFO& scroll) {
   }
 }
 
-INT_PTR OnVScroll(HWND dialog, WORD code) {
+// Moves the page to `target` lines (the scroll bar clamps it) and shows the uncovered band.
+void ScrollTo(HWND dialog, int target) {
   SCROLLINFO scroll{};
   scroll.cbSize = sizeof scroll;
-  scroll.fMask = SIF_ALL;
+  scroll.fMask = SIF_POS;
   GetScrollInfo(dialog, SB_VERT, &scroll);
   const int oldPosition = scroll.nPos;
-  scroll.fMask = SIF_POS;
-  scroll.nPos = ScrollTarget(code, scroll);
+  scroll.nPos = target;
   SetScrollInfo(dialog, SB_VERT, &scroll, true);  // clamps to 0 .. max − page + 1
   GetScrollInfo(dialog, SB_VERT, &scroll);
   if (scroll.nPos != oldPosition) {
@@ -124,7 +124,57 @@ INT_PTR OnVScroll(HWND dialog, WORD code) {
                    nullptr, SW_INVALIDATE);
     UpdateWindow(dialog);
   }
+}
+
+SCROLLINFO ReadScroll(HWND dialog) {
+  SCROLLINFO scroll{};
+  scroll.cbSize = sizeof scroll;
+  scroll.fMask = SIF_ALL;
+  GetScrollInfo(dialog, SB_VERT, &scroll);
+  return scroll;
+}
+
+INT_PTR OnVScroll(HWND dialog, WORD code) {
+  ScrollTo(dialog, ScrollTarget(code, ReadScroll(dialog)));
   return 0;
+}
+
+// The desktop's ways through the page: a line per arrow, a page per Page Up/Down, the ends
+// with Home and End. Other keys are left to the dialog's default handling.
+INT_PTR OnKeyDown(HWND dialog, WPARAM key) {
+  const SCROLLINFO scroll = ReadScroll(dialog);
+  const int page = static_cast<int>(scroll.nPage);
+  switch (key) {
+    case VK_UP:
+      ScrollTo(dialog, scroll.nPos - 1);
+      return TRUE;
+    case VK_DOWN:
+      ScrollTo(dialog, scroll.nPos + 1);
+      return TRUE;
+    case VK_PRIOR:
+      ScrollTo(dialog, scroll.nPos - page);
+      return TRUE;
+    case VK_NEXT:
+      ScrollTo(dialog, scroll.nPos + page);
+      return TRUE;
+    case VK_HOME:
+      ScrollTo(dialog, scroll.nMin);
+      return TRUE;
+    case VK_END:
+      ScrollTo(dialog, scroll.nMax);
+      return TRUE;
+    default:
+      return 0;
+  }
+}
+
+// Three lines a notch, as desktops scroll text.
+constexpr int kLinesPerNotch = 3;
+
+INT_PTR OnMouseWheel(HWND dialog, WPARAM wParam) {
+  const int delta = static_cast<int16_t>(HIWORD(wParam));
+  ScrollTo(dialog, ReadScroll(dialog).nPos - delta * kLinesPerNotch / kWheelDelta);
+  return TRUE;
 }
 
 }  // namespace
@@ -150,6 +200,10 @@ INT_PTR HelpDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
       return 0;
     case WM_VSCROLL:
       return OnVScroll(dialog, LOWORD(wParam));
+    case WM_KEYDOWN:
+      return OnKeyDown(dialog, wParam);
+    case WM_MOUSEWHEEL:
+      return OnMouseWheel(dialog, wParam);
     case WM_COMMAND:
       if (LOWORD(wParam) != IDOK) return 0;
       EndDialog(dialog, IDCANCEL);

@@ -15,5 +15,6 @@ inline constexpr unsigned kIdbTransportStrip = 139;
 inline constexpr unsigned kIdbHelpStrip = 142;
 inline constexpr unsigned kIddHelp = 143;
 inline constexpr unsigned kIdrAccelerators = 2;
+inline constexpr unsigned kIdrDesktopKeys = 3;  // the desktop's keys, beside the device's table
 
 }  // namespace pulsewell

@@ -24,6 +24,18 @@ constexpr platform::ACCEL kAccelerators[] = {
 };
 
 // A bitmap and its versions drawn at 2x, 3x and 4x.
+// Keys a desktop user expects, as the buttons do; kept apart so the device's table stays as it
+// was. "+" is Shift with the "=" key on many layouts and a key of its own on others.
+constexpr platform::ACCEL kDesktopKeys[] = {
+    {platform::FVIRTKEY | platform::FNOINVERT, platform::VK_SPACE, CmdPlayPause},
+    {platform::FVIRTKEY | platform::FNOINVERT, platform::VK_OEM_PLUS, CmdVolumeUp},
+    {platform::FVIRTKEY | platform::FNOINVERT | platform::FSHIFT, platform::VK_OEM_PLUS,
+     CmdVolumeUp},
+    {platform::FVIRTKEY | platform::FNOINVERT, platform::VK_ADD, CmdVolumeUp},
+    {platform::FVIRTKEY | platform::FNOINVERT, platform::VK_OEM_MINUS, CmdVolumeDown},
+    {platform::FVIRTKEY | platform::FNOINVERT, platform::VK_SUBTRACT, CmdVolumeDown},
+};
+
 void RegisterBitmap(platform::HINSTANCE instance, unsigned id, const ArtFile& art,
                     std::initializer_list<const ArtFile*> scaled) {
   platform::RegisterResource(instance, platform::RT_BITMAP, MAKEINTRESOURCE(id), art.bytes,
@@ -51,6 +63,8 @@ void RegisterResources(platform::HINSTANCE instance) {
                  {&kArtHelpStrip2x, &kArtHelpStrip3x, &kArtHelpStrip4x});
   platform::RegisterAccelerators(instance, kIdrAccelerators, kAccelerators,
                                  static_cast<int>(sizeof kAccelerators / sizeof kAccelerators[0]));
+  platform::RegisterAccelerators(instance, kIdrDesktopKeys, kDesktopKeys,
+                                 static_cast<int>(sizeof kDesktopKeys / sizeof kDesktopKeys[0]));
   platform::RegisterResource(instance, kHiResAwareType, kHiResAwareName, &kHiResAware,
                              sizeof kHiResAware);
   RegisterDialogTemplates(instance);

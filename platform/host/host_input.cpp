@@ -42,6 +42,15 @@ UINT VirtualKeyOf(SDL_Keycode key) {
       return VK_HOME;
     case SDLK_END:
       return VK_END;
+    case SDLK_EQUALS:
+    case SDLK_PLUS:
+      return VK_OEM_PLUS;
+    case SDLK_MINUS:
+      return VK_OEM_MINUS;
+    case SDLK_KP_PLUS:
+      return VK_ADD;
+    case SDLK_KP_MINUS:
+      return VK_SUBTRACT;
     case SDLK_LCTRL:
     case SDLK_RCTRL:
       return VK_CONTROL;
@@ -93,6 +102,12 @@ void HandleHostInput(const SDL_Event& event, int scale) {
         RouteStylusMove(toScreen(event.motion.x, event.motion.y));
       }
       break;
+    case SDL_MOUSEWHEEL: {
+      const int notches =
+          event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+      if (notches != 0) RouteWheel(notches);
+      break;
+    }
     case SDL_KEYDOWN:
     case SDL_KEYUP:
       if (UINT key = VirtualKeyOf(event.key.keysym.sym); key != 0) {

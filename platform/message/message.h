@@ -69,6 +69,10 @@ inline constexpr UINT WM_CTLCOLORSTATIC = 0x0138;
 inline constexpr UINT WM_MOUSEMOVE = 0x0200;
 inline constexpr UINT WM_LBUTTONDOWN = 0x0201;
 inline constexpr UINT WM_LBUTTONUP = 0x0202;
+// wParam: the rotation in the high word (signed, kWheelDelta a notch, positive away from the
+// user); lParam: the pointer in screen coordinates.
+inline constexpr UINT WM_MOUSEWHEEL = 0x020A;
+inline constexpr int kWheelDelta = 120;
 inline constexpr UINT WM_USER = 0x0400;
 
 // WM_SIZE wParam.
@@ -96,6 +100,10 @@ inline constexpr UINT VK_LEFT = 0x25;
 inline constexpr UINT VK_UP = 0x26;
 inline constexpr UINT VK_RIGHT = 0x27;
 inline constexpr UINT VK_DOWN = 0x28;
+inline constexpr UINT VK_ADD = 0x6B;        // keypad +
+inline constexpr UINT VK_SUBTRACT = 0x6D;   // keypad −
+inline constexpr UINT VK_OEM_PLUS = 0xBB;   // the key of "=" and "+" (or of "+" alone)
+inline constexpr UINT VK_OEM_MINUS = 0xBD;  // the key of "-"
 
 using TIMERPROC = void (*)(HWND window, UINT message, UINT_PTR id, uint32_t tickCount);
 

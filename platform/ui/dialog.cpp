@@ -156,6 +156,15 @@ LRESULT DialogWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
   switch (message) {
     case WM_CLOSE:
       return 0;  // a dialog closes through its procedure
+    case WM_KEYDOWN:
+      // What a desktop's dialog manager does: Enter presses the default (the title bar's OK),
+      // Escape asks the dialog to close as its close box would.
+      if (wParam == VK_RETURN && window->okButton) {
+        SendMessage(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+      } else if (wParam == VK_ESCAPE) {
+        SendMessage(window, WM_CLOSE, 0, 0);
+      }
+      return 0;
     case WM_ERASEBKGND: {
       auto brush = reinterpret_cast<HBRUSH>(
           SendMessage(window, WM_CTLCOLORDLG, wParam, reinterpret_cast<LPARAM>(window)));

@@ -25,8 +25,9 @@
 //
 // The dialog procedure answers TRUE for a message it handled; for the others the layer's
 // default handling runs (WM_CLOSE does nothing by default; WM_PAINT validates; WM_ERASEBKGND
-// fills the background). For WM_INITDIALOG, wParam is the control that would take the focus
-// and lParam the caller's parameter.
+// fills the background; a WM_KEYDOWN of Enter sends what the title bar's OK button sends, when
+// there is one, and Escape sends WM_CLOSE). For WM_INITDIALOG, wParam is the control that would
+// take the focus and lParam the caller's parameter.
 #pragma once
 
 #include <cstddef>

@@ -79,6 +79,13 @@ void RouteKey(UINT key, bool down) {
   detail::QueueInputMessage(MSG{target, down ? WM_KEYDOWN : WM_KEYUP, key, 1, 0, POINT{0, 0}});
 }
 
+void RouteWheel(int notches) {
+  HWND target = KeyTarget();
+  if (target == nullptr) return;
+  const auto delta = static_cast<WORD>(static_cast<int16_t>(notches * kWheelDelta));
+  detail::QueueInputMessage(MSG{target, WM_MOUSEWHEEL, MAKEWPARAM(0, delta), 0, 0, POINT{0, 0}});
+}
+
 void ForgetStylusPress() {
   pressed = PointerTarget{};
 }

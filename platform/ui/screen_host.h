@@ -68,6 +68,9 @@ void RouteStylusDown(POINT screenPoint);
 void RouteStylusMove(POINT screenPoint);
 void RouteStylusUp(POINT screenPoint);
 void RouteKey(UINT virtualKey, bool down);
+// A turn of the mouse wheel by whole notches (positive away from the user): WM_MOUSEWHEEL to
+// the window keys go to.
+void RouteWheel(int notches);
 // The user closed the host's window: WM_CLOSE to the first top-level window, or quit.
 void RouteCloseRequest();
 

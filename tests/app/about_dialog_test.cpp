@@ -123,6 +123,19 @@ INT_PTR RunAboutModally() {
                                      AboutDialogProc, 0);
 }
 
+TEST_F(AboutBox, EnterAndEscapeEndTheModalRun) {
+  struct Case {
+    UINT key;
+    INT_PTR result;
+  };
+  for (const Case c : {Case{VK_RETURN, IDOK}, Case{VK_ESCAPE, IDCANCEL}}) {
+    INT_PTR result = 0;
+    RunWhileModal([&] { result = RunAboutModally(); }, [&] { HostKeyPress(c.key, false); });
+    EXPECT_EQ(result, c.result) << "key " << c.key;
+    EXPECT_TRUE(IsWindowEnabled(MainWindow()));
+  }
+}
+
 TEST_F(AboutBox, TitleBarOkAndCloseEndTheModalRun) {
   INT_PTR result = 0;
   RunWhileModal([&] { result = RunAboutModally(); },

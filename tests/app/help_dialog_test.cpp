@@ -235,6 +235,55 @@ TEST_F(HelpPage, DraggingTheThumbScrollsLive) {
   EXPECT_EQ(Position(), dragged) << "releasing the thumb changes nothing more";
 }
 
+TEST_F(HelpPage, ArrowsPagesHomeEndAndTheWheelMoveThePage) {
+  const int highest = Highest();
+  RECT client{};
+  GetClientRect(dialog, &client);
+  const int page = HelpScrollRangeFor(lineHeight, client.bottom).page;
+  ASSERT_GT(highest, page + 3);
+  struct Case {
+    UINT key;   // 0 for the wheel
+    int wheel;  // notches, positive away from the user
+    int position;
+  };
+  const Case cases[] = {
+      {VK_DOWN, 0, 1},
+      {VK_DOWN, 0, 2},
+      {VK_UP, 0, 1},
+      {VK_NEXT, 0, 1 + page},
+      {VK_PRIOR, 0, 1},
+      {VK_END, 0, highest},
+      {VK_DOWN, 0, highest},
+      {VK_HOME, 0, 0},
+      {VK_UP, 0, 0},
+      {0, -1, 3},
+      {0, -2, 9},
+      {0, 1, 6},
+      {0, 5, 0},
+  };
+  for (const Case& c : cases) {
+    if (c.key != 0) {
+      HostKeyPress(c.key, false);
+    } else {
+      HostWheel(c.wheel);
+    }
+    HostRunUntilIdle();
+    EXPECT_EQ(Position(), c.position) << "key " << c.key << ", wheel " << c.wheel;
+  }
+  // The bands painted on the way agree with a full repaint.
+  HostKeyPress(VK_END, false);
+  HostRunUntilIdle();
+  EXPECT_EQ(Client(), Repainted());
+}
+
+TEST(ShowHelp, EnterAndEscapeCloseItAsADialogManagerDoes) {
+  StartDialogTestHost();
+  for (UINT key : {VK_RETURN, VK_ESCAPE}) {
+    RunWhileModal(ShowHelp, [key] { HostKeyPress(key, false); });
+    EXPECT_TRUE(IsWindowEnabled(MainWindow())) << "key " << key;
+  }
+}
+
 TEST(ShowHelp, RunsOverTheMainWindowUntilTheTitleBarOkOrClose) {
   StartDialogTestHost();
   RunWhileModal(ShowHelp, [] {

@@ -68,6 +68,10 @@ void HostKeyPress(UINT virtualKey, bool ctrl) {
   if (ctrl) detail::SetKeyDown(VK_CONTROL, false);
 }
 
+void HostWheel(int notches) {
+  RouteWheel(notches);
+}
+
 bool HostRunUntilIdle() {
   MSG message;
   while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {

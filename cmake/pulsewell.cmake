@@ -24,12 +24,16 @@ function(pw_add_tests)
     add_executable(${stem} ${src})
     target_link_libraries(${stem} PRIVATE ${ARGN} pw_test_support GTest::gtest GTest::gtest_main GTest::gmock)
     set_target_properties(${stem} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    # A list value loses all but its first element on its way through test discovery: give
-    # each variable a property of its own.
     gtest_discover_tests(${stem} DISCOVERY_MODE PRE_TEST
-      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-      PROPERTIES ENVIRONMENT_MODIFICATION "PULSEWELL_SCALE=set:1"
-                 ENVIRONMENT "PULSEWELL_BIN_DIR=${PULSEWELL_BIN_DIR};SDL_VIDEODRIVER=offscreen")
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    # Discovery hands a property's list on as its first element only, so the environment is
+    # set on the discovered tests by a script CTest runs after the discovery's own.
+    set(environment "PULSEWELL_BIN_DIR=${PULSEWELL_BIN_DIR};SDL_VIDEODRIVER=offscreen;PULSEWELL_SCALE=1")
+    set(script ${CMAKE_CURRENT_BINARY_DIR}/${stem}_environment.cmake)
+    file(WRITE ${script} "foreach(test IN LISTS ${stem}_TESTS)\n"
+      "  set_tests_properties(\"\${test}\" PROPERTIES ENVIRONMENT \"${environment}\")\n"
+      "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
   endforeach()
 endfunction()
 

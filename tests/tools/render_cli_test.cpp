@@ -144,15 +144,106 @@ TEST(RenderCommand, EveryCueSampleLeftOutIsNamedWithItsReasonAndNoneBlocks) {
     std::filesystem::copy_file(RenderBinary(), bare.Path() / "pulsewell-render");
     const std::filesystem::path sample = bare.Path() / "waterrunning.wav";
     c.make(sample);
-    // The guard only turns a hang into a failure; a render of this preset takes well under 1 s.
+    // The warning comes before the first frame, so the first bytes of the render are enough.
+    // The guard only turns a hang into a failure.
     const Finished run =
-        RunShell("timeout 120 " + Quoted((bare.Path() / "pulsewell-render").string()) +
-                 " light -q --seed 1 -o /dev/null");
+        RunShell("{ timeout 120 " + Quoted((bare.Path() / "pulsewell-render").string()) +
+                 " light -q --seed 1 -o - | head -c 44 >/dev/null; }");
     EXPECT_EQ(run.exitCode, 0) << c.what << ": " << run.err;
     EXPECT_EQ(run.err, "pulsewell-render: warning: cue sample '" + sample.string() +
                            "' left out (" + c.reason + "): the cue at 0:10 stays silent\n")
         << c.what;
   }
+}
+
+TEST(RenderCommand, EveryUsageErrorIsOneLineNamingTheProgramAndNothingIsWritten) {
+  struct Case {
+    const char* arguments;
+    std::string message;  // the whole of standard error
+  };
+  const std::string volume = "pulsewell-render: --volume: expects an integer from 0 to 100, not ";
+  const Case cases[] = {
+      {"light -o ''", "pulsewell-render: --output: an empty name names no file (see --help)\n"},
+      {"light --plot ''", "pulsewell-render: --plot: an empty name names no file (see --help)\n"},
+      {"light --plot x.png",
+       "pulsewell-render: --plot: 'x.png' does not end in .svg (see --help)\n"},
+      {"light --volume abc", volume + "'abc' (see --help)\n"},
+      {"light --volume 0x32", volume + "'0x32' (see --help)\n"},
+      {"light --volume ' 50'", volume + "' 50' (see --help)\n"},
+      {"light --volume 5e1", volume + "'5e1' (see --help)\n"},
+      {"light --volume +50", volume + "'+50' (see --help)\n"},
+      {"light --volume 101", volume + "'101' (see --help)\n"},
+      {"light --bogus",
+       "pulsewell-render: The following argument was not expected: --bogus (see --help)\n"},
+      {"--list 3", "pulsewell-render: --list excludes PRESET (see --help)\n"},
+      // The output's name is checked before the plot is written.
+      {"light --plot p.svg -o x.mp3",
+       "pulsewell-render: cannot tell the format of 'x.mp3': use .wav, .flac or .ogg, or - for "
+       "WAV on standard output\n"},
+  };
+  ScratchDirectory scratch;
+  for (const Case& c : cases) {
+    const Finished run =
+        RunShell("cd " + Quoted(scratch.Path().string()) + " && \"$R\" " + c.arguments);
+    EXPECT_EQ(run.exitCode, 2) << c.arguments;
+    EXPECT_EQ(run.err, c.message) << c.arguments;
+    EXPECT_EQ(run.out, "") << c.arguments;
+    EXPECT_TRUE(scratch.Entries().empty()) << c.arguments << " wrote something";
+  }
+  const Finished typo = RunRender("lihgt");
+  EXPECT_EQ(typo.exitCode, 2);
+  EXPECT_TRUE(typo.err.starts_with(
+      "pulsewell-render: unknown preset 'lihgt' (did you mean light?); the presets are:\n"))
+      << typo.err;
+}
+
+TEST(RenderCommand, TheSeedIsNotShownBeforeAWriteError) {
+  ScratchDirectory scratch;
+  const std::string missing = (scratch.Path() / "missing" / "x.wav").string();
+  const Finished failed = RunRender("7 -q -o " + Quoted(missing));
+  EXPECT_EQ(failed.exitCode, 1);
+  EXPECT_EQ(failed.err,
+            "pulsewell-render: cannot write '" + missing + "': No such file or directory\n");
+}
+
+TEST(RenderCommand, AFullDeviceIsNamedAsSuchInEveryFormat) {
+  ScratchDirectory scratch;
+  for (const char* name : {"full.wav", "full.flac", "full.ogg"}) {
+    const std::filesystem::path link = scratch.Path() / name;
+    std::filesystem::create_symlink("/dev/full", link);
+    const Finished run = RunRender("7 -q --seed 1 -o " + Quoted(link.string()));
+    EXPECT_EQ(run.exitCode, 1) << name;
+    EXPECT_EQ(run.out, "") << name;
+    EXPECT_EQ(run.err,
+              "pulsewell-render: cannot write '" + link.string() + "': No space left on device\n");
+  }
+}
+
+TEST(RenderCommand, TheProgressLineFitsANarrowTerminalAndRedrawsInPlace) {
+  ASSERT_EQ(std::system("command -v script >/dev/null"), 0) << "needs script (util-linux)";
+  // A terminal of 50 columns: script gives the renderer one, and passes on what it draws.
+  const Finished run = RunShell(
+      "script -qfec " +
+      Quoted("stty cols 50 rows 20; exec " + Quoted(RenderBinary()) + " 7 --seed 1 -o /dev/null") +
+      " /dev/null");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string& drawn = run.out;
+  const size_t lastLine = drawn.rfind("\r\x1b[K");
+  ASSERT_NE(lastLine, std::string::npos) << "the bar is cleared at the end";
+  // Up to the clearing, nothing but redraws of one line: no newline, each at most 49 wide.
+  const std::string bar = drawn.substr(0, lastLine);
+  EXPECT_EQ(bar.find('\n'), std::string::npos);
+  int draws = 0;
+  for (size_t at = bar.find('\r'); at != std::string::npos; at = bar.find('\r', at + 1)) {
+    const size_t next = bar.find('\r', at + 1);
+    std::string line =
+        bar.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
+    if (line.ends_with("\x1b[K")) line.resize(line.size() - 3);
+    EXPECT_LE(line.size(), 49u) << line;
+    ++draws;
+  }
+  EXPECT_GE(draws, 1);
+  EXPECT_NE(drawn.find("/dev/null: 10:00 rendered in", lastLine), std::string::npos) << drawn;
 }
 
 TEST(RenderCommand, NamesTheFileAfterThePresetAndPrintsAReusableSeed) {

@@ -186,50 +186,51 @@ TEST(RenderLimits, ASignalInTheMiddleOfARenderLeavesNothingBehind) {
   }
 }
 
+// Renders and plots are written through the same output; a plot is the quicker to make.
 TEST(RenderLimits, TheLongestNamesTheFileSystemTakesAreWritten) {
   ScratchDirectory scratch;
   for (const size_t length : {248u, 251u, 255u}) {
-    for (const char* extension : {".wav", ".flac"}) {
-      const std::string name = std::string(length - std::strlen(extension), 'n') + extension;
-      const Finished run =
-          RunRender("7 -q --seed 1 -o " + Quoted((scratch.Path() / name).string()));
-      EXPECT_EQ(run.exitCode, 0) << length << extension << ": " << run.err;
-      EXPECT_EQ(scratch.Entries(), std::vector<std::string>{name});
-      fs::remove(scratch.Path() / name);
-    }
+    const std::string name = std::string(length - 4, 'n') + ".svg";
+    const Finished run = RunRender("7 --plot " + Quoted((scratch.Path() / name).string()));
+    EXPECT_EQ(run.exitCode, 0) << length << ": " << run.err;
+    EXPECT_EQ(scratch.Entries(), std::vector<std::string>{name});
+    fs::remove(scratch.Path() / name);
   }
+  const std::string render = std::string(250, 'r') + ".flac";
+  const Finished run = RunRender("7 -q --seed 1 -o " + Quoted((scratch.Path() / render).string()));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(scratch.Entries(), std::vector<std::string>{render});
 }
 
 TEST(RenderLimits, ALinkKeepsItsPlaceAndItsTargetIsReplacedBesideItself) {
   ScratchDirectory scratch;
   fs::create_directory(scratch.Path() / "store");
-  { std::ofstream(scratch.Path() / "store" / "old.wav") << "the previous render"; }
+  { std::ofstream(scratch.Path() / "store" / "old.svg") << "the previous plot"; }
   struct Case {
     const char* link;
     const char* target;   // as the link holds it
     const char* written;  // what must end up a regular file
   };
   const Case cases[] = {
-      {"relative.wav", "store/old.wav", "store/old.wav"},
-      {"dangling.wav", "store/new.wav", "store/new.wav"},
-      {"chained.wav", "relative.wav", "store/old.wav"},
+      {"relative.svg", "store/old.svg", "store/old.svg"},
+      {"dangling.svg", "store/new.svg", "store/new.svg"},
+      {"chained.svg", "relative.svg", "store/old.svg"},
   };
   for (const Case& c : cases) {
     fs::create_symlink(c.target, scratch.Path() / c.link);
-    const Finished run =
-        RunRender("7 -q --seed 1 -o " + Quoted((scratch.Path() / c.link).string()));
+    const Finished run = RunRender("7 --plot " + Quoted((scratch.Path() / c.link).string()));
     EXPECT_EQ(run.exitCode, 0) << c.link << ": " << run.err;
     EXPECT_TRUE(fs::is_symlink(scratch.Path() / c.link)) << c.link;
     EXPECT_EQ(fs::read_symlink(scratch.Path() / c.link), c.target);
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(scratch.Path() / c.written))) << c.link;
-    EXPECT_EQ(fs::file_size(scratch.Path() / c.written), 44u + 600u * 44100u * 4u) << c.link;
+    EXPECT_TRUE(ReadText(scratch.Path() / c.written).starts_with("<?xml")) << c.link;
   }
   std::vector<std::string> stored;
   for (const auto& entry : fs::directory_iterator(scratch.Path() / "store")) {
     stored.push_back(entry.path().filename().string());
   }
   std::sort(stored.begin(), stored.end());
-  EXPECT_EQ(stored, (std::vector<std::string>{"new.wav", "old.wav"})) << "no temporary left";
+  EXPECT_EQ(stored, (std::vector<std::string>{"new.svg", "old.svg"})) << "no temporary left";
 }
 
 TEST(RenderLimits, AFileTheUserMayNotWriteIsRefusedAndKept) {

@@ -2,12 +2,14 @@
 // the listing and timeline text, the SVG writer and the progress line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "presets/preset_catalogue.h"
 #include "tools/render/command_line.h"
+#include "tools/render/name_suggestion.h"
 #include "tools/render/output_name.h"
 #include "tools/render/preset_lookup.h"
 #include "tools/render/preset_text.h"
@@ -208,6 +210,56 @@ TEST(ProgressLine, ShowsPercentTimesSpeedAndTimeLeft) {
   EXPECT_EQ(ProgressLine(0, 900, 0), "[............................]   0%  0:00 / 15:00");
   EXPECT_EQ(ProgressLine(2700, 2700, 3),
             "[############################] 100%  45:00 / 45:00  900x real time  0:00 left");
+}
+
+TEST(ProgressLine, FitsEveryTerminalWidthDroppingTheLeastUsefulFirst) {
+  struct Case {
+    int columns;
+    const char* line;
+  };
+  const Case cases[] = {
+      {80, "[#######.....................]  25%  7:30 / 30:00  900x real time  0:02 left"},
+      {60, "[#######.....................]  25%  7:30 / 30:00"},
+      {50, "[#######.....................]  25%  7:30 / 30:00"},
+      {40, "[####..............]  25%  7:30 / 30:00"},
+      {25, "25%  7:30 / 30:00"},
+      {10, "25%  7:30"},
+      {0, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string line = ProgressLine(450, 1800, 0.5, c.columns);
+    EXPECT_LT(static_cast<int>(line.size()), std::max(c.columns, 1)) << c.columns << ": " << line;
+    EXPECT_EQ(line, c.line) << c.columns;
+  }
+  // Whatever the width, the line never fills the last column.
+  for (int columns = 1; columns <= 120; ++columns) {
+    for (const double done : {0.0, 450.0, 1800.0}) {
+      EXPECT_LT(ProgressLine(done, 1800, 0.5, columns).size(), static_cast<size_t>(columns))
+          << columns << " columns at " << done;
+    }
+  }
+}
+
+TEST(NearestName, SuggestsTheUniquePrefixATypoWasMeantFor) {
+  const std::vector<std::string> names(kPresetDisplayNames, kPresetDisplayNames + kPresetCount);
+  struct Case {
+    const char* typed;
+    const char* suggestion;
+  };
+  const Case cases[] = {
+      {"lihgt", "light"},
+      {"LGIHT", "light"},
+      {"gentel", "gentle"},
+      {"deep medtation", "deep meditation"},
+      {"intense focs", "intense focus"},
+      {"powr sleep (10", "power sleep (10m)"},
+      {"powr", ""},  // both Power Sleeps are as near
+      {"nothing", ""},
+      {"x", ""},
+      {"9", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NearestName(c.typed, names), c.suggestion) << c.typed;
 }
 
 }  // namespace

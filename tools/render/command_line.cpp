@@ -1,9 +1,33 @@
 #include "tools/render/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <ostream>
 
 namespace pulsewell::render {
+
+namespace {
+
+bool IsSvgName(const std::string& name) {
+  const std::string suffix = ".svg";
+  if (name.size() <= suffix.size()) return false;
+  std::string ending = name.substr(name.size() - suffix.size());
+  for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ending == suffix;
+}
+
+}  // namespace
+
+std::optional<int32_t> ParsePercent(const std::string& text) {
+  // Decimal digits only: no sign, no space, no base prefix, no exponent.
+  if (text.empty() || text.size() > 3 ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  const int32_t value = std::stoi(text);
+  if (value > 100) return std::nullopt;
+  return value;
+}
 
 std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& options,
                                     std::ostream& out, std::ostream& err) {
@@ -22,9 +46,15 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
   app.set_version_flag("--version", "pulsewell-render " PULSEWELL_VERSION,
                        "Show the program's version and exit");
 
+  // Every message is one line that names the program.
+  app.failure_message([](const CLI::App*, const CLI::Error& error) {
+    return std::string("pulsewell-render: ") + error.what() + " (see --help)\n";
+  });
+
   bool list = false;
   std::string info;
   uint32_t seed = 0;
+  std::string volume;
   app.add_flag("--list", list, "List the presets: index, name, duration, cues");
   auto* infoOption =
       app.add_option("--info", info, "Describe a preset's timeline: segments and cues")
@@ -38,11 +68,10 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
           ->type_name("FILE");
   auto* seedOption = app.add_option("--seed", seed, "Seed of the noise (default: drawn and shown)")
                          ->type_name("N");
-  auto* volumeOption = app.add_option("--volume", options.volumePercent,
-                                      "Master volume in percent, as the player applies it")
-                           ->type_name("PCT")
-                           ->check(CLI::Range(0, 100))
-                           ->capture_default_str();
+  auto* volumeOption =
+      app.add_option("--volume", volume,
+                     "Master volume in percent, 0 to 100, as the player applies it (default 50)")
+          ->type_name("PCT");
   auto* quietFlag = app.add_flag("-q,--quiet", options.quiet, "Show no progress bar");
   auto* plotOption = app.add_option("--plot", options.plot,
                                     "Write a picture of the timeline (SVG) instead of "
@@ -62,6 +91,24 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
       if (mode != nullptr && renderOnly->count() > 0) {
         throw CLI::ExcludesError(mode, renderOnly->get_name());
       }
+    }
+    // An empty name would silently mean the default one.
+    if (outputOption->count() > 0 && options.output.empty()) {
+      throw CLI::ValidationError("--output", "an empty name names no file");
+    }
+    if (plotOption->count() > 0 && options.plot.empty()) {
+      throw CLI::ValidationError("--plot", "an empty name names no file");
+    }
+    if (plotOption->count() > 0 && !IsSvgName(options.plot)) {
+      throw CLI::ValidationError("--plot", "'" + options.plot + "' does not end in .svg");
+    }
+    if (volumeOption->count() > 0) {
+      const std::optional<int32_t> percent = ParsePercent(volume);
+      if (!percent) {
+        throw CLI::ValidationError("--volume",
+                                   "expects an integer from 0 to 100, not '" + volume + "'");
+      }
+      options.volumePercent = *percent;
     }
   } catch (const CLI::ParseError& e) {
     const int code = app.exit(e, out, err);

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <random>
+#include <utility>
 
 #include "presets/preset.h"
 #include "tools/render/audio_file_writer.h"
@@ -87,19 +89,23 @@ std::string RenderThroughSndfile(const SessionSettings& settings, const std::str
   return writer.Error().empty() ? error : writer.Error();
 }
 
-int RenderToFile(const Options& options, int presetIndex) {
+// The output's name and format, checked before anything is written; nothing when the name
+// tells no format (the message is out).
+std::optional<std::pair<std::string, OutputFormat>> ChooseOutput(const Options& options,
+                                                                 int presetIndex) {
   const std::string path = options.output.empty() ? DefaultOutputName(presetIndex) : options.output;
   const std::optional<OutputFormat> format = FormatForPath(path, IsStreamTarget(path));
   if (!format) {
     Report("cannot tell the format of '" + path +
            "': use .wav, .flac or .ogg, or - for WAV on standard output");
-    return kExitUsage;
+    return std::nullopt;
   }
+  return std::pair{path, *format};
+}
 
+int RenderToFile(const Options& options, int presetIndex, const std::string& path,
+                 OutputFormat format) {
   const uint32_t seed = options.seed ? *options.seed : std::random_device{}();
-  if (!options.seed) {
-    Report("seed " + std::to_string(seed) + " (repeat with --seed " + std::to_string(seed) + ")");
-  }
 
   SessionSettings settings;
   settings.presetIndex = presetIndex;
@@ -113,12 +119,16 @@ int RenderToFile(const Options& options, int presetIndex) {
   const bool showProgress = !options.quiet && isatty(STDERR_FILENO);
   const auto started = std::chrono::steady_clock::now();
   const std::string failure =
-      *format == OutputFormat::Flac
+      format == OutputFormat::Flac
           ? RenderFlac(settings, path, frames, showProgress)
-          : RenderThroughSndfile(settings, path, *format, frames, showProgress);
+          : RenderThroughSndfile(settings, path, format, frames, showProgress);
   if (!failure.empty()) {
     Report(failure);
     return kExitFailure;
+  }
+  // Only a render that is there can be repeated.
+  if (!options.seed) {
+    Report("seed " + std::to_string(seed) + " (repeat with --seed " + std::to_string(seed) + ")");
   }
   if (showProgress) {
     const double wall =
@@ -151,6 +161,8 @@ int Run(int argc, char** argv) {
     return 0;
   }
 
+  std::optional<std::pair<std::string, OutputFormat>> output;
+  if (options.render && !(output = ChooseOutput(options, preset.index))) return kExitUsage;
   if (!options.plot.empty()) {
     std::string error;
     if (!WriteWholeFile(options.plot, TimelinePlotSvg(preset.index), error)) {
@@ -158,7 +170,7 @@ int Run(int argc, char** argv) {
       return kExitFailure;
     }
   }
-  return options.render ? RenderToFile(options, preset.index) : 0;
+  return output ? RenderToFile(options, preset.index, output->first, output->second) : 0;
 }
 
 }  // namespace

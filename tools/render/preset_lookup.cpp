@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "presets/preset_catalogue.h"
+#include "tools/render/name_suggestion.h"
 
 namespace pulsewell::render {
 
@@ -42,7 +43,14 @@ PresetLookup FindPreset(const std::string& text) {
 
   PresetLookup failed;
   if (matches.empty()) {
-    failed.error = "unknown preset '" + text + "'; ";
+    const std::string nearest = NearestName(
+        text, std::vector<std::string>(kPresetDisplayNames, kPresetDisplayNames + kPresetCount));
+    failed.error = "unknown preset '" + text + "'";
+    if (!nearest.empty()) {
+      const bool spaced = nearest.find(' ') != std::string::npos;
+      failed.error += " (did you mean " + (spaced ? "'" + nearest + "'" : nearest) + "?)";
+    }
+    failed.error += "; ";
   } else {
     failed.error = "'" + text + "' matches more than one preset (";
     for (size_t k = 0; k < matches.size(); ++k) {

@@ -1,5 +1,6 @@
 // The one-line progress bar of a render on a terminal's standard error: percent, audio time
-// done / total, speed as a multiple of real time, and time left. Main thread only.
+// done / total, speed as a multiple of real time, and time left, cut to the terminal's width.
+// Main thread only.
 #pragma once
 
 #include <chrono>
@@ -8,8 +9,9 @@
 
 namespace pulsewell::render {
 
-// The bar's text for `done` of `total` audio seconds after `wallSeconds` of work.
-std::string ProgressLine(double done, double total, double wallSeconds);
+// The bar's text for `done` of `total` audio seconds after `wallSeconds` of work, at most
+// `columns` - 1 characters long, so that it never wraps and redraws in place.
+std::string ProgressLine(double done, double total, double wallSeconds, int columns = 80);
 
 class ProgressBar {
  public:

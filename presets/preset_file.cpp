@@ -1,0 +1,618 @@
+#include "presets/preset_file.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include "platform/system/small_file.h"
+#include "presets/description_box.h"
+#include "presets/toml.h"
+#include "presets/wide_text.h"
+
+namespace pulsewell {
+
+namespace {
+
+struct Ramp {
+  double start = 0.0;
+  double end = 0.0;
+};
+
+std::string Clock(int64_t seconds) {
+  char text[32];
+  if (seconds >= 3600) {
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                  static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+  } else {
+    std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(seconds / 60),
+                  static_cast<long long>(seconds % 60));
+  }
+  return text;
+}
+
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  return text;
+}
+
+size_t CharacterCount(std::string_view utf8) {
+  size_t count = 0;
+  for (const char c : utf8) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return count;
+}
+
+bool HasControl(std::string_view text, bool lineFeedAllowed) {
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u < 0x20 && !(lineFeedAllowed && c == '\n')) || u == 0x7F) return true;
+  }
+  return false;
+}
+
+// Collects the errors of one file, each with its place.
+class Checker {
+ public:
+  explicit Checker(const std::string& path) : path(path) {}
+
+  void Error(const toml::source_region& at, const std::string& context,
+             const std::string& message) {
+    std::string line =
+        path + ":" + std::to_string(at.begin.line) + ":" + std::to_string(at.begin.column) + ": ";
+    if (!context.empty()) line += context + ": ";
+    errors.push_back(line + message);
+  }
+
+  // Every key of `table` must be one of `known`.
+  void OnlyKnownKeys(const toml::table& table, std::initializer_list<std::string_view> known,
+                     const std::string& context, const std::string& hint) {
+    for (auto&& [key, node] : table) {
+      bool found = false;
+      for (std::string_view k : known) found = found || key.str() == k;
+      if (!found)
+        Error(key.source(), context, "unknown key '" + std::string(key.str()) + "'; " + hint);
+    }
+  }
+
+  std::optional<double> Number(const toml::node& node, const std::string& context,
+                               const std::string& what) {
+    double value = 0.0;
+    if (const auto* i = node.as_integer()) {
+      value = static_cast<double>(i->get());
+    } else if (const auto* f = node.as_floating_point()) {
+      value = f->get();
+    } else {
+      return std::nullopt;
+    }
+    if (!std::isfinite(value)) {
+      Error(node.source(), context, what + " must be a finite number");
+      return std::nullopt;
+    }
+    return value;
+  }
+
+  // A number (held) or [from, to]; `fallback` when the key is absent.
+  std::optional<Ramp> ReadRamp(const toml::table& table, std::string_view key,
+                               std::optional<double> fallback, const toml::source_region& owner,
+                               const std::string& context) {
+    const std::string what(key);
+    const toml::node* node = table.get(key);
+    if (node == nullptr) {
+      if (fallback) return Ramp{*fallback, *fallback};
+      Error(owner, context, what + " is missing");
+      return std::nullopt;
+    }
+    const std::string shape = what + " must be a number or [from, to]";
+    const size_t before = errors.size();
+    if (const auto* array = node->as_array()) {
+      if (array->size() == 2) {
+        const std::optional<double> from = Number((*array)[0], context, what);
+        const std::optional<double> to = Number((*array)[1], context, what);
+        if (from && to) return Ramp{*from, *to};
+      }
+    } else if (const std::optional<double> held = Number(*node, context, what)) {
+      return Ramp{*held, *held};
+    }
+    if (errors.size() == before) Error(node->source(), context, shape);
+    return std::nullopt;
+  }
+
+  // Whole seconds or a "m:ss" / "h:mm:ss" text.
+  std::optional<int64_t> ReadTime(const toml::node& node, const std::string& context,
+                                  const std::string& what) {
+    if (const auto* i = node.as_integer()) return i->get();
+    if (const auto* s = node.as_string()) {
+      const int64_t seconds = ParseClockText(s->get());
+      if (seconds >= 0) return seconds;
+    }
+    Error(node.source(), context,
+          what + " must be whole seconds or a time in quotes, \"m:ss\" or \"h:mm:ss\"");
+    return std::nullopt;
+  }
+
+  std::optional<std::string> ReadText(const toml::node& node, const std::string& context,
+                                      const std::string& what) {
+    if (const auto* s = node.as_string()) return s->get();
+    Error(node.source(), context, what + " must be a text in quotes");
+    return std::nullopt;
+  }
+
+  const std::string& path;
+  std::vector<std::string> errors;
+};
+
+const toml::array* TablesOf(Checker& checker, const toml::table& root, std::string_view key) {
+  const toml::node* node = root.get(key);
+  if (node == nullptr) return nullptr;
+  const toml::array* array = node->as_array();
+  if (array == nullptr || !array->is_array_of_tables()) {
+    checker.Error(node->source(), "",
+                  std::string(key) + " must be written as [[" + std::string(key) + "]] tables");
+    return nullptr;
+  }
+  return array;
+}
+
+void CheckEars(Checker& checker, const Ramp& carrier, const Ramp& beat,
+               const toml::source_region& at, const std::string& context) {
+  struct Ear {
+    const char* name;
+    double sign;
+  };
+  for (const Ear ear :
+       {Ear{"left ear (carrier + beat/2)", 1.0}, Ear{"right ear (carrier - beat/2)", -1.0}}) {
+    for (const bool atEnd : {false, true}) {
+      const double hz =
+          atEnd ? carrier.end + ear.sign * beat.end / 2 : carrier.start + ear.sign * beat.start / 2;
+      if (hz >= kMinEarHz && hz <= kMaxEarHz) continue;
+      checker.Error(at, context,
+                    std::string("the ") + ear.name + " comes to " + Number(hz) + " Hz at the " +
+                        (atEnd ? "end" : "start") + "; both ears must stay within 1 Hz to 20 kHz");
+      return;
+    }
+  }
+}
+
+bool ReadSegment(Checker& checker, const toml::table& table, int number, SegmentDef& segment) {
+  const std::string context = "segment " + std::to_string(number);
+  const size_t before = checker.errors.size();
+  checker.OnlyKnownKeys(table, {"seconds", "carrier", "beat", "tone", "noise"}, context,
+                        "a segment has seconds, carrier, beat, tone and noise");
+  const toml::source_region& at = table.source();
+
+  if (const toml::node* seconds = table.get("seconds")) {
+    if (const std::optional<int64_t> value = checker.ReadTime(*seconds, context, "seconds")) {
+      if (*value < 1 || *value > kMaxPresetSeconds) {
+        checker.Error(seconds->source(), context, "seconds must be from 1 to 86400 (24 hours)");
+      } else {
+        segment.durationSeconds = static_cast<int32_t>(*value);
+      }
+    }
+  } else {
+    checker.Error(at, context, "seconds is missing");
+  }
+
+  const std::optional<Ramp> carrier = checker.ReadRamp(table, "carrier", std::nullopt, at, context);
+  const std::optional<Ramp> beat = checker.ReadRamp(table, "beat", std::nullopt, at, context);
+  const std::optional<Ramp> tone = checker.ReadRamp(table, "tone", kDefaultToneLevel, at, context);
+  const std::optional<Ramp> noise =
+      checker.ReadRamp(table, "noise", kDefaultNoiseLevel, at, context);
+  if (carrier && beat) CheckEars(checker, *carrier, *beat, at, context);
+  for (const auto& [ramp, key] : {std::pair{&tone, "tone"}, std::pair{&noise, "noise"}}) {
+    if (!*ramp) continue;
+    const Ramp& level = **ramp;
+    if (level.start < 0 || level.start > 1 || level.end < 0 || level.end > 1) {
+      checker.Error(table.get(key)->source(), context, std::string(key) + " must be within 0 to 1");
+    }
+  }
+  if (checker.errors.size() != before) return false;
+  segment.carrierStartHz = carrier->start;
+  segment.carrierEndHz = carrier->end;
+  segment.beatStartHz = beat->start;
+  segment.beatEndHz = beat->end;
+  segment.toneLevelStart = tone->start;
+  segment.toneLevelEnd = tone->end;
+  segment.noiseLevelStart = noise->start;
+  segment.noiseLevelEnd = noise->end;
+  return true;
+}
+
+void ReadCue(Checker& checker, const toml::table& table, int number, int32_t durationSeconds,
+             UserPreset& preset) {
+  const std::string context = "cue " + std::to_string(number);
+  checker.OnlyKnownKeys(table, {"at", "file", "loops", "volume"}, context,
+                        "a cue has at, file, loops and volume");
+  CueDef& cue = preset.def.cues[number - 1];
+  cue.loopCount = kDefaultCueLoops;
+  cue.volume = kDefaultCueVolume;
+  const toml::source_region& at = table.source();
+
+  if (const toml::node* start = table.get("at")) {
+    if (const std::optional<int64_t> value = checker.ReadTime(*start, context, "at")) {
+      if (*value < 0 || (durationSeconds > 0 && *value >= durationSeconds)) {
+        checker.Error(start->source(), context,
+                      "at must be from 0:00 to before the end (" + Clock(durationSeconds) + ")");
+      } else {
+        cue.startSeconds = static_cast<int32_t>(*value);
+      }
+    }
+  } else {
+    checker.Error(at, context, "at is missing");
+  }
+
+  if (const toml::node* file = table.get("file")) {
+    if (const std::optional<std::string> name = checker.ReadText(*file, context, "file")) {
+      if (name->empty() || name->find('\0') != std::string::npos) {
+        checker.Error(file->source(), context, "file must name a WAV file");
+      } else {
+        preset.cueNames[number - 1] = *name;
+      }
+    }
+  } else {
+    checker.Error(at, context, "file is missing");
+  }
+
+  if (const toml::node* loops = table.get("loops")) {
+    const auto* value = loops->as_integer();
+    if (value == nullptr || value->get() < -1 || value->get() > INT32_MAX) {
+      checker.Error(loops->source(), context,
+                    "loops must be a whole number: 0 or 1 plays once, n n times, -1 endlessly");
+    } else {
+      cue.loopCount = static_cast<int32_t>(value->get());
+    }
+  }
+
+  if (const toml::node* volume = table.get("volume")) {
+    const std::optional<double> value = checker.Number(*volume, context, "volume");
+    if (!value || *value < 0 || *value > 1) {
+      checker.Error(volume->source(), context, "volume must be a number within 0 to 1");
+    } else {
+      cue.volume = *value;
+    }
+  }
+}
+
+void ReadName(Checker& checker, const toml::table& root, UserPreset& preset) {
+  const toml::node* node = root.get("name");
+  if (node == nullptr) {
+    checker.Error(root.source(), "", "name is missing");
+    return;
+  }
+  const std::optional<std::string> name = checker.ReadText(*node, "", "name");
+  if (!name) return;
+  const size_t length = CharacterCount(*name);
+  if (name->find_first_not_of(' ') == std::string::npos) {
+    checker.Error(node->source(), "", "name is empty");
+  } else if (length > kMaxPresetNameLength) {
+    checker.Error(node->source(), "",
+                  "name has " + std::to_string(length) + " characters; at most 40");
+  } else if (HasControl(*name, false)) {
+    checker.Error(node->source(), "", "name must be one line without control characters");
+  } else {
+    preset.name = *name;
+  }
+}
+
+void ReadDescription(Checker& checker, const toml::table& root, UserPreset& preset) {
+  const toml::node* node = root.get("description");
+  if (node == nullptr) return;
+  const std::optional<std::string> text = checker.ReadText(*node, "", "description");
+  if (!text) return;
+  if (HasControl(*text, true)) {
+    checker.Error(node->source(), "", "description must not hold control characters");
+    return;
+  }
+  preset.description = WideFromUtf8(*text);
+  if (!DescriptionFits(preset.description)) {
+    const int lines = DescriptionHeight(preset.description) / kDescriptionFontHeight;
+    checker.Error(node->source(), "",
+                  "description takes " + std::to_string(lines) +
+                      " lines; the description box shows " +
+                      std::to_string(kDescriptionBoxHeight / kDescriptionFontHeight));
+  }
+}
+
+// The segments into preset.def; their sum in seconds, or -1 after an error.
+int64_t ReadSegments(Checker& checker, const toml::table& root, UserPreset& preset) {
+  const toml::array* segments = TablesOf(checker, root, "segment");
+  if (segments == nullptr) {
+    if (root.get("segment") == nullptr) {
+      checker.Error(root.source(), "", "no [[segment]]: a preset needs at least one");
+    }
+    return -1;
+  }
+  if (segments->size() > static_cast<size_t>(kMaxPresetSegments)) {
+    checker.Error((*segments)[kMaxPresetSegments].source(), "",
+                  std::to_string(segments->size()) + " segments; at most 29");
+    return -1;
+  }
+  bool good = true;
+  int64_t sum = 0;
+  for (size_t i = 0; i < segments->size(); ++i) {
+    SegmentDef& segment = preset.def.segments[i];
+    good =
+        ReadSegment(checker, *(*segments)[i].as_table(), static_cast<int>(i) + 1, segment) && good;
+    sum += segment.durationSeconds;
+  }
+  preset.def.segments[segments->size()].carrierStartHz = kSegmentEndMarker;
+  if (good && sum > kMaxPresetSeconds) {
+    checker.Error(segments->source(), "",
+                  "the segments add up to " + Clock(sum) + "; at most 24:00:00");
+    return -1;
+  }
+  return good ? sum : -1;
+}
+
+void ReadDuration(Checker& checker, const toml::table& root, int64_t segmentSum,
+                  UserPreset& preset) {
+  const toml::node* node = root.get("duration");
+  if (node == nullptr) {
+    if (segmentSum > 0) preset.def.durationSeconds = static_cast<int32_t>(segmentSum);
+    return;
+  }
+  const std::optional<int64_t> value = checker.ReadTime(*node, "", "duration");
+  if (!value) return;
+  if (*value < 1 || *value > kMaxPresetSeconds) {
+    checker.Error(node->source(), "", "duration must be from 0:01 to 24:00:00");
+  } else if (segmentSum >= 0 && *value > segmentSum) {
+    checker.Error(
+        node->source(), "",
+        "duration " + Clock(*value) + " is longer than the segments (" + Clock(segmentSum) + ")");
+  } else {
+    preset.def.durationSeconds = static_cast<int32_t>(*value);
+  }
+}
+
+void ReadCues(Checker& checker, const toml::table& root, UserPreset& preset) {
+  // As in the catalogue: the end marker after the last cue, zeros after it.
+  const toml::array* cues = TablesOf(checker, root, "cue");
+  const size_t count = cues == nullptr ? 0 : cues->size();
+  if (count < static_cast<size_t>(kCueSlots)) preset.def.cues[count].startSeconds = kCueEndMarker;
+  if (cues == nullptr) return;
+  if (cues->size() > static_cast<size_t>(kMaxPresetCues)) {
+    checker.Error((*cues)[kMaxPresetCues].source(), "",
+                  std::to_string(cues->size()) + " cues; at most 10");
+    return;
+  }
+  for (size_t i = 0; i < cues->size(); ++i) {
+    ReadCue(checker, *(*cues)[i].as_table(), static_cast<int>(i) + 1, preset.def.durationSeconds,
+            preset);
+  }
+}
+
+// Points the record's description and cue names at the preset's own storage.
+void PointRecordAtStorage(UserPreset& preset) {
+  preset.def.description = preset.description.c_str();
+  for (int i = 0; i < kCueSlots; ++i) {
+    CueDef& cue = preset.def.cues[i];
+    if (cue.startSeconds == kCueEndMarker) break;
+    cue.fileName =
+        preset.cuePaths[i].empty() ? preset.cueNames[i].c_str() : preset.cuePaths[i].c_str();
+  }
+}
+
+std::string ResolveCuePath(const std::string& name, const std::filesystem::path& presetFolder,
+                           const std::string& sampleDirectory) {
+  const std::filesystem::path given(name);
+  if (given.is_absolute()) return name;
+  std::error_code failed;
+  const std::filesystem::path beside = presetFolder / given;
+  if (std::filesystem::exists(beside, failed)) return beside.string();
+  return sampleDirectory + name;
+}
+
+// Where a byte outside ASCII stands outside a text in quotes and outside a comment, or
+// {0, 0}. TOML allows such bytes only in texts and comments, and toml++ 3.3 reaches undefined
+// behaviour on some of them elsewhere (as part of a bare value, and in a multi-line text right
+// after a backslash or after a line-ending backslash's white space), so the file is refused before
+// the parser sees it. A quote inside a bare word does not open a text: the parser reads it as part
+// of the word, and so does this scan (a quoted key in an inline table written without spaces is
+// therefore refused as well; preset files have none).
+toml::source_position StrayNonAscii(std::string_view text) {
+  enum class State { Plain, Comment, Basic, Literal, MultiBasic, MultiLiteral };
+  State state = State::Plain;
+  uint32_t line = 1;
+  uint32_t column = 0;
+  // Whether a value is being read (after = until the end of its line, or of its brackets),
+  // and whether a bare word (a key, a number, a word the parser will refuse) is.
+  bool inValue = false;
+  int depth = 0;
+  bool bare = false;
+  auto EndLine = [&] {
+    bare = false;
+    if (depth == 0) inValue = false;
+  };
+  size_t i = 0;
+  auto next = [&]() {
+    const char c = text[i++];
+    if (c == '\n') {
+      ++line;
+      column = 0;
+    } else {
+      ++column;
+    }
+    return c;
+  };
+  auto ahead = [&](std::string_view token) { return text.substr(i, token.size()) == token; };
+  auto isAscii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+  while (i < text.size()) {
+    switch (state) {
+      case State::Plain: {
+        if (!bare && (ahead("\"\"\"") || ahead("'''"))) {
+          state = text[i] == '"' ? State::MultiBasic : State::MultiLiteral;
+          next(), next(), next();
+          break;
+        }
+        const char c = next();
+        if (!isAscii(c)) return {line, column};
+        if (c == '#') {
+          state = State::Comment;
+          bare = false;
+        } else if (c == '\n') {
+          EndLine();
+        } else if (c == ' ' || c == '\t' || c == '\r') {
+          bare = false;
+        } else if ((c == '"' || c == '\'') && !bare) {
+          state = c == '"' ? State::Basic : State::Literal;
+        } else if (inValue) {
+          // Only white space, ], }, a comma and # end a bare value for the parser.
+          if (c == ']' || c == '}' || c == ',') {
+            bare = false;
+            if (c != ',' && depth > 0) --depth;
+          } else if ((c == '[' || c == '{') && !bare) {
+            ++depth;
+          } else if (c != '=' || bare) {
+            bare = true;
+          }
+        } else if (c == '=') {
+          inValue = true;
+          bare = false;
+        } else {
+          bare = c != '[' && c != ']' && c != '.';
+        }
+        break;
+      }
+      case State::Comment:
+        if (next() == '\n') {
+          state = State::Plain;
+          EndLine();
+        }
+        break;
+      case State::Basic:
+      case State::Literal: {
+        const char c = next();
+        if (state == State::Basic && c == '\\' && i < text.size() && text[i] != '\n') {
+          next();
+        } else if (c == (state == State::Basic ? '"' : '\'') || c == '\n') {
+          state = State::Plain;
+          if (c == '\n') EndLine();
+        }
+        break;
+      }
+      case State::MultiBasic:
+      case State::MultiLiteral: {
+        const char quote = state == State::MultiBasic ? '"' : '\'';
+        if (ahead(std::string(3, quote))) {
+          next(), next(), next();
+          // Up to two more quotes belong to the text.
+          for (int k = 0; k < 2 && i < text.size() && text[i] == quote; ++k) next();
+          state = State::Plain;
+          break;
+        }
+        const char c = next();
+        if (state != State::MultiBasic || c != '\\' || i >= text.size()) break;
+        // The parser asks whether what follows a backslash, and the first letter after any
+        // spaces or tabs there, is white space.
+        size_t end = i;
+        while (end < text.size() && (text[end] == ' ' || text[end] == '\t')) ++end;
+        if (end < text.size() && !isAscii(text[end])) {
+          while (i <= end) next();
+          return {line, column};
+        }
+        if (end < text.size() && (text[end] == '\n' || text[end] == '\r')) {
+          // A line-ending backslash: the white space after it goes, up to the next text.
+          while (i < text.size() &&
+                 std::string_view(" \t\r\n").find(text[i]) != std::string_view::npos) {
+            next();
+          }
+          if (i < text.size() && !isAscii(text[i])) {
+            next();
+            return {line, column};
+          }
+        } else {
+          next();  // an escaped character
+        }
+        break;
+      }
+    }
+  }
+  return {0, 0};
+}
+
+}  // namespace
+
+int64_t ParseClockText(std::string_view text) {
+  int64_t parts[3] = {};
+  size_t digits[3] = {};
+  int last = 0;
+  for (const char c : text) {
+    if (c == ':') {
+      if (digits[last] == 0 || ++last > 2) return -1;
+    } else if (c >= '0' && c <= '9') {
+      if (++digits[last] > 6) return -1;
+      parts[last] = parts[last] * 10 + (c - '0');
+    } else {
+      return -1;
+    }
+  }
+  // Seconds are two digits below 60; so are the minutes of "h:mm:ss".
+  if (last == 0 || digits[last] != 2 || parts[last] > 59) return -1;
+  if (last == 1) return parts[0] * 60 + parts[1];
+  if (digits[1] != 2 || parts[1] > 59) return -1;
+  return parts[0] * 3600 + parts[1] * 60 + parts[2];
+}
+
+PresetFileResult ParsePresetText(std::string_view text, const std::string& path) {
+  PresetFileResult result;
+  Checker checker(path);
+  if (const toml::source_position stray = StrayNonAscii(text); stray.line != 0) {
+    checker.Error({stray, stray, nullptr}, "",
+                  "characters beyond ASCII belong in a text in quotes or in a comment");
+    result.errors = std::move(checker.errors);
+    return result;
+  }
+  toml::parse_result parsed = toml::parse(text, path);
+  if (!parsed) {
+    // toml++ says "Error while parsing key-value pair: cannot redefine ..."; the place is
+    // already in front, so keep what is wrong.
+    std::string message(parsed.error().description());
+    const std::string_view lead = "Error while parsing ";
+    if (message.starts_with(lead) && message.find(": ") != std::string::npos) {
+      message.erase(0, message.find(": ") + 2);
+    }
+    checker.Error(parsed.error().source(), "", message);
+    result.errors = std::move(checker.errors);
+    return result;
+  }
+  const toml::table& root = parsed.table();
+  auto preset = std::make_unique<UserPreset>();
+  preset->path = path;
+  checker.OnlyKnownKeys(root, {"name", "description", "duration", "segment", "cue"}, "",
+                        "a preset file has name, description, duration, [[segment]] and [[cue]]");
+  ReadName(checker, root, *preset);
+  ReadDescription(checker, root, *preset);
+  const int64_t sum = ReadSegments(checker, root, *preset);
+  ReadDuration(checker, root, sum, *preset);
+  ReadCues(checker, root, *preset);
+  if (!checker.errors.empty()) {
+    result.errors = std::move(checker.errors);
+    return result;
+  }
+  PointRecordAtStorage(*preset);
+  result.preset = std::move(preset);
+  return result;
+}
+
+PresetFileResult ReadPresetFile(const std::string& path, const std::string& sampleDirectory) {
+  std::string text;
+  std::string reason;
+  if (!platform::ReadSmallFile(path, kPresetFileLimit, text, reason)) {
+    PresetFileResult failed;
+    failed.errors.push_back(path + ": " + reason);
+    return failed;
+  }
+  PresetFileResult result = ParsePresetText(text, path);
+  if (result.preset == nullptr) return result;
+  UserPreset& preset = *result.preset;
+  std::error_code failed;
+  const std::filesystem::path file = std::filesystem::absolute(path, failed);
+  for (int i = 0; i < kCueSlots && preset.def.cues[i].startSeconds != kCueEndMarker; ++i) {
+    preset.cuePaths[i] = ResolveCuePath(preset.cueNames[i], file.parent_path(), sampleDirectory);
+  }
+  PointRecordAtStorage(preset);
+  return result;
+}
+
+}  // namespace pulsewell

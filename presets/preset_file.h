@@ -1,0 +1,66 @@
+// Reads and checks one preset file (TOML): the user's own timeline, for the player's slots 9
+// to 24 and for the offline renderer. Every limit of the engine is checked here, so that the
+// sequencer, the tone generator and the cue bank never see a value they cannot play.
+//
+//   name = "Focus ramp"                 # required, 1 to 40 characters
+//   description = "..."                 # optional (""), must fit the description box
+//   duration = "25:00"                  # optional: the segments' sum; 1 s to 24 h
+//   [[segment]]                         # 1 to 29
+//   seconds = 120                       # required, 1 s to 24 h
+//   carrier = [200, 100]                # required, Hz: a number (held) or [from, to]
+//   beat = 10                           # required, Hz, the same way
+//   tone = 0.5                          # optional (0.5), 0 to 1, the same way
+//   noise = [0, 0.4]                    # optional (0), 0 to 1, the same way
+//   [[cue]]                             # 0 to 10
+//   at = 10                             # required, before the end
+//   file = "waterrunning.wav"           # required
+//   loops = -1                          # optional (1): 0 and 1 once, n times, -1 endless
+//   volume = 0.9                        # optional (1), 0 to 1
+//
+// Times (duration, seconds, at) are whole seconds or "m:ss" / "h:mm:ss" texts. Both ear
+// frequencies, carrier + beat/2 and carrier - beat/2, stay within 1 Hz and 20 kHz over every
+// ramp (they move linearly, so their ends decide). Unknown keys are errors. Each error reads
+// "file:line:column: [segment N: |cue N: ]what is wrong".
+//
+// Main thread (the description is measured with the program's fonts).
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "presets/user_preset.h"
+
+namespace pulsewell {
+
+inline constexpr size_t kPresetFileLimit = 1024 * 1024;
+inline constexpr int kMaxPresetSegments = kSegmentSlots - 1;  // the end marker takes a slot
+inline constexpr int kMaxPresetCues = kCueSlots;
+inline constexpr int32_t kMaxPresetSeconds = 24 * 60 * 60;
+inline constexpr size_t kMaxPresetNameLength = 40;  // characters
+inline constexpr double kMinEarHz = 1.0;
+inline constexpr double kMaxEarHz = 20000.0;
+inline constexpr double kDefaultToneLevel = 0.5;
+inline constexpr double kDefaultNoiseLevel = 0.0;
+inline constexpr int32_t kDefaultCueLoops = 1;
+inline constexpr double kDefaultCueVolume = 1.0;
+
+struct PresetFileResult {
+  std::unique_ptr<UserPreset> preset;  // null when there are errors
+  std::vector<std::string> errors;
+};
+
+// Reads the file at `path` (a FIFO, a directory or a file over kPresetFileLimit is an error,
+// never a wait) and resolves its cue names: beside the file, then in `sampleDirectory` (the
+// program's samples, ending with its separator); absolute names as given.
+PresetFileResult ReadPresetFile(const std::string& path, const std::string& sampleDirectory);
+
+// Checks `text` as the contents of a file named `path`; cue names stay as written.
+PresetFileResult ParsePresetText(std::string_view text, const std::string& path);
+
+// Seconds from "m:ss" or "h:mm:ss" (minutes may exceed 59 in "m:ss"); -1 when malformed.
+int64_t ParseClockText(std::string_view text);
+
+}  // namespace pulsewell

@@ -1,0 +1,87 @@
+#include "presets/preset_file_writer.h"
+
+#include <charconv>
+#include <sstream>
+
+#include "presets/description_box.h"
+#include "presets/toml.h"
+#include "presets/wide_text.h"
+
+namespace pulsewell {
+
+namespace {
+
+// A TOML basic string on one line, escaped by toml++'s own formatter. (Its literal and
+// multi-line forms are left out: it writes a text holding ''' and a line feed as a
+// multi-line literal that those quotes end early.)
+std::string Quoted(const std::string& text) {
+  const toml::value<std::string> value(text);
+  std::ostringstream out;
+  out << toml::toml_formatter(value, toml::format_flags::allow_unicode_strings);
+  return out.str();
+}
+
+std::string Number(double value) {
+  char text[32];
+  const auto [end, failed] = std::to_chars(text, text + sizeof text, value);
+  return failed == std::errc() ? std::string(text, end) : "0";
+}
+
+std::string Ramp(double start, double end) {
+  if (start == end) return Number(start);
+  std::string ramp = "[";
+  ramp.append(Number(start)).append(", ").append(Number(end)).append("]");
+  return ramp;
+}
+
+std::string Clock(int32_t seconds) {
+  char text[32];
+  if (seconds >= 3600) {
+    std::snprintf(text, sizeof text, "%d:%02d:%02d", seconds / 3600, seconds / 60 % 60,
+                  seconds % 60);
+  } else {
+    std::snprintf(text, sizeof text, "%d:%02d", seconds / 60, seconds % 60);
+  }
+  return text;
+}
+
+}  // namespace
+
+PresetFileText WritePresetText(const std::string& name, const PresetDef& def,
+                               const std::string* cueNames) {
+  PresetFileText file;
+  std::string& out = file.text;
+  const std::wstring whole = def.description != nullptr ? def.description : L"";
+  const std::wstring description = FittingDescription(whole);
+  file.descriptionCut = description != whole;
+
+  out += "# A Pulsewell preset. In the preset folder (~/.config/pulsewell/presets/) it joins\n";
+  out += "# the player's list; pulsewell-render plays it by its path or its name. Give it a\n";
+  out += "# name of its own, so that the list tells it from the preset it came from.\n";
+  out += "name = " + Quoted(name) + "\n";
+  out += "description = " + Quoted(Utf8(description.c_str())) + "\n";
+  out += "duration = \"" + Clock(def.durationSeconds) + "\"\n";
+
+  // Each ramp: a number held over the segment, or [from, to]; levels are 0 to 1.
+  for (int i = 0; i < kSegmentSlots && !IsSegmentEnd(def.segments[i]); ++i) {
+    const SegmentDef& s = def.segments[i];
+    out += "\n[[segment]]\n";
+    out += "seconds = " + std::to_string(s.durationSeconds) + "\n";
+    out += "carrier = " + Ramp(s.carrierStartHz, s.carrierEndHz) + "\n";
+    out += "beat = " + Ramp(s.beatStartHz, s.beatEndHz) + "\n";
+    out += "tone = " + Ramp(s.toneLevelStart, s.toneLevelEnd) + "\n";
+    out += "noise = " + Ramp(s.noiseLevelStart, s.noiseLevelEnd) + "\n";
+  }
+
+  for (int i = 0; i < kCueSlots && def.cues[i].startSeconds != kCueEndMarker; ++i) {
+    const CueDef& c = def.cues[i];
+    out += "\n[[cue]]\n";
+    out += "at = " + std::to_string(c.startSeconds) + "\n";
+    out += "file = " + Quoted(cueNames[i]) + "\n";
+    out += "loops = " + std::to_string(c.loopCount) + "\n";
+    out += "volume = " + Number(c.volume) + "\n";
+  }
+  return file;
+}
+
+}  // namespace pulsewell

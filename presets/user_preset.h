@@ -1,0 +1,33 @@
+// A preset read from a user's file: a catalogue record like the built-ins' plus the storage
+// the record refers to (description, cue file names), its display name and its file.
+// Built by the preset file reader on the main thread; read-only afterwards. Neither copied
+// nor moved, since the record points into it; held by unique_ptr.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "presets/preset_catalogue.h"
+
+namespace pulsewell {
+
+struct UserPreset {
+  UserPreset() = default;
+  UserPreset(const UserPreset&) = delete;
+  UserPreset& operator=(const UserPreset&) = delete;
+
+  std::string name;  // UTF-8, as the list shows it
+  std::wstring description;
+  std::string path;                 // the file it was read from
+  std::string cueNames[kCueSlots];  // as written in the file
+  // Where each cue's sample is opened: the name beside the file when it is there, otherwise
+  // among the program's own samples; an absolute name as given.
+  std::string cuePaths[kCueSlots];
+  // description and each cue's fileName point into the fields above.
+  PresetDef def{};
+};
+
+using UserPresetList = std::vector<std::unique_ptr<UserPreset>>;
+
+}  // namespace pulsewell

@@ -1,0 +1,387 @@
+// The preset file reader: a good file into the catalogue record, each kind of bad file into
+// its message, odd files refused without waiting, and every built-in through the writer and
+// back into the same record.
+#include "presets/preset_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+
+#include "presets/description_box.h"
+#include "presets/preset_file_writer.h"
+#include "presets/wide_text.h"
+#include "tests/support/temporary_directory.h"
+
+namespace pulsewell {
+namespace {
+
+constexpr const char* kGood = R"(name = "Focus ramp"
+description = "Up from alpha to beta."
+duration = "4:00"
+
+[[segment]]
+seconds = 120
+carrier = [200, 100]
+beat = [10, 18]
+noise = [0, 0.4]
+
+[[segment]]
+seconds = "2:30"
+carrier = 100
+beat = 18
+tone = [0.5, 0]
+
+[[cue]]
+at = "0:10"
+file = "waterrunning.wav"
+loops = -1
+volume = 0.9
+)";
+
+TEST(PresetFile, ReadsEveryKeyIntoTheRecordWithTheDefaults) {
+  const PresetFileResult read = ParsePresetText(kGood, "focus.toml");
+  ASSERT_TRUE(read.errors.empty()) << read.errors[0];
+  const UserPreset& preset = *read.preset;
+  EXPECT_EQ(preset.name, "Focus ramp");
+  EXPECT_EQ(preset.description, L"Up from alpha to beta.");
+  EXPECT_STREQ(preset.def.description, L"Up from alpha to beta.");
+  EXPECT_EQ(preset.def.durationSeconds, 240);
+
+  const SegmentDef& first = preset.def.segments[0];
+  EXPECT_EQ(first.durationSeconds, 120);
+  EXPECT_EQ(first.carrierStartHz, 200);
+  EXPECT_EQ(first.carrierEndHz, 100);
+  EXPECT_EQ(first.beatStartHz, 10);
+  EXPECT_EQ(first.beatEndHz, 18);
+  EXPECT_EQ(first.toneLevelStart, 0.5);  // default
+  EXPECT_EQ(first.toneLevelEnd, 0.5);
+  EXPECT_EQ(first.noiseLevelStart, 0.0);
+  EXPECT_EQ(first.noiseLevelEnd, 0.4);
+  const SegmentDef& second = preset.def.segments[1];
+  EXPECT_EQ(second.durationSeconds, 150);
+  EXPECT_EQ(second.carrierStartHz, 100);
+  EXPECT_EQ(second.carrierEndHz, 100);
+  EXPECT_EQ(second.toneLevelEnd, 0.0);
+  EXPECT_EQ(second.noiseLevelStart, 0.0);  // default
+  EXPECT_TRUE(IsSegmentEnd(preset.def.segments[2]));
+  EXPECT_EQ(preset.def.segments[3].carrierStartHz, 0.0);
+
+  const CueDef& cue = preset.def.cues[0];
+  EXPECT_EQ(cue.startSeconds, 10);
+  EXPECT_EQ(cue.loopCount, -1);
+  EXPECT_EQ(cue.volume, 0.9);
+  EXPECT_STREQ(cue.fileName, "waterrunning.wav");
+  EXPECT_EQ(preset.def.cues[1].startSeconds, kCueEndMarker);
+  EXPECT_EQ(preset.def.cues[1].fileName, nullptr);
+}
+
+TEST(PresetFile, DefaultsTheDurationToTheSegmentsAndTheCueToOncePlayedAtFullVolume) {
+  const PresetFileResult read = ParsePresetText(
+      "name = \"x\"\n[[segment]]\nseconds = 60\ncarrier = 200\nbeat = 4\n"
+      "[[segment]]\nseconds = 30\ncarrier = 200\nbeat = 4\n[[cue]]\nat = 0\nfile = \"a.wav\"\n",
+      "x.toml");
+  ASSERT_TRUE(read.errors.empty()) << read.errors[0];
+  EXPECT_EQ(read.preset->def.durationSeconds, 90);
+  EXPECT_EQ(read.preset->description, L"");
+  EXPECT_EQ(read.preset->def.cues[0].loopCount, 1);
+  EXPECT_EQ(read.preset->def.cues[0].volume, 1.0);
+}
+
+// One segment that plays: the base of most bad files below.
+std::string With(const std::string& top, const std::string& segment = "",
+                 const std::string& rest = "") {
+  return "name = \"x\"\n" + top + "[[segment]]\nseconds = 60\ncarrier = 200\nbeat = 4\n" + segment +
+         rest;
+}
+
+std::string Repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+struct BadFile {
+  const char* what;
+  std::string text;
+  std::string message;  // the first error, whole
+};
+
+void PrintTo(const BadFile& bad, std::ostream* out) {
+  *out << bad.what;
+}
+
+class BadPresetFile : public testing::TestWithParam<BadFile> {};
+
+TEST_P(BadPresetFile, IsRefusedWithItsPlaceAndReason) {
+  const BadFile& bad = GetParam();
+  const PresetFileResult read = ParsePresetText(bad.text, "focus.toml");
+  EXPECT_EQ(read.preset, nullptr);
+  ASSERT_FALSE(read.errors.empty());
+  // How many lines a long description takes depends on the font installed.
+  std::string expected = bad.message;
+  if (const size_t at = expected.find("{lines}"); at != std::string::npos) {
+    const std::wstring text = WideFromUtf8(bad.text.substr(bad.text.find("description = \"") + 15));
+    const int lines = DescriptionHeight(text.substr(0, text.find(L'"'))) / kDescriptionFontHeight;
+    expected.replace(at, 7, std::to_string(lines));
+  }
+  EXPECT_EQ(read.errors[0], expected);
+}
+
+const std::string kSegment = "[[segment]]\nseconds = 60\ncarrier = 200\nbeat = 4\n";
+const std::string kCue = "[[cue]]\nat = 1\nfile = \"a.wav\"\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadPresetFile,
+    testing::Values(
+        BadFile{"no name", "[[segment]]\nseconds = 60\ncarrier = 200\nbeat = 4\n",
+                "focus.toml:1:1: name is missing"},
+        BadFile{"no segment", "name = \"x\"\n",
+                "focus.toml:1:1: no [[segment]]: a preset needs at least one"},
+        BadFile{"segment without seconds", "name = \"x\"\n[[segment]]\ncarrier = 200\nbeat = 4\n",
+                "focus.toml:2:1: segment 1: seconds is missing"},
+        BadFile{"segment without beat", "name = \"x\"\n[[segment]]\nseconds = 1\ncarrier = 200\n",
+                "focus.toml:2:1: segment 1: beat is missing"},
+        BadFile{"cue without file", With("", "", "[[cue]]\nat = 1\n"),
+                "focus.toml:6:1: cue 1: file is missing"},
+        BadFile{"beat as text", With("", "", kSegment + "beat2 = 1\n"),
+                "focus.toml:10:1: segment 2: unknown key 'beat2'; a segment has seconds, "
+                "carrier, beat, tone and noise"},
+        BadFile{"ramp of three",
+                "name = \"x\"\n[[segment]]\nseconds = 60\ncarrier = 200\nbeat = [1, 2, 3]\n",
+                "focus.toml:5:8: segment 1: beat must be a number or [from, to]"},
+        BadFile{"ramp of a text",
+                "name = \"x\"\n[[segment]]\nseconds = 60\ncarrier = 200\nbeat = \"fast\"\n",
+                "focus.toml:5:8: segment 1: beat must be a number or [from, to]"},
+        BadFile{"name as a number", "name = 7\n" + kSegment,
+                "focus.toml:1:8: name must be a text in quotes"},
+        BadFile{"segment as one table", "name = \"x\"\n[segment]\nseconds = 1\n",
+                "focus.toml:2:1: segment must be written as [[segment]] tables"},
+        BadFile{"fractional seconds",
+                With("", "", "[[segment]]\nseconds = 1.5\ncarrier = 200\nbeat = 4\n"),
+                "focus.toml:7:11: segment 2: seconds must be whole seconds or a time in "
+                "quotes, \"m:ss\" or \"h:mm:ss\""},
+        BadFile{"malformed clock", With("duration = \"1:5\"\n"),
+                "focus.toml:2:12: duration must be whole seconds or a time in quotes, "
+                "\"m:ss\" or \"h:mm:ss\""},
+        BadFile{"zero seconds", "name = \"x\"\n[[segment]]\nseconds = 0\ncarrier = 200\nbeat = 4\n",
+                "focus.toml:3:11: segment 1: seconds must be from 1 to 86400 (24 hours)"},
+        BadFile{
+            "duration over 24 h",
+            "name = \"x\"\nduration = 86401\n[[segment]]\nseconds = 60\ncarrier = 200\nbeat = 4\n",
+            "focus.toml:2:12: duration must be from 0:01 to 24:00:00"},
+        BadFile{"segments over 24 h",
+                "name = \"x\"\n" +
+                    Repeated("[[segment]]\nseconds = 50000\ncarrier = 200\nbeat = 4\n", 2),
+                "focus.toml:2:1: the segments add up to 27:46:40; at most 24:00:00"},
+        BadFile{"duration past the segments", With("duration = \"1:01\"\n"),
+                "focus.toml:2:12: duration 1:01 is longer than the segments (1:00)"},
+        BadFile{"tone above 1", With("", "tone = [0.5, 1.5]\n"),
+                "focus.toml:6:8: segment 1: tone must be within 0 to 1"},
+        BadFile{"noise below 0", With("", "noise = -0.1\n"),
+                "focus.toml:6:9: segment 1: noise must be within 0 to 1"},
+        BadFile{"volume above 1", With("", "", kCue + "volume = 2\n"),
+                "focus.toml:9:10: cue 1: volume must be a number within 0 to 1"},
+        BadFile{"loops below -1", With("", "", kCue + "loops = -2\n"),
+                "focus.toml:9:9: cue 1: loops must be a whole number: 0 or 1 plays once, n n "
+                "times, -1 endlessly"},
+        BadFile{"cue at the end", With("", "", "[[cue]]\nat = 60\nfile = \"a.wav\"\n"),
+                "focus.toml:7:6: cue 1: at must be from 0:00 to before the end (1:00)"},
+        BadFile{"right ear below 1 Hz mid-ramp",
+                "name = \"x\"\n[[segment]]\nseconds = 60\ncarrier = [200, 5]\nbeat = [4, 9]\n",
+                "focus.toml:2:1: segment 1: the right ear (carrier - beat/2) comes to 0.5 Hz "
+                "at the end; both ears must stay within 1 Hz to 20 kHz"},
+        BadFile{"negative ear", "name = \"x\"\n[[segment]]\nseconds = 60\ncarrier = 2\nbeat = 10\n",
+                "focus.toml:2:1: segment 1: the right ear (carrier - beat/2) comes to -3 Hz "
+                "at the start; both ears must stay within 1 Hz to 20 kHz"},
+        BadFile{"left ear above 20 kHz",
+                "name = \"x\"\n[[segment]]\nseconds = 60\ncarrier = 19999\nbeat = 4\n",
+                "focus.toml:2:1: segment 1: the left ear (carrier + beat/2) comes to 20001 Hz "
+                "at the start; both ears must stay within 1 Hz to 20 kHz"},
+        BadFile{"30 segments", "name = \"x\"\n" + Repeated(kSegment, 30),
+                "focus.toml:118:1: 30 segments; at most 29"},
+        BadFile{"11 cues", With("duration = 60\n", "", Repeated(kCue, 11)),
+                "focus.toml:37:1: 11 cues; at most 10"},
+        BadFile{"unknown top-level key", With("durration = 60\n"),
+                "focus.toml:2:1: unknown key 'durration'; a preset file has name, "
+                "description, duration, [[segment]] and [[cue]]"},
+        BadFile{"not a number", With("", "", "[[segment]]\nseconds = 1\ncarrier = nan\nbeat = 4\n"),
+                "focus.toml:8:11: segment 2: carrier must be a finite number"},
+        BadFile{"infinity",
+                With("", "", "[[segment]]\nseconds = 1\ncarrier = 200\nbeat = [4, -inf]\n"),
+                "focus.toml:9:12: segment 2: beat must be a finite number"},
+        BadFile{"duplicate key", "name = \"x\"\nname = \"y\"\n",
+                "focus.toml:2:8: cannot redefine existing string 'name'"},
+        BadFile{"binary garbage",
+                std::string("\x7f"
+                            "ELF\x02\x01\x01\0\0\0",
+                            10),
+                "focus.toml:1:1: expected keys, tables, whitespace or comments, saw '\\u007F'"},
+        BadFile{"a letter beyond ASCII outside quotes", "name = \"x\"\n\xcc\xaa\n",
+                "focus.toml:2:1: characters beyond ASCII belong in a text in quotes or in a "
+                "comment"},
+        BadFile{"one after a line-ending backslash", "name = \"\"\"\\\n  \xc2\xa7\"\"\"\n",
+                "focus.toml:2:3: characters beyond ASCII belong in a text in quotes or in a "
+                "comment"},
+        BadFile{"name too long", "name = \"" + std::string(41, 'n') + "\"\n" + kSegment,
+                "focus.toml:1:8: name has 41 characters; at most 40"},
+        BadFile{"empty name", "name = \"  \"\n" + kSegment, "focus.toml:1:8: name is empty"},
+        BadFile{"name on two lines", "name = \"a\\nb\"\n" + kSegment,
+                "focus.toml:1:8: name must be one line without control characters"},
+        BadFile{"description too long",
+                With("description = \"" + Repeated("a few words ", 60) + "\"\n"),
+                "focus.toml:2:15: description takes {lines} lines; the description box shows 6"}),
+    [](const testing::TestParamInfo<BadFile>& info) {
+      std::string name;
+      for (const char c : std::string(info.param.what)) name += std::isalnum(c) ? c : '_';
+      return name;
+    });
+
+TEST(PresetFile, TakesLettersBeyondAsciiInTextsAndComments) {
+  const PresetFileResult read = ParsePresetText(
+      "# Gr\u00fc\u00dfe\nname = \"Caf\u00e9\"\ndescription = '''\n\u00e9t\u00e9 \"\"'''  # "
+      "\u00e9\n"
+      "[[segment]]\nseconds = 60\ncarrier = 200\nbeat = 4\n"
+      "[[cue]]\nat = 0\nfile = \"\"\"\\\n   x\u00e9.wav\"\"\"\n",
+      "x.toml");
+  ASSERT_TRUE(read.errors.empty()) << read.errors[0];
+  EXPECT_EQ(read.preset->name, "Caf\u00e9");
+  EXPECT_EQ(read.preset->description, L"\u00e9t\u00e9 \"\"");
+  EXPECT_EQ(read.preset->cueNames[0], "x\u00e9.wav");
+}
+
+TEST(PresetFile, NamesEveryErrorOfAFileNotOnlyTheFirst) {
+  const PresetFileResult read = ParsePresetText(
+      "name = \"x\"\n[[segment]]\nseconds = 0\ncarrier = 200\nbeat = 4\n"
+      "[[segment]]\nseconds = 10\ncarrier = 200\nbeat = 4\ntone = 3\n",
+      "focus.toml");
+  ASSERT_EQ(read.errors.size(), 2u);
+  EXPECT_EQ(read.errors[1], "focus.toml:10:8: segment 2: tone must be within 0 to 1");
+}
+
+TEST(PresetFile, ClockTexts) {
+  const std::pair<const char*, int64_t> cases[] = {
+      {"0:10", 10},        {"25:00", 1500}, {"90:05", 5405}, {"1:30:00", 5400},
+      {"24:00:00", 86400}, {"1:5", -1},     {"1:60", -1},    {"1:60:00", -1},
+      {"1:5:00", -1},      {":10", -1},     {"10", -1},      {"1:00:00:00", -1},
+      {"a:bc", -1},        {"", -1},        {"-1:00", -1},   {"1: 00", -1}};
+  for (const auto& [text, seconds] : cases) EXPECT_EQ(ParseClockText(text), seconds) << text;
+}
+
+class OddFiles : public testing::Test {
+ protected:
+  std::string Path(const char* name) const { return (folder.Path() / name).string(); }
+  test::TemporaryDirectory folder;
+};
+
+TEST_F(OddFiles, AreRefusedWithTheirReasonWithoutWaiting) {
+  ASSERT_EQ(mkfifo(Path("fifo.toml").c_str(), 0600), 0);
+  std::filesystem::create_directory(Path("folder.toml"));
+  std::filesystem::create_symlink("loop.toml", Path("loop.toml"));
+  {
+    std::ofstream big(Path("big.toml"));
+    big << "name = \"" << std::string(10 * 1024 * 1024, 'x') << "\"\n";
+  }
+  const std::pair<const char*, const char*> cases[] = {
+      {"fifo.toml", "a FIFO, not a regular file"},
+      {"folder.toml", "a directory, not a file"},
+      {"loop.toml", "Too many levels of symbolic links"},
+      {"big.toml", "larger than 1024 KiB"},
+      {"missing.toml", "No such file or directory"}};
+  for (const auto& [name, reason] : cases) {
+    const PresetFileResult read = ReadPresetFile(Path(name), "/samples/");
+    ASSERT_EQ(read.errors.size(), 1u) << name;
+    EXPECT_EQ(read.errors[0], Path(name) + ": " + reason);
+  }
+}
+
+TEST_F(OddFiles, CuesAreFoundBesideTheFileThenAmongTheProgramsSamples) {
+  std::ofstream(Path("mine.wav")) << "RIFF";
+  std::ofstream(Path("cues.toml"))
+      << With("", "",
+              "[[cue]]\nat = 1\nfile = \"mine.wav\"\n[[cue]]\nat = 2\nfile = \"chant.wav\"\n"
+              "[[cue]]\nat = 3\nfile = \"/abs/water.wav\"\n");
+  const PresetFileResult read = ReadPresetFile(Path("cues.toml"), "/samples/");
+  ASSERT_TRUE(read.errors.empty()) << read.errors[0];
+  const CueDef* cues = read.preset->def.cues;
+  EXPECT_EQ(cues[0].fileName, (folder.Path() / "mine.wav").string());
+  EXPECT_STREQ(cues[1].fileName, "/samples/chant.wav");
+  EXPECT_STREQ(cues[2].fileName, "/abs/water.wav");
+  EXPECT_EQ(read.preset->cueNames[0], "mine.wav");
+}
+
+std::string BareName(const char* path) {
+  const std::string text = path;
+  return text.substr(text.find_last_of('/') + 1);
+}
+
+bool SameSegment(const SegmentDef& a, const SegmentDef& b) {
+  return a.carrierStartHz == b.carrierStartHz && a.carrierEndHz == b.carrierEndHz &&
+         a.beatStartHz == b.beatStartHz && a.beatEndHz == b.beatEndHz &&
+         a.durationSeconds == b.durationSeconds && a.toneLevelStart == b.toneLevelStart &&
+         a.toneLevelEnd == b.toneLevelEnd && a.noiseLevelStart == b.noiseLevelStart &&
+         a.noiseLevelEnd == b.noiseLevelEnd;
+}
+
+// Every built-in written out and read back gives the same record, field for field; only a
+// description longer than the box is cut.
+TEST(PresetFile, EveryBuiltInReadsBackExactlyAfterWriting) {
+  for (int k = 0; k < kPresetCount; ++k) {
+    SCOPED_TRACE(kPresetDisplayNames[k]);
+    const PresetDef& entry = kPresetCatalogue[k];
+    std::string names[kCueSlots];
+    for (int i = 0; i < kCueSlots && entry.cues[i].fileName; ++i) {
+      names[i] = BareName(entry.cues[i].fileName);
+    }
+    const PresetFileText written = WritePresetText(kPresetDisplayNames[k], entry, names);
+    EXPECT_EQ(written.descriptionCut, !DescriptionFits(entry.description));
+    const PresetFileResult read = ParsePresetText(written.text, "export.toml");
+    ASSERT_TRUE(read.errors.empty()) << read.errors[0] << "\n" << written.text;
+    const PresetDef& back = read.preset->def;
+    EXPECT_EQ(read.preset->name, kPresetDisplayNames[k]);
+    EXPECT_EQ(back.durationSeconds, entry.durationSeconds);
+    const std::wstring description = entry.description;
+    EXPECT_EQ(description.rfind(read.preset->description, 0), 0u);
+    if (!written.descriptionCut) {
+      EXPECT_EQ(read.preset->description, description);
+    }
+    for (int i = 0; i < kSegmentSlots; ++i) {
+      const SegmentDef& a = entry.segments[i];
+      const SegmentDef& b = back.segments[i];
+      EXPECT_TRUE(SameSegment(a, b)) << "segment " << i;
+    }
+    for (int i = 0; i < kCueSlots; ++i) {
+      const CueDef& a = entry.cues[i];
+      const CueDef& b = back.cues[i];
+      EXPECT_EQ(a.startSeconds, b.startSeconds);
+      EXPECT_EQ(a.loopCount, b.loopCount);
+      EXPECT_EQ(a.volume, b.volume);
+      EXPECT_EQ(a.fileName == nullptr, b.fileName == nullptr);
+      if (a.fileName != nullptr) {
+        EXPECT_EQ(BareName(a.fileName), b.fileName);
+      }
+    }
+  }
+}
+
+TEST(PresetFile, WritesTextsThatNeedEscapingSoTheyReadBack) {
+  PresetDef def{};
+  def.durationSeconds = 60;
+  def.description = L"Say \"hi\"\\ \u00e9t\u00e9\nnext line";
+  def.segments[0] = {200, 200, 4, 4, 60, 0.5, 0.5, 0, 0};
+  def.segments[1].carrierStartHz = kSegmentEndMarker;
+  def.cues[0] = {10, -1, "x", 0.25};
+  def.cues[1].startSeconds = kCueEndMarker;
+  const std::string names[] = {"a \"quoted\" name.wav"};
+  const PresetFileResult read =
+      ParsePresetText(WritePresetText("Caf\u00e9 \"x\"", def, names).text, "e.toml");
+  ASSERT_TRUE(read.errors.empty()) << read.errors[0];
+  EXPECT_EQ(read.preset->name, "Caf\u00e9 \"x\"");
+  EXPECT_EQ(read.preset->description, def.description);
+  EXPECT_EQ(read.preset->cueNames[0], names[0]);
+}
+
+}  // namespace
+}  // namespace pulsewell

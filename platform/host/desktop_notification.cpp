@@ -17,9 +17,9 @@ bool ServiceIsThere(sd_bus* bus) {
   sd_bus_error error = SD_BUS_ERROR_NULL;
   sd_bus_message* reply = nullptr;
   int hasOwner = 0;
-  const int r = sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                   "org.freedesktop.DBus", "NameHasOwner", &error, &reply, "s",
-                                   kService);
+  const int r =
+      sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                         "org.freedesktop.DBus", "NameHasOwner", &error, &reply, "s", kService);
   if (r >= 0) sd_bus_message_read(reply, "b", &hasOwner);
   sd_bus_message_unref(reply);
   sd_bus_error_free(&error);
@@ -30,9 +30,8 @@ sd_bus_message* NotifyCall(sd_bus* bus, const DesktopNotification& n) {
   sd_bus_message* call = nullptr;
   int r = sd_bus_message_new_method_call(bus, &call, kService, kPath, kService, "Notify");
   if (r >= 0) {
-    r = sd_bus_message_append(call, "susssasa{sv}i", n.appName.c_str(), uint32_t{0},
-                              n.icon.c_str(), n.summary.c_str(), n.body.c_str(), 0, 0,
-                              kServerDefaultTimeout);
+    r = sd_bus_message_append(call, "susssasa{sv}i", n.appName.c_str(), uint32_t{0}, n.icon.c_str(),
+                              n.summary.c_str(), n.body.c_str(), 0, 0, kServerDefaultTimeout);
   }
   if (r < 0) return sd_bus_message_unref(call);
   return call;
@@ -54,8 +53,7 @@ void SendWithoutWaiting(sd_bus* bus, const DesktopNotification& notification) {
 }  // namespace
 
 bool PostDesktopNotification(const DesktopNotification& notification) {
-  return SessionBusPost(
-      [notification](sd_bus* bus) { SendWithoutWaiting(bus, notification); });
+  return SessionBusPost([notification](sd_bus* bus) { SendWithoutWaiting(bus, notification); });
 }
 
 bool NotifyDesktopNow(const DesktopNotification& notification) {

@@ -11,6 +11,7 @@ constexpr uint32_t kIdlePollMs = 250;
 constexpr uint32_t kPausePollMs = 500;
 
 std::atomic<void (*)()> resetPlayButtonHook{nullptr};
+std::atomic<void (*)(int32_t)> runCompletedHook{nullptr};
 
 // The step timer's callback gets no context, only its id: this table leads it to the player
 // that owns the timer. Timers are created, fired and killed on the user-interface thread; the
@@ -72,6 +73,10 @@ void SequencePlayer::SetResetPlayButtonHook(void (*hook)()) {
   resetPlayButtonHook = hook;
 }
 
+void SequencePlayer::SetRunCompletedHook(void (*hook)(int32_t presetIndex)) {
+  runCompletedHook = hook;
+}
+
 void SequencePlayer::OnStepTimer() {
   if (state == Playing) platform::ReleaseSemaphore(stepSemaphore, 1);
 }
@@ -83,7 +88,7 @@ void SequencePlayer::Play() {
   generator.Start();
   WakeSequencer();
   // A held run takes its next step before the command returns.
-  runChanged.wait(lock, [this] { return !runActive || !pauseHeld; });
+  runChanged.Wait(lock, [this] { return !runActive || !pauseHeld; });
 }
 
 void SequencePlayer::Pause() {
@@ -93,7 +98,7 @@ void SequencePlayer::Pause() {
   cueBank.PauseAll();
   platform::ReleaseSemaphore(stepSemaphore, 1);
   // The interrupted step is counted and the run held before the command returns.
-  runChanged.wait(lock, [this] { return !runActive || pauseHeld; });
+  runChanged.Wait(lock, [this] { return !runActive || pauseHeld; });
 }
 
 void SequencePlayer::Stop() {
@@ -239,7 +244,7 @@ void SequencePlayer::Run() {
   // Quit: nobody may be left waiting for a run that will not end by itself.
   runActive = false;
   pauseHeld = false;
-  runChanged.notify_all();
+  runChanged.NotifyAll();
 }
 
 // Idle until the state is Playing; false once quit has been requested.
@@ -258,13 +263,21 @@ bool SequencePlayer::AwaitPlaying(RunLock& lock) {
 // One run from step time 0 to its end; false when quit interrupted it.
 bool SequencePlayer::PlayOneRun(RunLock& lock) {
   BeginRun();
+  const int32_t runIndex = selectedIndex;
   const int32_t durationMs = runPreset->durationSeconds * 1000;
+  bool completed = durationMs > 0;
   for (int32_t t = 0; t < durationMs; t += kStepMs) {
     Step(t);
     if (!AwaitNextStep(lock)) return false;
-    if (state == Stopped) break;
+    if (state == Stopped) {
+      completed = false;
+      break;
+    }
   }
   EndRun();
+  if (completed) {
+    if (auto hook = runCompletedHook.load()) hook(runIndex);
+  }
   return true;
 }
 
@@ -279,7 +292,7 @@ bool SequencePlayer::AwaitNextStep(RunLock& lock) {
   while (state == Paused) {
     if (!pauseHeld) {
       pauseHeld = true;
-      runChanged.notify_all();
+      runChanged.NotifyAll();
     }
     lock.unlock();
     platform::WaitForSingleObject(wakeSemaphore, kPausePollMs);
@@ -288,7 +301,7 @@ bool SequencePlayer::AwaitNextStep(RunLock& lock) {
   }
   if (pauseHeld) {
     pauseHeld = false;
-    runChanged.notify_all();
+    runChanged.NotifyAll();
   }
   return true;
 }
@@ -302,11 +315,11 @@ void SequencePlayer::EndRun() {
   segmentIndex = 0;
   cueBank.StopAll();
   runActive = false;
-  runChanged.notify_all();
+  runChanged.NotifyAll();
 }
 
 void SequencePlayer::AwaitRunEnd(RunLock& lock) {
-  runChanged.wait(lock, [this] { return !runActive; });
+  runChanged.Wait(lock, [this] { return !runActive; });
 }
 
 void SequencePlayer::WakeSequencer() {

@@ -2,6 +2,7 @@
 // bitmaps, brushes, pens, copying, rectangles and pixels.
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 
 #include "platform/message/message_queue_hooks.h"
@@ -54,6 +55,21 @@ HDC NewContext(DeviceContext::Kind kind) {
   Select(&dc->pen, StockObject(BLACK_PEN));
   Select(&dc->font, DefaultFont());
   return dc;
+}
+
+// Whether `a` at `inA` holds the same pixels as `b` at (atB.x, atB.y); both surfaces of the
+// layer's format, both rectangles inside their surfaces.
+bool SamePixels(const SDL_Surface* a, const SDL_Rect& inA, const SDL_Surface* b, SDL_Point atB) {
+  const int bytesPerPixel = a->format->BytesPerPixel;
+  const size_t bytes = static_cast<size_t>(inA.w) * bytesPerPixel;
+  for (int y = 0; y < inA.h; ++y) {
+    const auto* rowA =
+        static_cast<const uint8_t*>(a->pixels) + (inA.y + y) * a->pitch + inA.x * bytesPerPixel;
+    const auto* rowB =
+        static_cast<const uint8_t*>(b->pixels) + (atB.y + y) * b->pitch + atB.x * bytesPerPixel;
+    if (std::memcmp(rowA, rowB, bytes) != 0) return false;
+  }
+  return true;
 }
 
 void FreeContext(HDC dc) {
@@ -180,15 +196,29 @@ HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
     window->erasePending = false;
   }
   HDC dc = CreateWindowDC(window, DeviceContext::Kind::Paint);
-  // Draw on a copy; EndPaint copies back only the update region, which is the clipping.
-  dc->scratch = SDL_DuplicateSurface(window->surface);
-  dc->target = dc->scratch;
   RECT box{0, 0, 0, 0};
   for (const RECT& r : region) UnionRect(&box, &box, &r);
   dc->paintRegion = std::move(region);
-  SDL_Rect boxOnTarget;
-  if (!ToTarget(dc, box, &boxOnTarget)) boxOnTarget = SDL_Rect{0, 0, 0, 0};
-  dc->clip = boxOnTarget;
+  // Draw on a copy of the box; EndPaint copies back only the update region, which is the
+  // clipping. The copy is only as large as the box: a repaint of a small field costs as much
+  // as the field.
+  SDL_Rect area{0, 0, 0, 0};
+  if (!ToTarget(dc, box, &area)) area = SDL_Rect{0, 0, 0, 0};
+  dc->scratch = CreateSurface(area.w, area.h);
+  if (dc->scratch == nullptr) {
+    FreeContext(dc);
+    return nullptr;
+  }
+  SDL_Rect copy = area;
+  if (area.w > 0) SDL_BlitSurface(window->surface, &copy, dc->scratch, nullptr);
+  dc->scratchArea = area;
+  dc->paintedSize = SIZE{window->surface->w, window->surface->h};
+  dc->target = dc->scratch;
+  // Logical (0, 0) of the client area, relative to the box (whole logical pixels, since the
+  // box is made of them).
+  dc->origin.x -= area.x / dc->scale;
+  dc->origin.y -= area.y / dc->scale;
+  dc->clip = SDL_Rect{0, 0, area.w, area.h};
   paint->hdc = dc;
   paint->rcPaint = box;
   paint->fErase = false;
@@ -202,14 +232,25 @@ bool EndPaint(HWND window, const PAINTSTRUCT* paint) {
   if (paint == nullptr || paint->hdc == nullptr) return false;
   HDC dc = paint->hdc;
   if (IsLiveWindow(window) && window->surface != nullptr && dc->scratch != nullptr &&
-      dc->scratch->w == window->surface->w && dc->scratch->h == window->surface->h) {
+      dc->paintedSize.cx == window->surface->w && dc->paintedSize.cy == window->surface->h) {
+    const RECT onScreen = ScreenRectOf(window);
+    const SDL_Rect inScratch{0, 0, dc->scratch->w, dc->scratch->h};
     for (RECT r : dc->paintRegion) {
       OffsetRect(&r, dc->origin.x, dc->origin.y);
-      SDL_Rect rect = ScaledRect(r, dc->scale);
-      SDL_Rect target = rect;
-      SDL_BlitSurface(dc->scratch, &rect, window->surface, &target);
+      SDL_Rect from = ScaledRect(r, dc->scale);
+      if (SDL_IntersectRect(&from, &inScratch, &from) != SDL_TRUE) continue;
+      const SDL_Point at{from.x + dc->scratchArea.x, from.y + dc->scratchArea.y};
+      // A repaint that drew the same pixels again (the status row, twice a second) changes
+      // nothing on the screen.
+      if (SamePixels(dc->scratch, from, window->surface, at)) continue;
+      SDL_Rect to{at.x, at.y, from.w, from.h};
+      SDL_BlitSurface(dc->scratch, &from, window->surface, &to);
+      // The rectangle on the screen, in whole logical pixels.
+      const int scale = dc->scale;
+      MarkScreenDirty(RECT{onScreen.left + to.x / scale, onScreen.top + to.y / scale,
+                           onScreen.left + (to.x + to.w + scale - 1) / scale,
+                           onScreen.top + (to.y + to.h + scale - 1) / scale});
     }
-    MarkScreenDirty();
   }
   FreeContext(dc);
   return true;
@@ -229,7 +270,7 @@ HDC GetDC(HWND window) {
 
 int ReleaseDC(HWND, HDC dc) {
   if (dc == nullptr) return 0;
-  if (dc->window != nullptr) MarkScreenDirty();
+  if (IsLiveWindow(dc->window)) MarkScreenDirty(ScreenRectOf(dc->window));
   FreeContext(dc);
   return 1;
 }

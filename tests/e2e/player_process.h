@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/background_command.h"
+
 namespace pulsewell::e2e {
 
 // Packed 8-bit RGB rows, top row first.
@@ -37,22 +39,6 @@ bool ReadBmp(const std::string& path, Image* image);
 // output goes to *output when given.
 int RunCommand(const std::vector<std::string>& argv, std::string* output = nullptr);
 
-// A command run in the background (no shell) with its standard output in a file; ended with
-// SIGTERM when destroyed.
-class BackgroundCommand {
- public:
-  BackgroundCommand() = default;
-  BackgroundCommand(const BackgroundCommand&) = delete;
-  BackgroundCommand& operator=(const BackgroundCommand&) = delete;
-  ~BackgroundCommand();
-  bool Start(const std::vector<std::string>& argv, const std::string& outputPath);
-  std::string Output() const;
-
- private:
-  pid_t pid = -1;
-  std::string outputPath;
-};
-
 class PlayerProcess {
  public:
   // `runtimeDir` becomes the player's XDG_RUNTIME_DIR.
@@ -67,6 +53,8 @@ class PlayerProcess {
   // Polls until the process ends; true with *exitCode when it did within the timeout.
   bool WaitForExit(int timeoutMs, int* exitCode);
   bool Running();
+  // Sends `signal` to the player (SIGSTOP and SIGCONT to hold it and let it go on).
+  void Signal(int signal);
 
   std::string WindowId() const { return window; }
   bool WindowSize(int* width, int* height);

@@ -23,13 +23,15 @@ function(pw_add_tests)
     get_filename_component(stem ${src} NAME_WE)
     add_executable(${stem} ${src})
     target_link_libraries(${stem} PRIVATE ${ARGN} pw_test_support GTest::gtest GTest::gtest_main GTest::gmock)
+    # The display is chosen in the program itself (SDL's offscreen driver) rather than here:
+    # a list value loses all but its first element on its way through test discovery, so each
+    # property carries one variable.
+    target_sources(${stem} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/offscreen_display.cpp)
     set_target_properties(${stem} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    # A list value loses all but its first element on its way through test discovery: give
-    # each variable a property of its own.
     gtest_discover_tests(${stem} DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
       PROPERTIES ENVIRONMENT_MODIFICATION "PULSEWELL_SCALE=set:1"
-                 ENVIRONMENT "PULSEWELL_BIN_DIR=${PULSEWELL_BIN_DIR};SDL_VIDEODRIVER=offscreen")
+                 ENVIRONMENT "PULSEWELL_BIN_DIR=${PULSEWELL_BIN_DIR}")
   endforeach()
 endfunction()
 

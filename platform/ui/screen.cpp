@@ -1,5 +1,6 @@
 // The emulated screen: its size and rotation, the composed picture of every shown window, and
-// the host that shows it (installed by the host, reached only through ScreenHost).
+// the host that shows it (installed by the host, reached only through ScreenHost). Installing
+// the host also hooks the message loop up to the windows and to the host's event wait.
 #include <algorithm>
 #include <atomic>
 #include <climits>

@@ -25,11 +25,12 @@ function(pw_add_tests)
     target_link_libraries(${stem} PRIVATE ${ARGN} pw_test_support GTest::gtest GTest::gtest_main GTest::gmock)
     set_target_properties(${stem} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     # A list value loses all but its first element on its way through test discovery: give
-    # each variable a property of its own.
+    # each variable a property of its own. XDG_CONFIG_HOME names a folder that is not there,
+    # so no user's preset files reach a test.
     gtest_discover_tests(${stem} DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
       PROPERTIES ENVIRONMENT_MODIFICATION "PULSEWELL_SCALE=set:1"
-                 ENVIRONMENT "PULSEWELL_BIN_DIR=${PULSEWELL_BIN_DIR};SDL_VIDEODRIVER=offscreen")
+                 ENVIRONMENT "PULSEWELL_BIN_DIR=${PULSEWELL_BIN_DIR};SDL_VIDEODRIVER=offscreen;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/tests/no-user-config")
   endforeach()
 endfunction()
 

@@ -92,7 +92,10 @@ bool BringRunningInstanceForward(const wchar_t* className, const wchar_t* title)
     return true;
   }
   if (CreateInstanceLock(kInstanceLockName, OnRaiseRequest) == INSTANCE_RUNNING) {
-    ActivateRunningInstance(kInstanceLockName);
+    // Still no second player: the silent one holds the lock and may come back.
+    if (!ActivateRunningInstance(kInstanceLockName)) {
+      std::fputs("pulsewell: another instance holds the lock but does not answer\n", stderr);
+    }
     return true;
   }
   return false;

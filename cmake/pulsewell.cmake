@@ -24,13 +24,17 @@ function(pw_add_tests)
     add_executable(${stem} ${src})
     target_link_libraries(${stem} PRIVATE ${ARGN} pw_test_support GTest::gtest GTest::gtest_main GTest::gmock)
     set_target_properties(${stem} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    # A list value loses all but its first element on its way through test discovery: give
-    # each variable a property of its own. XDG_CONFIG_HOME names a folder that is not there,
-    # so no user's preset files reach a test.
     gtest_discover_tests(${stem} DISCOVERY_MODE PRE_TEST
-      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-      PROPERTIES ENVIRONMENT_MODIFICATION "PULSEWELL_SCALE=set:1"
-                 ENVIRONMENT "PULSEWELL_BIN_DIR=${PULSEWELL_BIN_DIR};SDL_VIDEODRIVER=offscreen;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/tests/no-user-config")
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    # Discovery hands a property's list on as its first element only, so the environment is
+    # set on the discovered tests by a script CTest runs after the discovery's own.
+    # XDG_CONFIG_HOME names a folder that is not there: no user's preset files reach a test.
+    set(environment "PULSEWELL_BIN_DIR=${PULSEWELL_BIN_DIR};SDL_VIDEODRIVER=offscreen;PULSEWELL_SCALE=1;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/tests/no-user-config")
+    set(script ${CMAKE_CURRENT_BINARY_DIR}/${stem}_environment.cmake)
+    file(WRITE ${script} "foreach(test IN LISTS ${stem}_TESTS)\n"
+      "  set_tests_properties(\"\${test}\" PROPERTIES ENVIRONMENT \"${environment}\")\n"
+      "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
   endforeach()
 endfunction()
 
@@ -60,4 +64,34 @@ function(pw_install_link name)
   install(CODE "file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
     file(CREATE_LINK ../${PULSEWELL_INSTALL_DIR}/${name} \"${link}\" SYMBOLIC)
     list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"${link}\")")
+endfunction()
+
+# pw_forbid_link(TARGET LIBRARY): fails the configuration when LIBRARY is among the libraries
+# TARGET links, directly or through others. Call it once every library involved is defined.
+function(pw_forbid_link target library)
+  set(pending ${target})
+  set(seen "")
+  while(pending)
+    list(POP_FRONT pending current)
+    if(NOT TARGET ${current} OR current IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${current})
+    get_target_property(type ${current} TYPE)
+    set(linked "")
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(direct ${current} LINK_LIBRARIES)
+      if(direct)
+        list(APPEND linked ${direct})
+      endif()
+    endif()
+    get_target_property(interface ${current} INTERFACE_LINK_LIBRARIES)
+    if(interface)
+      list(APPEND linked ${interface})
+    endif()
+    if(library IN_LIST linked)
+      message(FATAL_ERROR "${target} must not link ${library} (it comes in through ${current})")
+    endif()
+    list(APPEND pending ${linked})
+  endwhile()
 endfunction()

@@ -83,7 +83,7 @@ void SequencePlayer::Play() {
   generator.Start();
   WakeSequencer();
   // A held run takes its next step before the command returns.
-  runChanged.wait(lock, [this] { return !runActive || !pauseHeld; });
+  runChanged.Wait(lock, [this] { return !runActive || !pauseHeld; });
 }
 
 void SequencePlayer::Pause() {
@@ -93,7 +93,7 @@ void SequencePlayer::Pause() {
   cueBank.PauseAll();
   platform::ReleaseSemaphore(stepSemaphore, 1);
   // The interrupted step is counted and the run held before the command returns.
-  runChanged.wait(lock, [this] { return !runActive || pauseHeld; });
+  runChanged.Wait(lock, [this] { return !runActive || pauseHeld; });
 }
 
 void SequencePlayer::Stop() {
@@ -239,7 +239,7 @@ void SequencePlayer::Run() {
   // Quit: nobody may be left waiting for a run that will not end by itself.
   runActive = false;
   pauseHeld = false;
-  runChanged.notify_all();
+  runChanged.NotifyAll();
 }
 
 // Idle until the state is Playing; false once quit has been requested.
@@ -279,7 +279,7 @@ bool SequencePlayer::AwaitNextStep(RunLock& lock) {
   while (state == Paused) {
     if (!pauseHeld) {
       pauseHeld = true;
-      runChanged.notify_all();
+      runChanged.NotifyAll();
     }
     lock.unlock();
     platform::WaitForSingleObject(wakeSemaphore, kPausePollMs);
@@ -288,7 +288,7 @@ bool SequencePlayer::AwaitNextStep(RunLock& lock) {
   }
   if (pauseHeld) {
     pauseHeld = false;
-    runChanged.notify_all();
+    runChanged.NotifyAll();
   }
   return true;
 }
@@ -302,11 +302,11 @@ void SequencePlayer::EndRun() {
   segmentIndex = 0;
   cueBank.StopAll();
   runActive = false;
-  runChanged.notify_all();
+  runChanged.NotifyAll();
 }
 
 void SequencePlayer::AwaitRunEnd(RunLock& lock) {
-  runChanged.wait(lock, [this] { return !runActive; });
+  runChanged.Wait(lock, [this] { return !runActive; });
 }
 
 void SequencePlayer::WakeSequencer() {

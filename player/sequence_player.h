@@ -8,7 +8,6 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -16,6 +15,7 @@
 #include "audio/cue_bank.h"
 #include "audio/tone_generator.h"
 #include "platform/message/message.h"
+#include "platform/system/condition.h"
 #include "platform/system/system.h"
 #include "presets/preset.h"
 
@@ -129,9 +129,10 @@ class SequencePlayer {
   platform::UINT_PTR stepTimer = 0;
 
   std::mutex runMutex;
-  std::condition_variable runChanged;  // runActive or pauseHeld changed
-  bool runActive = false;              // a run is in progress on the sequencer thread
-  bool pauseHeld = false;              // the sequencer is holding a paused run
+  // runActive or pauseHeld changed. A quit ends its waits too, so no command outlasts it.
+  platform::Condition runChanged{runMutex};
+  bool runActive = false;  // a run is in progress on the sequencer thread
+  bool pauseHeld = false;  // the sequencer is holding a paused run
 };
 
 // Thread body for the sequencer thread; `argument` is the SequencePlayer.

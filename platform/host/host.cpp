@@ -97,17 +97,22 @@ void PumpInput() {
 
 void Present() {
   Host& host = TheHost();
-  if (!host.up || !host.shown || !TakeScreenDirty()) return;
-  SDL_Surface* composed = ComposeScreen();
+  RECT area;
+  if (!host.up || !host.shown || !TakeScreenDirty(&area)) return;
+  // Only what changed is composed and sent to the display.
+  SDL_Surface* composed = ComposeScreenArea(area);
   SDL_Surface* target = SDL_GetWindowSurface(host.window);
   if (composed == nullptr || target == nullptr) return;
   // The screen is drawn at the window's resolution: shown 1:1.
   if (composed->w == target->w && composed->h == target->h) {
-    SDL_BlitSurface(composed, nullptr, target, nullptr);
+    SDL_Rect part = ScaledRect(area, DrawingScale());
+    SDL_Rect to = part;
+    SDL_BlitSurface(composed, &part, target, &to);
+    SDL_UpdateWindowSurfaceRects(host.window, &part, 1);
   } else {
     SDL_BlitScaled(composed, nullptr, target, nullptr);
+    SDL_UpdateWindowSurface(host.window);
   }
-  SDL_UpdateWindowSurface(host.window);
 }
 
 void WaitForEvents(int timeoutMs) {

@@ -8,11 +8,15 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/system/system.h"
 
@@ -22,9 +26,14 @@ namespace {
 
 constexpr char kRaiseRequest[] = "raise\n";
 constexpr char kAcknowledge[] = "ok\n";
-constexpr int kRequestTimeoutMs = 1000;
-constexpr int kReplyTimeoutMs = 2000;
-constexpr int kConnectAttempts = 20;  // the holder may still be setting up its socket
+// A peer has this long to send its request; a silent one delays no other, it only holds a
+// slot until then.
+constexpr int kRequestTimeoutMs = 500;
+constexpr size_t kMaxPeers = 32;  // beyond, the oldest silent peer makes way
+constexpr int kBacklog = SOMAXCONN;
+// A later start waits this long in all for an answer: to connect (the holder may still be
+// setting up its socket, or its queue may be full) and for the acknowledgement.
+constexpr int kAnswerDeadlineMs = 2000;
 constexpr uint32_t kConnectRetryMs = 50;
 
 // Owned by the user-interface thread; the listener only reads the descriptors it was given.
@@ -37,14 +46,15 @@ struct LockState {
 };
 LockState lockState;
 
+// The user's own folder, closed to others, that this process can make files in.
 bool IsPrivateFolder(const std::string& path) {
   struct stat st {};
   return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
-         (st.st_mode & 077) == 0;
+         (st.st_mode & 077) == 0 && access(path.c_str(), W_OK | X_OK) == 0;
 }
 
-// $XDG_RUNTIME_DIR when it is the user's private folder, else a private folder of ours in the
-// temp directory; empty when neither can be had.
+// $XDG_RUNTIME_DIR when it is the user's private, writable folder, else a private folder of
+// ours in the temp directory; empty when neither can be had.
 std::string InstanceFolder() {
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
     if (IsPrivateFolder(runtime)) return runtime;
@@ -64,11 +74,6 @@ bool SocketAddress(const std::string& path, sockaddr_un* address) {
   return true;
 }
 
-bool WaitReadable(int fd, int timeoutMs) {
-  pollfd p{fd, POLLIN, 0};
-  return poll(&p, 1, timeoutMs) == 1 && (p.revents & POLLIN);
-}
-
 bool PeerIsThisUser(int connection) {
   ucred credentials{};
   socklen_t length = sizeof credentials;
@@ -76,31 +81,74 @@ bool PeerIsThisUser(int connection) {
          credentials.uid == getuid();
 }
 
-void ServeConnection(int connection, void (*onRaiseRequest)()) {
-  if (!PeerIsThisUser(connection) || !WaitReadable(connection, kRequestTimeoutMs)) return;
-  char request[16] = {};
-  const ssize_t n = recv(connection, request, sizeof request - 1, 0);
-  if (n != static_cast<ssize_t>(sizeof kRaiseRequest - 1) ||
-      std::strcmp(request, kRaiseRequest) != 0)
-    return;
+// A connection waiting for its request, with what it has sent so far.
+struct Peer {
+  int fd = -1;
+  std::chrono::steady_clock::time_point deadline;
+  std::string received;
+};
+
+// Reads what `peer` sent; true once it is done with (answered, refused or gone).
+bool ServePeer(Peer& peer, void (*onRaiseRequest)()) {
+  char buffer[16];
+  const ssize_t n = recv(peer.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return false;
+  if (n <= 0) return true;
+  peer.received.append(buffer, static_cast<size_t>(n));
+  const std::string_view wanted(kRaiseRequest, sizeof kRaiseRequest - 1);
+  if (peer.received.size() < wanted.size()) return !wanted.starts_with(peer.received);
+  if (peer.received != wanted) return true;
   if (onRaiseRequest) onRaiseRequest();
-  (void)send(connection, kAcknowledge, sizeof kAcknowledge - 1, MSG_NOSIGNAL);
+  (void)send(peer.fd, kAcknowledge, sizeof kAcknowledge - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+  return true;
 }
 
+// Serves every peer at once: none waits for another's request.
 void ListenerThreadProc(int listenFd, int wakeFd, void (*onRaiseRequest)()) {
+  using Clock = std::chrono::steady_clock;
+  std::vector<Peer> peers;
   for (;;) {
-    pollfd fds[2] = {{listenFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return;
+    std::vector<pollfd> fds = {{listenFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    int timeoutMs = -1;
+    const Clock::time_point now = Clock::now();
+    for (const Peer& peer : peers) {
+      fds.push_back({peer.fd, POLLIN, 0});
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(peer.deadline - now).count();
+      const int leftMs = static_cast<int>(std::max<decltype(left)>(left, 0));
+      timeoutMs = timeoutMs < 0 ? leftMs : std::min(timeoutMs, leftMs);
     }
-    if (fds[1].revents) return;
+    if (poll(fds.data(), fds.size(), timeoutMs) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (fds[1].revents) break;
+    const Clock::time_point served = Clock::now();
+    std::vector<Peer> waiting;
+    for (size_t i = 0; i < peers.size(); ++i) {
+      Peer& peer = peers[i];
+      const bool done =
+          (fds[i + 2].revents && ServePeer(peer, onRaiseRequest)) || served >= peer.deadline;
+      if (done) {
+        close(peer.fd);
+      } else {
+        waiting.push_back(std::move(peer));
+      }
+    }
+    peers = std::move(waiting);
     if (!(fds[0].revents & POLLIN)) continue;
-    const int connection = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    const int connection = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (connection < 0) continue;
-    ServeConnection(connection, onRaiseRequest);
-    close(connection);
+    if (!PeerIsThisUser(connection)) {
+      close(connection);
+      continue;
+    }
+    if (peers.size() >= kMaxPeers) {
+      close(peers.front().fd);
+      peers.erase(peers.begin());
+    }
+    peers.push_back({connection, served + std::chrono::milliseconds(kRequestTimeoutMs), {}});
   }
+  for (const Peer& peer : peers) close(peer.fd);
 }
 
 void Close(int& fd) {
@@ -117,7 +165,7 @@ void StartListener(void (*onRaiseRequest)()) {
   lockState.listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (lockState.listenFd < 0 ||
       bind(lockState.listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(lockState.listenFd, 4) != 0 || pipe2(lockState.wakeFds, O_CLOEXEC) != 0) {
+      listen(lockState.listenFd, kBacklog) != 0 || pipe2(lockState.wakeFds, O_CLOEXEC) != 0) {
     Close(lockState.listenFd);
     return;
   }
@@ -154,23 +202,37 @@ bool ActivateRunningInstance(const char* name) {
   const std::string folder = InstanceFolder();
   sockaddr_un address;
   if (folder.empty() || !SocketAddress(folder + "/" + name + ".sock", &address)) return false;
-  for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kAnswerDeadlineMs);
+  auto msLeft = [&] {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return static_cast<int>(std::max<decltype(left)>(left, 0));
+  };
+  // Never blocks: a holder that is stopped, or whose queue is full, costs the deadline only.
+  int fd = -1;
+  while (fd < 0) {
+    fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return false;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-      char reply[8] = {};
-      const bool sent = send(fd, kRaiseRequest, sizeof kRaiseRequest - 1, MSG_NOSIGNAL) ==
-                        static_cast<ssize_t>(sizeof kRaiseRequest - 1);
-      const bool answered = sent && WaitReadable(fd, kReplyTimeoutMs) &&
-                            recv(fd, reply, sizeof reply - 1, 0) > 0 &&
-                            std::strcmp(reply, kAcknowledge) == 0;
-      close(fd);
-      return answered;
-    }
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) break;
     close(fd);
-    Sleep(kConnectRetryMs);
+    fd = -1;
+    if (msLeft() == 0) return false;
+    Sleep(static_cast<uint32_t>(std::min<int>(kConnectRetryMs, msLeft())));
   }
-  return false;
+  bool answered = send(fd, kRaiseRequest, sizeof kRaiseRequest - 1, MSG_NOSIGNAL) ==
+                  static_cast<ssize_t>(sizeof kRaiseRequest - 1);
+  std::string reply;
+  while (answered && reply.size() < sizeof kAcknowledge - 1) {
+    pollfd p{fd, POLLIN, 0};
+    const int ready = poll(&p, 1, msLeft());
+    if (ready < 0 && errno == EINTR) continue;
+    char buffer[8];
+    const ssize_t n = ready == 1 ? recv(fd, buffer, sizeof buffer, 0) : -1;
+    if (n <= 0) answered = false;
+    if (n > 0) reply.append(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
+  return answered && reply == kAcknowledge;
 }
 
 void CloseInstanceLock() {

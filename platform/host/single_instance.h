@@ -5,7 +5,8 @@
 // socket left by a crashed run never blocks a start.
 //
 // Only processes of the same user are heard (the peer's uid is checked), and any request
-// other than "raise" is ignored.
+// other than "raise" is ignored. The holder serves every connection at once, each for at most
+// a short while, so silent peers delay no one.
 //
 // Threads: CreateInstanceLock and CloseInstanceLock on the user-interface thread; the raise
 // handler runs on the lock's listener thread and must only post (PostMessage).
@@ -22,7 +23,8 @@ enum InstanceLock : int {
 // cannot be used at all, the start is not blocked: INSTANCE_FIRST, without a listener.
 InstanceLock CreateInstanceLock(const char* name, void (*onRaiseRequest)());
 
-// Asks the instance holding `name` to raise its window. True once it has acknowledged.
+// Asks the instance holding `name` to raise its window. True once it has acknowledged; false
+// when it has not within about 2 s (stopped, hung or flooded): this never blocks for longer.
 bool ActivateRunningInstance(const char* name);
 
 // Stops the listener (joined before returning), removes the socket and releases the lock.

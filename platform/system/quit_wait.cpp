@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/system/condition.h"
 #include "platform/system/system.h"
 
 namespace pulsewell::platform {
@@ -42,6 +43,7 @@ void RequestQuit() {
     gQuitFlag.store(true, std::memory_order_release);
   }
   w.wake.notify_all();
+  Condition::WakeAllForQuit();
 }
 
 bool QuitRequested() {

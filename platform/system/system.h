@@ -1,7 +1,8 @@
 // The device's system services: threads with priority levels, sleeping, the millisecond tick
 // count, a counting semaphore, the idle-timer reset, ending the process and the running
-// executable's path. Every sleep and wait of the program goes through here, so
-// that RequestQuit() can end them all promptly and the workers can be joined at quit.
+// executable's path. Every sleep and wait of the program goes through here (waits on shared
+// state through platform/system/condition.h), so that RequestQuit() can end them all
+// promptly and the workers can be joined at quit.
 // All functions are safe to call from any thread.
 #pragma once
 
@@ -40,8 +41,8 @@ void Sleep(uint32_t ms);
 // Milliseconds since an arbitrary start, wrapping at 2^32.
 uint32_t GetTickCount();
 
-// Quit: wakes every Sleep and every semaphore wait at once, and makes later ones return
-// immediately, until ClearQuit() (tests run several programs' lives in one process).
+// Quit: wakes every Sleep, semaphore wait and Condition wait at once, and makes later ones
+// return immediately, until ClearQuit() (tests run several programs' lives in one process).
 void RequestQuit();
 bool QuitRequested();
 void ClearQuit();

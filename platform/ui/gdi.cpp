@@ -2,6 +2,7 @@
 // bitmaps, brushes, pens, copying, rectangles and pixels.
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 
 #include "platform/message/message_queue_hooks.h"
@@ -54,6 +55,21 @@ HDC NewContext(DeviceContext::Kind kind) {
   Select(&dc->pen, StockObject(BLACK_PEN));
   Select(&dc->font, DefaultFont());
   return dc;
+}
+
+// Whether two surfaces of the layer's format hold the same pixels in `rect`.
+bool SamePixels(SDL_Surface* a, SDL_Surface* b, SDL_Rect rect) {
+  const SDL_Rect whole{0, 0, std::min(a->w, b->w), std::min(a->h, b->h)};
+  if (SDL_IntersectRect(&rect, &whole, &rect) != SDL_TRUE) return true;
+  const size_t bytes = static_cast<size_t>(rect.w) * a->format->BytesPerPixel;
+  for (int y = rect.y; y < rect.y + rect.h; ++y) {
+    const auto* rowA =
+        static_cast<const uint8_t*>(a->pixels) + y * a->pitch + rect.x * a->format->BytesPerPixel;
+    const auto* rowB =
+        static_cast<const uint8_t*>(b->pixels) + y * b->pitch + rect.x * b->format->BytesPerPixel;
+    if (std::memcmp(rowA, rowB, bytes) != 0) return false;
+  }
+  return true;
 }
 
 void FreeContext(HDC dc) {
@@ -203,13 +219,18 @@ bool EndPaint(HWND window, const PAINTSTRUCT* paint) {
   HDC dc = paint->hdc;
   if (IsLiveWindow(window) && window->surface != nullptr && dc->scratch != nullptr &&
       dc->scratch->w == window->surface->w && dc->scratch->h == window->surface->h) {
+    const RECT onScreen = ScreenRectOf(window);
     for (RECT r : dc->paintRegion) {
       OffsetRect(&r, dc->origin.x, dc->origin.y);
       SDL_Rect rect = ScaledRect(r, dc->scale);
+      // A repaint that drew the same pixels again (the status row, twice a second) changes
+      // nothing on the screen.
+      if (SamePixels(dc->scratch, window->surface, rect)) continue;
       SDL_Rect target = rect;
       SDL_BlitSurface(dc->scratch, &rect, window->surface, &target);
+      OffsetRect(&r, onScreen.left, onScreen.top);
+      MarkScreenDirty(r);
     }
-    MarkScreenDirty();
   }
   FreeContext(dc);
   return true;
@@ -229,7 +250,7 @@ HDC GetDC(HWND window) {
 
 int ReleaseDC(HWND, HDC dc) {
   if (dc == nullptr) return 0;
-  if (dc->window != nullptr) MarkScreenDirty();
+  if (IsLiveWindow(dc->window)) MarkScreenDirty(ScreenRectOf(dc->window));
   FreeContext(dc);
   return 1;
 }

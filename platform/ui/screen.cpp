@@ -1,7 +1,10 @@
 // The emulated screen: its size and rotation, the composed picture of every shown window, and
-// the host that shows it (installed by the host, reached only through ScreenHost).
+// the host that shows it (installed by the host, reached only through ScreenHost). Installing
+// the host also hooks the message loop up to the windows and to the host's event wait.
 #include <algorithm>
 #include <atomic>
+#include <climits>
+#include <mutex>
 
 #include "platform/message/message_queue_hooks.h"
 #include "platform/ui/screen_host.h"
@@ -10,8 +13,12 @@
 namespace pulsewell::platform {
 namespace {
 
+// What MarkScreenDirty() marks: more than any screen.
+constexpr RECT kWholeScreen{0, 0, INT_MAX / 2, INT_MAX / 2};
+
 struct Screen {
-  std::atomic<bool> dirty{true};
+  std::mutex dirtyLock;
+  RECT dirty = kWholeScreen;  // logical screen coordinates; guarded by dirtyLock
   std::atomic<int32_t> width{kScreenShortSide};
   std::atomic<int32_t> height{kScreenLongSide};
   // Written on the user-interface thread; read by Wake from any thread.
@@ -110,10 +117,21 @@ void PresentScreen() {
 }
 
 void MarkScreenDirty() {
-  TheScreen().dirty = true;
+  MarkScreenDirty(kWholeScreen);
 }
-bool TakeScreenDirty() {
-  return TheScreen().dirty.exchange(false);
+void MarkScreenDirty(const RECT& area) {
+  Screen& screen = TheScreen();
+  std::lock_guard guard(screen.dirtyLock);
+  UnionRect(&screen.dirty, &screen.dirty, &area);
+}
+bool TakeScreenDirty(RECT* area) {
+  Screen& screen = TheScreen();
+  const SIZE size = ScreenSize();
+  const RECT whole{0, 0, size.cx, size.cy};
+  std::lock_guard guard(screen.dirtyLock);
+  const bool any = IntersectRect(area, &screen.dirty, &whole);
+  screen.dirty = RECT{0, 0, 0, 0};
+  return any;
 }
 
 SIZE ScreenSize() {
@@ -144,20 +162,27 @@ void ResizeForRotation() {
 }
 
 SDL_Surface* ComposeScreen() {
+  const SIZE size = ScreenSize();
+  return ComposeScreenArea(RECT{0, 0, size.cx, size.cy});
+}
+
+SDL_Surface* ComposeScreenArea(const RECT& area) {
   Screen& screen = TheScreen();
   const int scale = screen.scale;
   const SIZE size = ScreenSize();
+  RECT part = area;
   if (screen.composed == nullptr || screen.composed->w != size.cx * scale ||
       screen.composed->h != size.cy * scale) {
     if (screen.composed != nullptr) SDL_FreeSurface(screen.composed);
     screen.composed = CreateSurface(size.cx * scale, size.cy * scale);
+    part = RECT{0, 0, size.cx, size.cy};  // nothing outside the area is composed yet
   }
   SDL_Surface* composed = screen.composed;
   if (composed == nullptr) return nullptr;
-  SDL_FillRect(composed, nullptr, SDL_MapRGB(composed->format, 0, 0, 0));
-  const SDL_Rect whole{0, 0, composed->w, composed->h};
+  const SDL_Rect clip = ScaledRect(part, scale);
+  SDL_FillRect(composed, &clip, SDL_MapRGB(composed->format, 0, 0, 0));
   for (Window* window : TopLevelWindows()) {
-    BlitTree(window, composed, POINT{window->rect.left, window->rect.top}, whole, scale);
+    BlitTree(window, composed, POINT{window->rect.left, window->rect.top}, clip, scale);
   }
   SDL_SetClipRect(composed, nullptr);
   return composed;

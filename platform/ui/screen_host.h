@@ -44,13 +44,19 @@ void InstallScreenHost(const ScreenHost* host);
 void CloseScreen();
 
 // The emulated screen: its size in logical pixels (portrait 240×320 or landscape 320×240),
-// whether it changed since the last TakeScreenDirty, and the composed picture of every shown
-// window (owned by the window system, valid until the next call).
+// the part of it that changed since the last TakeScreenDirty (any thread may mark it), and
+// the composed picture of every shown window (owned by the window system, valid until the
+// next call).
 SIZE ScreenSize();
 void SetScreenSize(SIZE size);
-void MarkScreenDirty();
-bool TakeScreenDirty();
+void MarkScreenDirty();                  // all of it
+void MarkScreenDirty(const RECT& area);  // logical screen coordinates
+// The bounding box of what changed, clipped to the screen; false (and `area` empty) when
+// nothing did. Clears it.
+bool TakeScreenDirty(RECT* area);
 SDL_Surface* ComposeScreen();
+// Composes only `area` (logical screen coordinates); the rest keeps the last composition.
+SDL_Surface* ComposeScreenArea(const RECT& area);
 // Display pixels per logical pixel, each way: every window, the composed screen (ScreenSize()
 // × scale) and new bitmaps are drawn at it. The host sets it when it comes up, before any
 // window exists; CloseScreen returns it to 1.

@@ -46,19 +46,19 @@ TEST(BrownNoise, FirstDrawsFromSeedZero) {
   }
 }
 
+// Values worked out apart from the generator (by hand with the constants): from this seed the
+// first draw steps +0.35, which would carry the walk from 7.9 to 8.25; the second steps
+// -0.35818076, giving the walk and value below after two turns of the generator.
 TEST(BrownNoise, AStepPastABoundIsReplacedByAFreshDraw) {
   BrownNoise noise;
   noise.walk = 7.9f;
-  noise.seed = SeedForStep(0.35f);  // would reach 8.25: thrown away
-  const uint32_t rejected = noise.seed * kMultiplier + kIncrement;
-  const uint32_t accepted = rejected * kMultiplier + kIncrement;
-  const float acceptedStep = (std::bit_cast<float>((accepted >> 9) | 0x40000000u) - 3.0f) * 0.5f;
-  ASSERT_LE(7.9f + acceptedStep, 8.0f) << "fixture: the second draw must be acceptable";
+  noise.seed = 0x5FAD74E1u;
+  ASSERT_EQ(noise.seed, SeedForStep(0.35f)) << "fixture: the first step is +0.35";
 
   const float value = noise.Next();
-  EXPECT_EQ(noise.seed, accepted);
-  EXPECT_EQ(noise.walk, 7.9f + acceptedStep);
-  EXPECT_EQ(value, (7.9f + acceptedStep) * 0.0625f);
+  EXPECT_EQ(noise.seed, 0x244E456Bu) << "two draws, not one (0xD9999A00)";
+  EXPECT_EQ(noise.walk, 7.5418195724487305f);
+  EXPECT_EQ(value, 0.47136372327804565f);
 }
 
 TEST(BrownNoise, TheBoundsThemselvesAreAccepted) {

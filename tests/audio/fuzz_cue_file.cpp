@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> image(data, data + size);
   pulsewell::CueLayout layout;
   if (!pulsewell::ParseCueFile(image.data(), image.size(), layout)) return 0;
-  const platform::WAVEFORMATEX& f = layout.format;
+  const pulsewell::platform::WAVEFORMATEX& f = layout.format;
   if (layout.dataOffset > size || layout.dataLength > size - layout.dataOffset) std::abort();
   if (layout.dataLength == 0 || f.nBlockAlign == 0 || layout.dataLength % f.nBlockAlign != 0) {
     std::abort();

@@ -6,6 +6,7 @@
 // the running player (delete the file to record it again; look at it before committing). Buttons
 // are checked against the committed artwork itself.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -257,6 +258,21 @@ TEST_F(PlayerE2e, ASecondStartRaisesTheFirstAndExitsAtOnce) {
   EXPECT_TRUE(player->Running());
   int width = 0, height = 0;
   EXPECT_TRUE(player->WindowSize(&width, &height)) << "the first window is gone";
+}
+
+TEST_F(PlayerE2e, ASecondStartGivesUpOnAFirstThatDoesNotAnswer) {
+  ASSERT_NO_FATAL_FAILURE(StartPlayer());
+  player->Signal(SIGSTOP);
+  PlayerProcess second(runtimeDir.Path().string());
+  ASSERT_TRUE(second.Start());
+  int exitCode = -1;
+  const bool ended = second.WaitForExit(30000, &exitCode);
+  player->Signal(SIGCONT);
+  ASSERT_TRUE(ended) << "the second start waits for ever on a stopped first";
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(second.StandardError(),
+            "pulsewell: another instance holds the lock but does not answer\n");
+  EXPECT_TRUE(player->Running());
 }
 
 TEST_F(PlayerE2e, CtrlAOpensTheAboutBox) {

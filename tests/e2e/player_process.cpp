@@ -211,6 +211,10 @@ bool PlayerProcess::Start(bool unsetDisplay, const std::vector<std::string>& env
   return true;
 }
 
+void PlayerProcess::Signal(int signal) {
+  if (pid > 0) kill(pid, signal);
+}
+
 bool PlayerProcess::Running() {
   if (pid <= 0) return false;
   return waitpid(pid, nullptr, WNOHANG) == 0;

@@ -67,6 +67,8 @@ class PlayerProcess {
   // Polls until the process ends; true with *exitCode when it did within the timeout.
   bool WaitForExit(int timeoutMs, int* exitCode);
   bool Running();
+  // Sends `signal` to the player (SIGSTOP and SIGCONT to hold it and let it go on).
+  void Signal(int signal);
 
   std::string WindowId() const { return window; }
   bool WindowSize(int* width, int* height);

@@ -64,7 +64,7 @@ text=$(MANWIDTH=200 man -l "$share/man/man1/pulsewell-render.1" 2>/dev/null)
 for option in $(pulsewell-render --help | grep -oE '^ +-[^ ]+' | tr ',' '\n' | tr -d ' '); do
   # An entry of OPTIONS starts with the option (after others: "-o, --output FILE").
   grep -qE -- "^ {7}(-[^ ]+, )*$option([ ,]|$)" <<<"$text" ||
-    fail "pulsewell-render.1 has no entry for $option"
+    fail "pulsewell-render.1 has no entry for $option (tools/render/man/pulsewell-render.1.in)"
 done
 
 # Completion, as bash calls it: COMP_WORDS and COMP_CWORD in, COMPREPLY out.

@@ -34,11 +34,33 @@ TEST(Preset, SegmentEndTimesAreCumulativeAndZeroAfterTheMarker) {
   EXPECT_EQ(intense->durationSeconds, 2700);
 }
 
+// "Intense Focus (30m)" as the catalogue defines it, read through the preset; an edit of the
+// entry made after the build shows through, so the preset holds no copy of its own.
 TEST(Preset, ReferencesTheEntryInPlace) {
   BuiltPreset preset(3, "/x/");
-  EXPECT_EQ(preset->segments, kPresetCatalogue[3].segments);
-  EXPECT_EQ(preset->cues, kPresetCatalogue[3].cues);
-  EXPECT_EQ(preset->description, kPresetCatalogue[3].description);
+  EXPECT_EQ(preset->durationSeconds, 1800);
+  EXPECT_STREQ(preset->description,
+               L"Moved from mid alpha (10Hz) to high beta (22Hz) very quickly and keeps the high "
+               L"beta, with occasional dips to an alert beta (14Hz) to maintain a relaxed state.");
+  const SegmentDef& first = preset->segments[0];
+  EXPECT_EQ(first.carrierStartHz, 100.0);
+  EXPECT_EQ(first.carrierEndHz, 400.0);
+  EXPECT_EQ(first.beatStartHz, 10.0);
+  EXPECT_EQ(first.beatEndHz, 22.0);
+  EXPECT_EQ(first.durationSeconds, 120);
+  EXPECT_EQ(preset->segments[13].beatEndHz, 24.0);
+  EXPECT_EQ(preset->segments[14].carrierStartHz, kSegmentEndMarker);
+  EXPECT_EQ(preset->cues[0].startSeconds, kCueEndMarker);
+
+  SegmentDef& entryFirst = kPresetCatalogue[3].segments[0];
+  entryFirst.durationSeconds = 121;
+  kPresetCatalogue[3].cues[1].startSeconds = 5;
+  const int32_t seenDuration = preset->segments[0].durationSeconds;
+  const int32_t seenCueStart = preset->cues[1].startSeconds;
+  entryFirst.durationSeconds = 120;
+  kPresetCatalogue[3].cues[1].startSeconds = 0;
+  EXPECT_EQ(seenDuration, 121);
+  EXPECT_EQ(seenCueStart, 5);
 }
 
 TEST(Preset, ResolvesOnlyTheFirstCueAgainstTheDirectory) {

@@ -31,8 +31,8 @@ struct EncoderDeleter {
 };
 using Encoder = std::unique_ptr<FLAC__StreamEncoder, EncoderDeleter>;
 
-// What the encoder's write callback appends to: one chunk's frames, renumbered.
-struct FrameSink {
+// What the encoder's write callback appends to: one chunk's coded frames, renumbered.
+struct EncodedChunk {
   std::vector<uint8_t>& out;
   uint32_t firstNumber;
   uint32_t minBytes = UINT32_MAX;
@@ -46,16 +46,17 @@ FLAC__StreamEncoderWriteStatus WriteFrameProc(const FLAC__StreamEncoder* /*encod
                                               void* clientData) {
   // The chunk's own stream header (samples == 0) is not wanted: the stream has one.
   if (samples == 0) return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
-  auto& sink = *static_cast<FrameSink*>(clientData);
+  auto& encoded = *static_cast<EncodedChunk*>(clientData);
   size_t written = 0;
   try {  // nothing may unwind through libFLAC
-    written = AppendRenumberedFlacFrame(buffer, bytes, sink.firstNumber + currentFrame, sink.out);
+    written =
+        AppendRenumberedFlacFrame(buffer, bytes, encoded.firstNumber + currentFrame, encoded.out);
   } catch (const std::bad_alloc&) {
-    sink.outOfMemory = true;
+    encoded.outOfMemory = true;
   }
   if (written == 0) return FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
-  sink.minBytes = std::min(sink.minBytes, static_cast<uint32_t>(written));
-  sink.maxBytes = std::max(sink.maxBytes, static_cast<uint32_t>(written));
+  encoded.minBytes = std::min(encoded.minBytes, static_cast<uint32_t>(written));
+  encoded.maxBytes = std::max(encoded.maxBytes, static_cast<uint32_t>(written));
   return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
 }
 
@@ -265,9 +266,10 @@ bool FlacWriter::Encode(Chunk& chunk, std::string& reason) const {
   // the stream's is the hashing thread's.
   FLAC__stream_encoder_set_total_samples_estimate(e, frames);
 
-  FrameSink sink{chunk.flac, static_cast<uint32_t>(chunk.index * (kChunkFrames / kBlockFrames))};
+  EncodedChunk coded{chunk.flac,
+                     static_cast<uint32_t>(chunk.index * (kChunkFrames / kBlockFrames))};
   const FLAC__StreamEncoderInitStatus status =
-      FLAC__stream_encoder_init_stream(e, WriteFrameProc, nullptr, nullptr, nullptr, &sink);
+      FLAC__stream_encoder_init_stream(e, WriteFrameProc, nullptr, nullptr, nullptr, &coded);
   if (status != FLAC__STREAM_ENCODER_INIT_STATUS_OK) {
     reason = FLAC__stream_encoder_get_state(e) == FLAC__STREAM_ENCODER_MEMORY_ALLOCATION_ERROR
                  ? kOutOfMemory
@@ -285,13 +287,13 @@ bool FlacWriter::Encode(Chunk& chunk, std::string& reason) const {
   encoded = FLAC__stream_encoder_finish(e) && encoded;
   if (!encoded) {
     const FLAC__StreamEncoderState state = FLAC__stream_encoder_get_state(e);
-    reason = sink.outOfMemory || state == FLAC__STREAM_ENCODER_MEMORY_ALLOCATION_ERROR
+    reason = coded.outOfMemory || state == FLAC__STREAM_ENCODER_MEMORY_ALLOCATION_ERROR
                  ? kOutOfMemory
                  : std::string("FLAC encoder: ") + FLAC__StreamEncoderStateString[state];
     return false;
   }
-  chunk.minFrameBytes = sink.minBytes;
-  chunk.maxFrameBytes = sink.maxBytes;
+  chunk.minFrameBytes = coded.minBytes;
+  chunk.maxFrameBytes = coded.maxBytes;
   return true;
 }
 

@@ -49,11 +49,11 @@ std::string NearestName(const std::string& typed, const std::vector<std::string>
   bool tied = false;
   for (size_t owner = 0; owner < lowered.size(); ++owner) {
     const std::string& name = lowered[owner];
-    for (size_t end = name.find(' '); ; end = name.find(' ', end + 1)) {
+    for (size_t end = name.find(' ');; end = name.find(' ', end + 1)) {
       const std::string prefix = name.substr(0, end);
-      const auto sharing = std::count_if(lowered.begin(), lowered.end(), [&](const std::string& other) {
-        return other.compare(0, prefix.size(), prefix) == 0;
-      });
+      const auto sharing = std::count_if(
+          lowered.begin(), lowered.end(),
+          [&](const std::string& other) { return other.compare(0, prefix.size(), prefix) == 0; });
       const size_t edits = sharing == 1 ? EditsToAPrefix(wanted, prefix) : SIZE_MAX;
       if (edits < bestEdits) {
         best = prefix;

@@ -3,8 +3,10 @@
 #include "platform/host/single_instance.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -12,7 +14,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/temporary_directory.h"
 
@@ -112,6 +116,85 @@ TEST_F(SingleInstance, AFolderOthersCanEnterIsNotUsed) {
   ASSERT_EQ(stat(own.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_TRUE(ActivateRunningInstance("player"));
+}
+
+// Holds `count` connections to the socket open without a word, as a stopped or hostile
+// process of the same user would.
+struct SilentPeers {
+  std::vector<int> fds;
+  SilentPeers(const std::string& socketPath, int count) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    for (int i = 0; i < count; ++i) {
+      const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        break;  // the queue is full
+      }
+      fds.push_back(fd);
+    }
+  }
+  ~SilentPeers() {
+    for (const int fd : fds) close(fd);
+  }
+};
+
+TEST_F(SingleInstance, SilentPeersDelayNoOtherStart) {
+  ASSERT_EQ(CreateInstanceLock("player", CountRaise), INSTANCE_FIRST);
+  for (const int silent : {1, 10, 200}) {
+    SilentPeers peers(folder + "/player.sock", silent);
+    EXPECT_GE(peers.fds.size(), 1u);
+    raiseRequests.store(0);
+    EXPECT_TRUE(ActivateRunningInstance("player")) << silent << " silent peers";
+    EXPECT_EQ(raiseRequests.load(), 1) << silent << " silent peers";
+  }
+}
+
+TEST_F(SingleInstance, AHolderThatDoesNotAnswerIsGivenUpOn) {
+  // A holder that is stopped: its lock is held and its socket listens, but nothing accepts,
+  // and its queue is full.
+  const int lock = open((folder + "/player.lock").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+  const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, (folder + "/player.sock").c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listening, 1), 0);
+  EXPECT_EQ(CreateInstanceLock("player", CountRaise), INSTANCE_RUNNING);
+  EXPECT_FALSE(ActivateRunningInstance("player")) << "room in the queue, no answer";
+  SilentPeers filling(folder + "/player.sock", 100);
+  EXPECT_FALSE(ActivateRunningInstance("player")) << "the queue full";
+  close(listening);
+  close(lock);
+}
+
+// Two starts of a user without privileges whose runtime folder is private but read-only; exits
+// 0 when the second found the first.
+void TwoStartsWithAReadOnlyRuntimeFolder() {
+  if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+    std::exit(2);
+  }
+  char base[] = "/tmp/pulsewell-readonly-XXXXXX";
+  if (mkdtemp(base) == nullptr) std::exit(3);
+  const std::string runtime = std::string(base) + "/run";
+  const std::string temp = std::string(base) + "/tmp";
+  mkdir(runtime.c_str(), 0500);
+  mkdir(temp.c_str(), 0700);
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  setenv("TMPDIR", temp.c_str(), 1);
+  const InstanceLock first = CreateInstanceLock("player", CountRaise);
+  const InstanceLock second = CreateInstanceLock("player", CountRaise);
+  const bool answered = ActivateRunningInstance("player");
+  CloseInstanceLock();
+  chmod(runtime.c_str(), 0700);
+  std::filesystem::remove_all(base);
+  std::exit(first == INSTANCE_FIRST && second == INSTANCE_RUNNING && answered ? 0 : 1);
+}
+
+TEST_F(SingleInstance, AReadOnlyRuntimeFolderFallsBackToTheTempFolder) {
+  EXPECT_EXIT(TwoStartsWithAReadOnlyRuntimeFolder(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

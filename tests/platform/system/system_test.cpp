@@ -5,8 +5,11 @@
 
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <set>
 #include <thread>
+
+#include "platform/system/condition.h"
 
 namespace pulsewell::platform {
 namespace {
@@ -120,6 +123,42 @@ TEST_F(SystemTest, QuitEndsEverySleepAndWaitUntilCleared) {
   EXPECT_EQ(WaitForSingleObject(step, 0), WAIT_OBJECT_0);
   EXPECT_EQ(WaitForSingleObject(step, 0), WAIT_TIMEOUT);
   CloseSemaphore(step);
+}
+
+// A wait whose state never comes: only the quit ends it, and says the state is not there.
+TEST_F(SystemTest, QuitEndsAConditionWaitThatNothingElseWouldEnd) {
+  std::mutex mutex;
+  Condition changed(mutex);
+  bool ready = false;  // guarded by mutex
+  std::atomic<int> results{-1};
+  std::thread waiter([&] {
+    std::unique_lock lock(mutex);
+    results = changed.Wait(lock, [&] { return ready; }) ? 1 : 0;
+  });
+  RequestQuit();
+  waiter.join();
+  EXPECT_EQ(results.load(), 0);
+  std::unique_lock lock(mutex);
+  EXPECT_FALSE(changed.Wait(lock, [&] { return ready; })) << "returns at once while quit stands";
+}
+
+TEST_F(SystemTest, AConditionWaitEndsWhenItsStateArrives) {
+  std::mutex mutex;
+  Condition changed(mutex);
+  bool ready = false;  // guarded by mutex
+  std::atomic<int> results{-1};
+  std::thread waiter([&] {
+    std::unique_lock lock(mutex);
+    results = changed.Wait(lock, [&] { return ready; }) ? 1 : 0;
+  });
+  {
+    std::lock_guard lock(mutex);
+    ready = true;
+  }
+  changed.NotifyAll();
+  waiter.join();
+  EXPECT_EQ(results.load(), 1);
+  EXPECT_FALSE(QuitRequested());
 }
 
 std::atomic<int> gIdleResets{0};

@@ -30,8 +30,8 @@ class RenderPresetFile : public testing::Test {
  protected:
   std::string Export(int preset) {
     const std::string path = (scratch.Path() / (std::to_string(preset) + ".toml")).string();
-    const Finished exported = RunShell("\"$R\" --export " + std::to_string(preset) + " -o " +
-                                       Quoted(path));
+    const Finished exported =
+        RunShell("\"$R\" --export " + std::to_string(preset) + " -o " + Quoted(path));
     EXPECT_EQ(exported.exitCode, 0) << exported.err;
     return path;
   }
@@ -47,8 +47,7 @@ TEST_F(RenderPresetFile, EveryExportedBuiltInRendersTheSameBytesAsTheBuiltIn) {
     AudioStream fromFile("\"$R\" " + Quoted(file) + " -q --seed 11 -o -");
     ASSERT_TRUE(builtIn.HasHeader() && fromFile.HasHeader());
     EXPECT_EQ(builtIn.HeaderDataBytes(), fromFile.HeaderDataBytes()) << kPresetDisplayNames[preset];
-    EXPECT_EQ(builtIn.Read(120 * kRate), fromFile.Read(120 * kRate))
-        << kPresetDisplayNames[preset];
+    EXPECT_EQ(builtIn.Read(120 * kRate), fromFile.Read(120 * kRate)) << kPresetDisplayNames[preset];
   }
   for (const int preset : {5, 7}) {
     AudioStream builtIn("\"$R\" " + std::to_string(preset) + " -q --seed 12 -o -");
@@ -112,8 +111,9 @@ TEST_F(RenderPresetFile, CheckSummarisesGoodFilesAndListsTheErrorsOfBadOnes) {
   const std::string good = (scratch.Path() / "good.toml").string();
   const std::string bad = (scratch.Path() / "focus.toml").string();
   WriteText(good, MeasuredPreset("chant.wav"));
-  WriteText(bad, "name = \"Focus\"\n[[segment]]\nseconds = 60\ncarrier = 200\n"
-                 "beat = \"fast\"\ntone = 2\n");
+  WriteText(bad,
+            "name = \"Focus\"\n[[segment]]\nseconds = 60\ncarrier = 200\n"
+            "beat = \"fast\"\ntone = 2\n");
   const Finished one = RunShell("\"$R\" --check " + Quoted(good));
   EXPECT_EQ(one.exitCode, 0);
   EXPECT_EQ(one.out, good + ": Measured, 0:08, 2 segments, 1 cue\n");
@@ -139,15 +139,17 @@ TEST_F(RenderPresetFile, ThePresetFolderFollowsTheNineByIndexNameAndFile) {
   const std::filesystem::path folder = scratch.Path() / "pulsewell" / "presets";
   std::filesystem::create_directories(folder);
   WriteText(folder / "b.toml", MeasuredPreset("chant.wav"));
-  WriteText(folder / "a.toml", "name = \"Alpha drift\"\n[[segment]]\nseconds = 90\n"
-                               "carrier = 200\nbeat = [10, 8]\n");
+  WriteText(folder / "a.toml",
+            "name = \"Alpha drift\"\n[[segment]]\nseconds = 90\n"
+            "carrier = 200\nbeat = [10, 8]\n");
   WriteText(folder / "broken.toml", "name = \"x\"\n");
   const std::string env = "XDG_CONFIG_HOME=" + Quoted(scratch.Path().string()) + " ";
 
   const Finished list = RunShell(env + "\"$R\" --list");
   EXPECT_EQ(list.exitCode, 0);
   const std::string tail = list.out.substr(list.out.find("\n 9 "));
-  EXPECT_EQ(tail, "\n 9  Alpha drift                   1:30  0 cues  " + (folder / "a.toml").string() +
+  EXPECT_EQ(tail, "\n 9  Alpha drift                   1:30  0 cues  " +
+                      (folder / "a.toml").string() +
                       "\n10  Measured                      0:08  1 cue  " +
                       (folder / "b.toml").string() + "\n");
   EXPECT_EQ(list.out.rfind(" 0  Accelerated Learning (30m)", 0), 0u) << list.out;
@@ -158,7 +160,8 @@ TEST_F(RenderPresetFile, ThePresetFolderFollowsTheNineByIndexNameAndFile) {
   const Finished info = RunShell(env + "\"$R\" --info 'alpha d'");
   EXPECT_EQ(info.exitCode, 0) << info.err;
   EXPECT_EQ(info.out.rfind("9  Alpha drift, 1:30, 1 segments, 0 cues\nfrom " +
-                               (folder / "a.toml").string() + "\n", 0),
+                               (folder / "a.toml").string() + "\n",
+                           0),
             0u)
       << info.out;
 
@@ -166,7 +169,8 @@ TEST_F(RenderPresetFile, ThePresetFolderFollowsTheNineByIndexNameAndFile) {
   const Finished exported =
       RunShell("cd " + Quoted(scratch.Path().string()) + " && " + env + "\"$R\" --export 10");
   EXPECT_EQ(exported.exitCode, 0) << exported.err;
-  const Finished check = RunShell("\"$R\" --check " + Quoted((scratch.Path() / "measured.toml").string()));
+  const Finished check =
+      RunShell("\"$R\" --check " + Quoted((scratch.Path() / "measured.toml").string()));
   EXPECT_EQ(check.exitCode, 0) << check.err;
   EXPECT_NE(check.out.find(": Measured, 0:08, 2 segments, 1 cue"), std::string::npos);
 

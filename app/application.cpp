@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "app/media_controls.h"
 #include "app/resource_ids.h"
+#include "app/session_notice.h"
 #include "audio/tone_stream.h"
 #include "platform/host/desktop.h"
 #include "platform/system/system.h"
@@ -132,6 +133,7 @@ int32_t RunApplication(platform::HINSTANCE instance, platform::HINSTANCE, const 
       platform::LoadAccelerators(instance, platform::MAKEINTRESOURCE(kIdrDesktopKeys));
   platform::InstallIdleInhibit();
   StartMediaControls();
+  InstallSessionNotice();
   StartWorkerThreads();
   CreateWorker(repaintThread, RepaintThreadProc, nullptr);
   platform::SetThreadPriority(audioThread.handle, platform::THREAD_PRIORITY_NORMAL);
@@ -139,6 +141,7 @@ int32_t RunApplication(platform::HINSTANCE instance, platform::HINSTANCE, const 
   const int32_t exitCode = RunMessageLoop(accelerators, desktopKeys);
 
   StopWorkerThreads();
+  RemoveSessionNotice();
   StopMediaControls();
   platform::RemoveIdleInhibit();
   platform::CloseInstanceLock();

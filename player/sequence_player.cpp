@@ -11,6 +11,7 @@ constexpr uint32_t kIdlePollMs = 250;
 constexpr uint32_t kPausePollMs = 500;
 
 std::atomic<void (*)()> resetPlayButtonHook{nullptr};
+std::atomic<void (*)(int32_t)> runCompletedHook{nullptr};
 
 // The step timer's callback gets no context, only its id: this table leads it to the player
 // that owns the timer. Timers are created, fired and killed on the user-interface thread; the
@@ -70,6 +71,10 @@ SequencePlayer::~SequencePlayer() {
 
 void SequencePlayer::SetResetPlayButtonHook(void (*hook)()) {
   resetPlayButtonHook = hook;
+}
+
+void SequencePlayer::SetRunCompletedHook(void (*hook)(int32_t presetIndex)) {
+  runCompletedHook = hook;
 }
 
 void SequencePlayer::OnStepTimer() {
@@ -258,13 +263,21 @@ bool SequencePlayer::AwaitPlaying(RunLock& lock) {
 // One run from step time 0 to its end; false when quit interrupted it.
 bool SequencePlayer::PlayOneRun(RunLock& lock) {
   BeginRun();
+  const int32_t runIndex = selectedIndex;
   const int32_t durationMs = runPreset->durationSeconds * 1000;
+  bool completed = durationMs > 0;
   for (int32_t t = 0; t < durationMs; t += kStepMs) {
     Step(t);
     if (!AwaitNextStep(lock)) return false;
-    if (state == Stopped) break;
+    if (state == Stopped) {
+      completed = false;
+      break;
+    }
   }
   EndRun();
+  if (completed) {
+    if (auto hook = runCompletedHook.load()) hook(runIndex);
+  }
   return true;
 }
 

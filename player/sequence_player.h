@@ -76,6 +76,10 @@ class SequencePlayer {
   // window installs ResetPlayButton here. The hook must only post to the user-interface
   // thread, never wait for it. Until one is installed the call does nothing.
   static void SetResetPlayButtonHook(void (*hook)());
+  // Called on the sequencer thread after the end-of-run reset of a run that reached its
+  // preset's duration (not one ended by Stop or a preset change), with that preset's index.
+  // The same rule as above: the hook only posts.
+  static void SetRunCompletedHook(void (*hook)(int32_t presetIndex));
 
   static constexpr int32_t kStepMs = 500;
 

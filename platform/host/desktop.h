@@ -7,11 +7,13 @@
 //   session_bus.h      the desktop's session bus, served by a thread of its own
 //   media_session.h    the desktop's media controls (MPRIS) on that bus
 //   installed_icon.h   where the program's icon file lies once installed
+//   desktop_notification.h  notifications through the desktop's notification service
 #pragma once
 
-#include "platform/host/host.h"             // IWYU pragma: export
-#include "platform/host/idle_inhibit.h"     // IWYU pragma: export
-#include "platform/host/installed_icon.h"   // IWYU pragma: export
-#include "platform/host/media_session.h"    // IWYU pragma: export
-#include "platform/host/session_bus.h"      // IWYU pragma: export
-#include "platform/host/single_instance.h"  // IWYU pragma: export
+#include "platform/host/desktop_notification.h"  // IWYU pragma: export
+#include "platform/host/host.h"                  // IWYU pragma: export
+#include "platform/host/idle_inhibit.h"          // IWYU pragma: export
+#include "platform/host/installed_icon.h"        // IWYU pragma: export
+#include "platform/host/media_session.h"         // IWYU pragma: export
+#include "platform/host/session_bus.h"           // IWYU pragma: export
+#include "platform/host/single_instance.h"       // IWYU pragma: export

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/main_window.h"
@@ -18,6 +20,8 @@
 #include "platform/system/system.h"
 #include "platform/ui/resource.h"
 #include "platform/ui/window.h"
+#include "tests/support/background_command.h"
+#include "tests/support/fake_notification_service.h"
 #include "tests/support/temporary_directory.h"
 
 namespace pulsewell {
@@ -124,6 +128,70 @@ TEST_F(Application, SpacePlaysAndPausesAndPlusAndMinusStepTheVolume) {
     EXPECT_EQ(seen.showsPause, step.showsPause) << "after key " << i;
     EXPECT_EQ(seen.volume, step.volume) << "after key " << i;
   }
+}
+
+// Spins until `done` holds; the limit only keeps a broken build from hanging.
+template <typename Predicate>
+bool WaitUntil(Predicate done) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+constexpr int kPowerSleep10 = 7;
+
+// Plays "Power Sleep (10m)" and stops it; plays it again and releases its steps by hand until
+// the run reaches its end (the step clock driven, the preset as it is); then quits.
+void SessionUser(HWND, UINT, UINT_PTR id, uint32_t) {
+  KillTimer(nullptr, id);
+  HWND window = MainWindow();
+  SequencePlayer& player = ProgramPlayer();
+  player.Stop();
+  ResetPlayButton();
+  ChoosePreset(window, kPowerSleep10);
+  PressPlayButton(window);
+  EXPECT_TRUE(WaitUntil([&] {
+    player.OnStepTimer();
+    return player.ElapsedMs() > 0;
+  }));
+  PressStopButton(window);
+  EXPECT_TRUE(WaitUntil([&] { return player.State() == Stopped; }));
+  PressPlayButton(window);
+  while (player.State() == Playing) {
+    player.OnStepTimer();
+    std::this_thread::yield();
+  }
+  PostMessage(window, WM_COMMAND, CmdQuit, 0);
+}
+
+TEST_F(Application, ARunThatReachesItsEndIsAnnouncedOnTheDesktop) {
+  if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no session bus";
+  test::FakeNotificationService service;
+  std::string why;
+  ASSERT_TRUE(service.Start(&why)) << why;
+  test::BackgroundCommand monitor;
+  ASSERT_TRUE(monitor.Start(
+      {"dbus-monitor", "--session", "type='method_call',interface='org.freedesktop.Notifications'"},
+      runtime.Path() + "/monitor.txt"));
+  // dbus-monitor is listening once it has reported its own name.
+  ASSERT_TRUE(WaitUntil([&] { return !monitor.Output().empty(); }));
+
+  ASSERT_NE(SetTimer(nullptr, 0, 50, SessionUser), 0u);
+  EXPECT_EQ(RunApplication(instance, nullptr, L"", SW_SHOW), 0);
+
+  ASSERT_TRUE(WaitUntil([&] { return !service.ShownSoFar().empty(); }));
+  const std::vector<test::FakeNotificationService::Shown> shown = service.ShownSoFar();
+  ASSERT_EQ(shown.size(), 1u) << "the stopped run is not announced";
+  EXPECT_EQ(shown[0].appName, "Pulsewell");
+  EXPECT_EQ(shown[0].summary, "Session complete");
+  EXPECT_EQ(shown[0].body, "Power Sleep (10m)");
+  ASSERT_TRUE(WaitUntil([&] {
+    return monitor.Output().find("string \"Session complete\"") != std::string::npos;
+  })) << monitor.Output();
+  EXPECT_NE(monitor.Output().find("member=Notify"), std::string::npos);
 }
 
 TEST_F(Application, AStartWhileAnotherRunsCreatesNothingAndReturnsZero) {

@@ -134,7 +134,7 @@ TEST_F(MediaControlsE2e, VolumeLandsOnTheFivePercentSteps) {
 }
 
 TEST_F(MediaControlsE2e, AnnouncesStateAndVolumeChanges) {
-  BackgroundCommand monitor;
+  test::BackgroundCommand monitor;
   ASSERT_TRUE(monitor.Start({"dbus-monitor", "--session",
                              "type='signal',interface='org.freedesktop.DBus.Properties',"
                              "member='PropertiesChanged',path='/org/mpris/MediaPlayer2'"},

@@ -161,32 +161,6 @@ PlayerProcess::~PlayerProcess() {
   }
 }
 
-BackgroundCommand::~BackgroundCommand() {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
-}
-
-bool BackgroundCommand::Start(const std::vector<std::string>& argv, const std::string& outputFile) {
-  outputPath = outputFile;
-  pid = fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    const int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(out, STDOUT_FILENO);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDERR_FILENO);
-    std::vector<char*> args = ArgumentVector(argv);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  return true;
-}
-
-std::string BackgroundCommand::Output() const {
-  return ReadWholeFile(outputPath);
-}
-
 bool PlayerProcess::Start(bool unsetDisplay, const std::vector<std::string>& environment) {
   const char* binDir = std::getenv("PULSEWELL_BIN_DIR");
   const std::string binary = std::string(binDir ? binDir : PULSEWELL_E2E_BIN_DIR) + "/pulsewell";

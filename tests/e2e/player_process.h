@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/background_command.h"
+
 namespace pulsewell::e2e {
 
 // Packed 8-bit RGB rows, top row first.
@@ -36,22 +38,6 @@ bool ReadBmp(const std::string& path, Image* image);
 // Runs a command (no shell) and returns its exit code (-1 when it could not run); its standard
 // output goes to *output when given.
 int RunCommand(const std::vector<std::string>& argv, std::string* output = nullptr);
-
-// A command run in the background (no shell) with its standard output in a file; ended with
-// SIGTERM when destroyed.
-class BackgroundCommand {
- public:
-  BackgroundCommand() = default;
-  BackgroundCommand(const BackgroundCommand&) = delete;
-  BackgroundCommand& operator=(const BackgroundCommand&) = delete;
-  ~BackgroundCommand();
-  bool Start(const std::vector<std::string>& argv, const std::string& outputPath);
-  std::string Output() const;
-
- private:
-  pid_t pid = -1;
-  std::string outputPath;
-};
 
 class PlayerProcess {
  public:

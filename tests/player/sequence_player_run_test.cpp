@@ -43,8 +43,11 @@ class SequencerRunTest : public ::testing::Test {
     setenv("PULSEWELL_AUDIO", "null", 1);
     resets = 0;
     firstCueDeviceAtReset = false;
+    completions = 0;
+    lastCompleted = -1;
     running = this;
     SequencePlayer::SetResetPlayButtonHook(&OnResetPlayButton);
+    SequencePlayer::SetRunCompletedHook(&OnRunCompleted);
     audioThread = platform::CreateThread(AudioThreadProc, &stream, nullptr);
     sequencerThread = platform::CreateThread(SequencerThreadProc, &player, nullptr);
   }
@@ -53,6 +56,7 @@ class SequencerRunTest : public ::testing::Test {
     platform::JoinThread(sequencerThread);
     platform::JoinThread(audioThread);
     SequencePlayer::SetResetPlayButtonHook(nullptr);
+    SequencePlayer::SetRunCompletedHook(nullptr);
     running = nullptr;
     cues.CloseAll();
     platform::ShutdownWaveOutput();
@@ -63,6 +67,11 @@ class SequencerRunTest : public ::testing::Test {
   static void OnResetPlayButton() {
     firstCueDeviceAtReset = running.load()->cues.SlotDevice(0) != nullptr;
     ++resets;
+  }
+
+  static void OnRunCompleted(int32_t presetIndex) {
+    lastCompleted = presetIndex;
+    ++completions;
   }
 
   // Play from Stopped, returning once the run's first step is pushed.
@@ -95,6 +104,8 @@ class SequencerRunTest : public ::testing::Test {
   }
 
   static inline std::atomic<int> resets{0};
+  static inline std::atomic<int> completions{0};
+  static inline std::atomic<int32_t> lastCompleted{-1};
   static inline std::atomic<bool> firstCueDeviceAtReset{false};
   static inline std::atomic<SequencerRunTest*> running{nullptr};
 
@@ -130,6 +141,8 @@ TEST_F(SequencerRunTest, IntenseLearningEndsAfterItsLastStepWithoutLoadingSegmen
 
   player.Play();  // the next step time is the duration: the run ends
   ExpectReset();
+  ASSERT_TRUE(WaitUntil([] { return completions == 1; })) << "a run that reached its end";
+  EXPECT_EQ(lastCompleted, kIntenseLearning);
 }
 
 TEST_F(SequencerRunTest, PauseHoldsTheRunAndPlayGoesOnWithoutRepeatingAStep) {
@@ -161,6 +174,7 @@ TEST_F(SequencerRunTest, StopEndsTheRunAndAStopWhileStoppedCutsTheNextFirstStepS
   EXPECT_EQ(player.ElapsedMs(), 0u);  // an ordinary first step waits for a tick
   player.Stop();
   ExpectReset();
+  EXPECT_EQ(completions, 0) << "a stopped run did not reach its end";
 
   player.Stop();  // while stopped: the release stays pending
   player.Play();
@@ -194,6 +208,7 @@ TEST_F(SequencerRunTest, SelectPresetEndsTheRunBeforeLoadingTheNewCues) {
     EXPECT_TRUE(cues.SlotLoaded(0));
     EXPECT_EQ(cues.SlotLoaded(1), c.next == kDeepMeditation);
     EXPECT_EQ(cues.SlotDevice(0), nullptr);  // loaded afresh, not started
+    EXPECT_EQ(completions, 0) << "a run cut off by a choice did not reach its end";
   }
 }
 

@@ -348,6 +348,25 @@ TEST_F(PlayerE2e, CtrlQQuitsWithCodeZeroWhilePlaying) {
   EXPECT_EQ(exitCode, 0);
 }
 
+// A sound server that no longer answers (frozen) holds the audio thread in its connection;
+// quit still ends the player, leaving that thread behind with one line saying so.
+TEST_F(PlayerE2e, CtrlQQuitsWhileTheSoundServerDoesNotAnswer) {
+  const char* pulse = std::getenv("PULSEWELL_PRIVATE_PULSE");
+  ASSERT_NE(pulse, nullptr) << "run under scripts/with-services";
+  ASSERT_EQ(std::system((std::string(pulse) + " stop").c_str()), 0);
+  struct Thaw {
+    std::string script;
+    ~Thaw() { std::system((script + " cont").c_str()); }
+  } thaw{pulse};
+  ASSERT_NO_FATAL_FAILURE(StartPlayer());
+  player->Key("ctrl+q");
+  int exitCode = -1;
+  ASSERT_TRUE(player->WaitForExit(10000, &exitCode)) << "Ctrl+Q did not end the player";
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_NE(player->StandardError().find("thread does not stop"), std::string::npos)
+      << player->StandardError();
+}
+
 TEST_F(PlayerE2e, WithoutADisplayItSaysSoAndExitsWithOne) {
   ASSERT_TRUE(player->Start(/*unsetDisplay=*/true));
   int exitCode = -1;

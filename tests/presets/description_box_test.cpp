@@ -38,8 +38,8 @@ TEST(DescriptionBox, LaysOutTheBuiltInsAsTheWindowDoes) {
 }
 
 TEST(DescriptionBox, NeverTakesFewerLinesThanTheWindowDraws) {
-  const wchar_t* words[] = {L"alpha", L"WWWW", L"iiiiii", L"(10Hz),", L"Meditation", L"a",
-                            L"mid-beta", L"\u00e9t\u00e9", L"STATE", L"x"};
+  const wchar_t* words[] = {L"alpha", L"WWWW",     L"iiiiii",        L"(10Hz),", L"Meditation",
+                            L"a",     L"mid-beta", L"\u00e9t\u00e9", L"STATE",   L"x"};
   unsigned seed = 7;
   for (int text = 0; text < 200; ++text) {
     std::wstring description;

@@ -13,6 +13,7 @@
 #include "platform/ui/window.h"
 #include "platform/wave/wave_mixer.h"
 #include "presets/preset.h"
+#include "presets/preset_folder.h"
 
 namespace pulsewell {
 
@@ -22,9 +23,23 @@ namespace pulsewell {
 // nothing can run its construction after the player has filled it.
 extern ToneGenerator programGenerator;
 constinit CueBank programCues;
-SequencePlayer programPlayer(programGenerator, programCues, ExecutableDirectory());
+SequencePlayer programPlayer(programGenerator, programCues, ExecutableDirectory(),
+                             &ProgramPresets());
 ToneGenerator programGenerator;
 ToneStream programStream(programGenerator);
+
+const PresetShelf& ProgramPresets() {
+  // Read on first use, during static construction (the player builds its table from it):
+  // the files left out are named on standard error.
+  static const PresetShelf shelf = [] {
+    FolderPresets folder = ReadPresetFolder(UserPresetFolder(), ExecutableDirectory());
+    for (const std::string& message : folder.messages) {
+      std::fprintf(stderr, "pulsewell: %s\n", message.c_str());
+    }
+    return PresetShelf(std::move(folder.presets));
+  }();
+  return shelf;
+}
 
 SequencePlayer& ProgramPlayer() {
   return programPlayer;

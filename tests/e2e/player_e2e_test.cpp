@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,8 +105,8 @@ class PlayerE2e : public ::testing::Test {
 
   // Starts the player and waits for its first complete paint: the skin's banner (where
   // nothing is drawn over it) is on the screen; the idle volume shows with it.
-  void StartPlayer() {
-    ASSERT_TRUE(player->Start());
+  void StartPlayer(const std::vector<std::string>& environment = {}) {
+    ASSERT_TRUE(player->Start(false, environment));
     ASSERT_TRUE(player->WaitForWindow(kStartTimeoutMs)) << player->StandardError();
     Image skin;
     ASSERT_TRUE(ReadBmp(std::string(PULSEWELL_E2E_ART_DIR) + "/skin_137.bmp", &skin));
@@ -288,6 +290,39 @@ TEST_F(PlayerE2e, ChoosingAPresetShowsItsDescriptionAndPlaysItsWaterSample) {
   EXPECT_LE(step, 21.5) << "the water came after the step that gives it its volume";
   // And it can come no later than the step timeline allows from the first tones on.
   EXPECT_LE(onsetSeconds, 10.5 + 0.5);
+}
+
+TEST_F(PlayerE2e, UserPresetsFollowTheNineInTheListAndPlayTheirOwnTones) {
+  test::TemporaryDirectory config{"pulsewell-config"};
+  const std::filesystem::path folder = config.Path() / "pulsewell" / "presets";
+  std::filesystem::create_directories(folder);
+  auto write = [&](const char* name, const std::string& text) {
+    std::ofstream(folder / name) << text;
+  };
+  write("a.toml", "name = \"Bright\"\n[[segment]]\nseconds = 60\ncarrier = 500\nbeat = 8\n");
+  write("b.toml",
+        "name = \"Low drift\"\ndescription = \"Three hundred hertz, twenty apart.\"\n"
+        "[[segment]]\nseconds = 60\ncarrier = 300\nbeat = 20\n");
+  write("c.toml", "name = \"Broken\"\n");
+  ASSERT_NO_FATAL_FAILURE(StartPlayer({"XDG_CONFIG_HOME=" + config.Path().string()}));
+  EXPECT_NE(player->StandardError().find((folder / "c.toml").string() +
+                                         ":1:1: no [[segment]]: a preset needs at least one"),
+            std::string::npos)
+      << player->StandardError();
+
+  // Ten steps down the list: past the nine to the second file in name order.
+  player->Tap(kListX, kListY);
+  player->Key("Escape");
+  for (int i = 0; i < 10; ++i) player->Key("Down");
+  ASSERT_TRUE(player->WaitForScreen(
+      [](const Image& s) { return !FieldShows(s, kDescription, "preset0"); }, kScreenTimeoutMs))
+      << "the description did not change";
+  SleepMs(500);  // the tenth choice is the last one made
+  ASSERT_NO_FATAL_FAILURE(TapPlay());
+  SleepMs(1000);  // past the queued buffers' latency
+  const std::vector<int16_t> playing = Record(1200);
+  EXPECT_NEAR(test::EstimateFrequency(playing, 0, 100, 1000), 310.0, 1.0);
+  EXPECT_NEAR(test::EstimateFrequency(playing, 1, 100, 1000), 290.0, 1.0);
 }
 
 TEST_F(PlayerE2e, ASecondStartRaisesTheFirstAndExitsAtOnce) {

@@ -14,6 +14,7 @@
 #include "platform/ui/window.h"
 #include "platform/wave/wave_mixer.h"
 #include "presets/preset.h"
+#include "presets/preset_folder.h"
 
 namespace pulsewell {
 
@@ -23,9 +24,23 @@ namespace pulsewell {
 // nothing can run its construction after the player has filled it.
 extern ToneGenerator programGenerator;
 constinit CueBank programCues;
-SequencePlayer programPlayer(programGenerator, programCues, ExecutableDirectory());
+SequencePlayer programPlayer(programGenerator, programCues, ExecutableDirectory(),
+                             &ProgramPresets());
 ToneGenerator programGenerator;
 ToneStream programStream(programGenerator);
+
+const PresetShelf& ProgramPresets() {
+  // Read on first use, during static construction (the player builds its table from it):
+  // the files left out are named on standard error.
+  static const PresetShelf shelf = [] {
+    FolderPresets folder = ReadPresetFolder(UserPresetFolder(), ExecutableDirectory());
+    for (const std::string& message : folder.messages) {
+      std::fprintf(stderr, "pulsewell: %s\n", message.c_str());
+    }
+    return PresetShelf(std::move(folder.presets));
+  }();
+  return shelf;
+}
 
 SequencePlayer& ProgramPlayer() {
   return programPlayer;
@@ -46,14 +61,18 @@ namespace {
 
 using platform::HANDLE_THREAD;
 
+// How long quit waits for a worker.
+constexpr uint32_t kWorkerStopMs = 2000;
+
 struct Worker {
+  const char* name;
   HANDLE_THREAD handle = nullptr;
   uint32_t id = 0;
 };
-Worker keepAwakeThread;
-Worker audioThread;
-Worker sequencerThread;
-Worker repaintThread;
+Worker keepAwakeThread{"keep-awake"};
+Worker audioThread{"audio"};
+Worker sequencerThread{"sequencer"};
+Worker repaintThread{"repaint"};
 
 void CreateWorker(Worker& worker, platform::ThreadProc proc, void* argument) {
   worker.handle = platform::CreateThread(proc, argument, &worker.id);
@@ -85,13 +104,21 @@ int32_t RunMessageLoop(platform::HACCEL accelerators, platform::HACCEL desktopKe
   }
 }
 
-// Every sleep and wait of the workers ends on RequestQuit, so the joins are prompt.
-void StopWorkerThreads() {
+// Every sleep and wait of the workers ends on RequestQuit, so the joins are prompt, unless
+// a worker is stuck in outside I/O (a sound server that does not answer): quit then does not
+// wait for it. Returns false when a worker was left running.
+bool StopWorkerThreads() {
   platform::RequestQuit();
+  bool stopped = true;
   for (Worker* worker : {&sequencerThread, &audioThread, &keepAwakeThread, &repaintThread}) {
-    if (worker->handle) platform::JoinThread(worker->handle);
+    if (worker->handle && !platform::JoinThreadWithin(worker->handle, kWorkerStopMs)) {
+      std::fprintf(stderr, "pulsewell: the %s thread does not stop; quitting without it\n",
+                   worker->name);
+      stopped = false;
+    }
     worker->handle = nullptr;
   }
+  return stopped;
 }
 
 }  // namespace
@@ -142,11 +169,13 @@ int32_t RunApplication(platform::HINSTANCE instance, platform::HINSTANCE, const 
 
   const int32_t exitCode = RunMessageLoop(accelerators, desktopKeys);
 
-  StopWorkerThreads();
+  const bool stopped = StopWorkerThreads();
   RemoveSessionNotice();
   StopMediaControls();
   platform::RemoveIdleInhibit();
   platform::CloseInstanceLock();
+  // A stuck worker may hold what the teardown would wait for (the wave layer's locks).
+  if (!stopped) platform::ExitProcess(exitCode);
   return exitCode;
 }
 

@@ -16,6 +16,8 @@
 
 namespace pulsewell {
 
+// The nine built-ins and the user's preset files, by list position.
+const PresetShelf& ProgramPresets();
 SequencePlayer& ProgramPlayer();
 ToneGenerator& ProgramGenerator();
 CueBank& ProgramCues();

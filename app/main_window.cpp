@@ -19,6 +19,7 @@
 #include "platform/ui/shell.h"
 #include "platform/ui/window.h"
 #include "presets/preset_catalogue.h"
+#include "presets/wide_text.h"
 
 namespace pulsewell {
 
@@ -101,9 +102,11 @@ bool BringRunningInstanceForward(const wchar_t* className, const wchar_t* title)
   return false;
 }
 
+// The nine, then the user's presets.
 void AddPresetNames() {
-  for (const char* name : kPresetDisplayNames) {
-    const std::wstring wide(name, name + std::char_traits<char>::length(name));
+  const PresetShelf& presets = ProgramPresets();
+  for (int i = 0; i < presets.Count(); ++i) {
+    const std::wstring wide = WideFromUtf8(presets.Name(i));
     SendMessage(presetList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
   }
   SendMessage(presetList, CB_SETCURSEL, 0, 0);

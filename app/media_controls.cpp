@@ -35,10 +35,11 @@ MediaState CurrentState() {
       state.status = MediaStatus::Stopped;
       break;
   }
-  state.trackCount = kPresetCount;
-  state.track = std::clamp(player.SelectedIndex(), 0, kPresetCount - 1);
-  state.title = kPresetDisplayNames[state.track];
-  state.lengthUs = int64_t{kPresetCatalogue[state.track].durationSeconds} * 1000000;
+  const PresetShelf& presets = ProgramPresets();
+  state.trackCount = presets.Count();
+  state.track = std::clamp(player.SelectedIndex(), 0, presets.Count() - 1);
+  state.title = presets.Name(state.track);
+  state.lengthUs = int64_t{presets.Record(state.track).durationSeconds} * 1000000;
   state.positionUs = int64_t{player.ElapsedMs()} * 1000;
   state.volume = player.VolumePercent() / 100.0;
   return state;
@@ -93,7 +94,7 @@ void OnMediaRequest(platform::HWND window, platform::WPARAM request, platform::L
       PressStopButton(window);
       break;
     case MediaRequest::Next:
-      if (selected + 1 < kPresetCount) ChoosePreset(window, selected + 1);
+      if (selected + 1 < ProgramPresets().Count()) ChoosePreset(window, selected + 1);
       break;
     case MediaRequest::Previous:
       if (selected > 0) ChoosePreset(window, selected - 1);

@@ -23,7 +23,6 @@ constexpr platform::ACCEL kAccelerators[] = {
     {platform::FVIRTKEY | platform::FNOINVERT | platform::FCONTROL, 'Q', CmdQuit},
 };
 
-// A bitmap and its versions drawn at 2x, 3x and 4x.
 // Keys a desktop user expects, as the buttons do; kept apart so the device's table stays as it
 // was. "+" is Shift with the "=" key on many layouts and a key of its own on others.
 constexpr platform::ACCEL kDesktopKeys[] = {
@@ -36,15 +35,20 @@ constexpr platform::ACCEL kDesktopKeys[] = {
     {platform::FVIRTKEY | platform::FNOINVERT, platform::VK_SUBTRACT, CmdVolumeDown},
 };
 
-void RegisterBitmap(platform::HINSTANCE instance, unsigned id, const ArtFile& art,
-                    std::initializer_list<const ArtFile*> scaled) {
-  platform::RegisterResource(instance, platform::RT_BITMAP, MAKEINTRESOURCE(id), art.bytes,
-                             art.size);
+// An image and its versions drawn at 2x, 3x and 4x.
+void RegisterImage(platform::HINSTANCE instance, platform::ResourceName type, unsigned id,
+                   const ArtFile& art, std::initializer_list<const ArtFile*> scaled) {
+  platform::RegisterResource(instance, type, MAKEINTRESOURCE(id), art.bytes, art.size);
   int scale = 2;
   for (const ArtFile* version : scaled) {
-    platform::RegisterScaledBitmap(instance, MAKEINTRESOURCE(id), scale++, version->bytes,
-                                   version->size);
+    platform::RegisterScaledImage(instance, type, MAKEINTRESOURCE(id), scale++, version->bytes,
+                                  version->size);
   }
+}
+
+void RegisterBitmap(platform::HINSTANCE instance, unsigned id, const ArtFile& art,
+                    std::initializer_list<const ArtFile*> scaled) {
+  RegisterImage(instance, platform::RT_BITMAP, id, art, scaled);
 }
 
 }  // namespace
@@ -52,8 +56,8 @@ void RegisterBitmap(platform::HINSTANCE instance, unsigned id, const ArtFile& ar
 void RegisterResources(platform::HINSTANCE instance) {
   platform::RegisterString(instance, kIdsTitle, L"Pulsewell");
   platform::RegisterString(instance, kIdsClassName, L"PULSEWELL");
-  platform::RegisterResource(instance, platform::RT_GROUP_ICON, MAKEINTRESOURCE(kIdiIcon),
-                             kArtIcon.bytes, kArtIcon.size);
+  RegisterImage(instance, platform::RT_GROUP_ICON, kIdiIcon, kArtIcon,
+                {&kArtIcon2x, &kArtIcon3x, &kArtIcon4x});
   RegisterBitmap(instance, kIdbSkin, kArtSkin, {&kArtSkin2x, &kArtSkin3x, &kArtSkin4x});
   RegisterBitmap(instance, kIdbPlayStrip, kArtPlayStrip,
                  {&kArtPlayStrip2x, &kArtPlayStrip3x, &kArtPlayStrip4x});

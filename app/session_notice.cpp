@@ -1,5 +1,6 @@
 #include "app/session_notice.h"
 
+#include "app/application.h"
 #include "platform/host/desktop.h"
 #include "player/sequence_player.h"
 #include "presets/preset_catalogue.h"
@@ -9,9 +10,11 @@ namespace {
 
 // Sequencer thread: only posts to the bus thread.
 void OnRunCompleted(int32_t presetIndex) {
-  if (presetIndex < 0 || presetIndex >= kPresetCount) return;
+  // The shelf is read-only once the player is built.
+  const PresetShelf& presets = ProgramPresets();
+  if (presetIndex < 0 || presetIndex >= presets.Count()) return;
   platform::PostDesktopNotification(
-      {"Pulsewell", "pulsewell", "Session complete", kPresetDisplayNames[presetIndex]});
+      {"Pulsewell", "pulsewell", "Session complete", presets.Name(presetIndex)});
 }
 
 }  // namespace

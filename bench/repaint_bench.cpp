@@ -1,6 +1,8 @@
-// Cost of one full repaint of the main window at scales 1 to 4: the skin, the status texts,
-// the description, the buttons and the list field painted anew, the screen composed and
-// presented. Runs on the offscreen display (SDL_VIDEODRIVER=offscreen is set here).
+// Cost of repainting the main window at scales 1 to 4, the screen composed and presented:
+// all of it (the skin, the status texts, the description, the buttons and the list field),
+// and the status row alone as the repaint thread asks for it twice a second (while idle
+// nothing in it changes). Runs on the offscreen display (SDL_VIDEODRIVER=offscreen is set
+// here).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -27,7 +29,17 @@ void InvalidateAll(HWND window) {
   }
 }
 
-void BM_FullRepaint(benchmark::State& state) {
+// The three status fields, as the repaint thread invalidates them.
+void InvalidateStatusRow(HWND window) {
+  for (const RECT& field :
+       {RECT{180, 190, 230, 215}, RECT{85, 190, 155, 215}, RECT{25, 190, 75, 215}}) {
+    InvalidateRect(window, &field, false);
+  }
+}
+
+// Runs `invalidate` and the loop until idle, per iteration, on the main window at the
+// benchmark's scale.
+void RepaintAtScale(benchmark::State& state, void (*invalidate)(HWND)) {
   const int scale = static_cast<int>(state.range(0));
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("PULSEWELL_SCALE", std::to_string(scale).c_str(), 1);
@@ -45,7 +57,7 @@ void BM_FullRepaint(benchmark::State& state) {
   HWND window = pulsewell::MainWindow();
   HostRunUntilIdle();
   for (auto _ : state) {
-    InvalidateAll(window);
+    invalidate(window);
     HostRunUntilIdle();
   }
   DestroyWindow(window);
@@ -56,7 +68,15 @@ void BM_FullRepaint(benchmark::State& state) {
   CloseInstanceLock();
   HostShutdown();
 }
+
+void BM_FullRepaint(benchmark::State& state) {
+  RepaintAtScale(state, InvalidateAll);
+}
+void BM_StatusRowRepaint(benchmark::State& state) {
+  RepaintAtScale(state, InvalidateStatusRow);
+}
 BENCHMARK(BM_FullRepaint)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatusRowRepaint)->DenseRange(1, 4)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -28,7 +28,8 @@ function(pw_add_tests)
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     # Discovery hands a property's list on as its first element only, so the environment is
     # set on the discovered tests by a script CTest runs after the discovery's own.
-    set(environment "PULSEWELL_BIN_DIR=${PULSEWELL_BIN_DIR};SDL_VIDEODRIVER=offscreen;PULSEWELL_SCALE=1")
+    # XDG_CONFIG_HOME names a folder that is not there: no user's preset files reach a test.
+    set(environment "PULSEWELL_BIN_DIR=${PULSEWELL_BIN_DIR};SDL_VIDEODRIVER=offscreen;PULSEWELL_SCALE=1;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/tests/no-user-config")
     set(script ${CMAKE_CURRENT_BINARY_DIR}/${stem}_environment.cmake)
     file(WRITE ${script} "foreach(test IN LISTS ${stem}_TESTS)\n"
       "  set_tests_properties(\"\${test}\" PROPERTIES ENVIRONMENT \"${environment}\")\n"

@@ -42,9 +42,9 @@ bool HasSegment(const Preset& preset, int32_t index) {
 }  // namespace
 
 SequencePlayer::SequencePlayer(ToneGenerator& generator, CueBank& cues,
-                               const std::string& presetDirectory)
+                               const std::string& presetDirectory, const PresetShelf* shelf)
     : generator(generator), cueBank(cues) {
-  BuildPresetTable(presets, presetDirectory);
+  BuildPresetTable(presets, presetDirectory, shelf);
   currentPreset = presets.slots[selectedIndex];
   cueWarning = CueLeftOutWarning(*currentPreset, cueBank.LoadCues(*currentPreset));
   stepSemaphore = platform::CreateSemaphore(0, 1);
@@ -110,7 +110,7 @@ void SequencePlayer::Stop() {
 }
 
 void SequencePlayer::SelectPreset(int32_t index) {
-  if (index < 0 || index >= kPresetCount || presets.slots[index] == nullptr) return;
+  if (index < 0 || index >= kPresetTableSlots || presets.slots[index] == nullptr) return;
   RunLock lock(runMutex);
   elapsedMs = 0;
   generator.SetParameters(0.0, 0.0, 0.0, 0.0);

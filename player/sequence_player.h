@@ -25,10 +25,12 @@ enum PlayState : int32_t { Playing = 0, Paused = 1, Stopped = 2 };
 
 class SequencePlayer {
  public:
-  // Builds the nine presets against `presetDirectory` (normally ExecutableDirectory()),
-  // selects preset 0, has `cues` load its cues, creates the step semaphore (0, max 1) and the
-  // 500 ms step timer.
-  SequencePlayer(ToneGenerator& generator, CueBank& cues, const std::string& presetDirectory);
+  // Builds the nine presets against `presetDirectory` (normally ExecutableDirectory()) and
+  // the user presets of `shelf` (which must outlive the player) into slots 9 on, selects
+  // preset 0, has `cues` load its cues, creates the step semaphore (0, max 1) and the 500 ms
+  // step timer.
+  SequencePlayer(ToneGenerator& generator, CueBank& cues, const std::string& presetDirectory,
+                 const PresetShelf* shelf = nullptr);
   // Destroys the presets, the step timer and the semaphores; the sequencer thread must have
   // been joined.
   ~SequencePlayer();

@@ -1,10 +1,14 @@
-// Whether a preset's description fits the main window's description box: the box is
-// 205 x 90 logical pixels ((20, 40)-(225, 130)) and its text is the description font
-// ("Impact", 13 px cell, normal weight; whatever the font configuration resolves that to),
-// broken at spaces. The text fits when its lines, at 13 px each, take at most the box's
-// height: six lines. Measured with the same layout the window draws with.
+// Whether a preset's description fits the main window's description box: 205 x 90 logical
+// pixels ((20, 40)-(225, 130)), its text in the description font ("Impact", 13 px cell,
+// normal weight) broken at spaces, 13 px a line; six lines fit.
 //
-// Main thread (the fonts are opened on first use and kept).
+// The renderer checks preset files as the player does but has no window system, so the text
+// is laid out here with the advance widths of the face the window system resolves "Impact"
+// to (Liberation Sans Narrow Bold at a 13 px cell), breaking lines as its text drawing does.
+// A letter beyond ASCII counts as wide as the widest ASCII letter. A test holds this layout
+// against the window system's own.
+//
+// Any thread; no state.
 #pragma once
 
 #include <string>
@@ -13,10 +17,11 @@ namespace pulsewell {
 
 inline constexpr int kDescriptionBoxWidth = 205;
 inline constexpr int kDescriptionBoxHeight = 90;
-inline constexpr int kDescriptionFontHeight = 13;
+inline constexpr int kDescriptionLineHeight = 13;
+inline constexpr int kDescriptionBoxLines = kDescriptionBoxHeight / kDescriptionLineHeight;
 
-// The height in pixels `text` takes in the description box.
-int DescriptionHeight(const std::wstring& text);
+// The lines `text` takes in the description box.
+int DescriptionLines(const std::wstring& text);
 
 bool DescriptionFits(const std::wstring& text);
 

@@ -7,12 +7,13 @@
 
 namespace pulsewell {
 
-void BuildPreset(Preset& preset, PresetDef& entry, const std::string& directory) {
+namespace {
+
+void CopyRecord(Preset& preset, const PresetDef& entry) {
   preset.segments = entry.segments;
-  preset.cues = entry.cues;
+  preset.cues = const_cast<CueDef*>(entry.cues);
   preset.durationSeconds = entry.durationSeconds;
   preset.description = entry.description;
-  preset.sampleDirectory = directory;
   for (int32_t& end : preset.segmentEndMs) end = 0;
 
   int32_t sum = 0;
@@ -20,6 +21,13 @@ void BuildPreset(Preset& preset, PresetDef& entry, const std::string& directory)
     sum += entry.segments[i].durationSeconds * 1000;
     preset.segmentEndMs[i] = sum;
   }
+}
+
+}  // namespace
+
+void BuildPreset(Preset& preset, PresetDef& entry, const std::string& directory) {
+  CopyRecord(preset, entry);
+  preset.sampleDirectory = directory;
 
   CueDef& first = entry.cues[0];
   preset.firstCueBareName = first.fileName;
@@ -33,6 +41,12 @@ void BuildPreset(Preset& preset, PresetDef& entry, const std::string& directory)
   first.fileName = joined;
 }
 
+void BuildUserPreset(Preset& preset, const PresetDef& record) {
+  CopyRecord(preset, record);
+  // Every name has its directory: DestroyPreset finds nothing to release.
+  preset.firstCueBareName = record.cues[0].fileName;
+}
+
 void DestroyPreset(Preset& preset) {
   if (preset.cues == nullptr) return;
   CueDef& first = preset.cues[0];
@@ -42,11 +56,17 @@ void DestroyPreset(Preset& preset) {
   }
 }
 
-void BuildPresetTable(PresetTable& table, const std::string& directory) {
+void BuildPresetTable(PresetTable& table, const std::string& directory, const PresetShelf* shelf) {
   for (int k = 0; k < kPresetCount; ++k) {
     Preset* preset = new (std::nothrow) Preset;
     if (preset == nullptr) continue;
     BuildPreset(*preset, kPresetCatalogue[k], directory);
+    table.slots[k] = preset;
+  }
+  for (int k = kPresetCount; shelf != nullptr && k < shelf->Count(); ++k) {
+    Preset* preset = new (std::nothrow) Preset;
+    if (preset == nullptr) continue;
+    BuildUserPreset(*preset, shelf->Record(k));
     table.slots[k] = preset;
   }
 }

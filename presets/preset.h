@@ -8,6 +8,7 @@
 #include <string>
 
 #include "presets/preset_catalogue.h"
+#include "presets/preset_shelf.h"
 
 namespace pulsewell {
 
@@ -30,18 +31,24 @@ struct Preset {
 // has a first cue with a file name.
 void BuildPreset(Preset& preset, PresetDef& entry, const std::string& directory);
 
+// Builds `preset` from a user preset's record, whose cue names are already the paths to open:
+// nothing is rewritten or allocated.
+void BuildUserPreset(Preset& preset, const PresetDef& record);
+
 // Releases the resolved path and restores the entry's bare first cue name.
 void DestroyPreset(Preset& preset);
 
-// The SequencePlayer's table: slots 0-8 hold the presets in catalogue order, 9-24 stay empty.
+// The SequencePlayer's table: slots 0-8 hold the presets in catalogue order, 9-24 the user's
+// presets, if any; the rest stay empty.
 inline constexpr int kPresetTableSlots = 25;
 struct PresetTable {
   Preset* slots[kPresetTableSlots] = {};
 };
 
 // Builds the nine presets from kPresetCatalogue against `directory` (normally the running
-// executable's directory, see ExecutableDirectory()).
-void BuildPresetTable(PresetTable& table, const std::string& directory);
+// executable's directory, see ExecutableDirectory()), then the user presets of `shelf`.
+void BuildPresetTable(PresetTable& table, const std::string& directory,
+                      const PresetShelf* shelf = nullptr);
 void DestroyPresetTable(PresetTable& table);
 
 // The directory of the running executable, with its closing separator.

@@ -306,11 +306,9 @@ void ReadDescription(Checker& checker, const toml::table& root, UserPreset& pres
   }
   preset.description = WideFromUtf8(*text);
   if (!DescriptionFits(preset.description)) {
-    const int lines = DescriptionHeight(preset.description) / kDescriptionFontHeight;
     checker.Error(node->source(), "",
-                  "description takes " + std::to_string(lines) +
-                      " lines; the description box shows " +
-                      std::to_string(kDescriptionBoxHeight / kDescriptionFontHeight));
+                  "description takes " + std::to_string(DescriptionLines(preset.description)) +
+                      " lines; the description box shows " + std::to_string(kDescriptionBoxLines));
   }
 }
 

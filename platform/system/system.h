@@ -35,6 +35,9 @@ bool SetThreadPriority(HANDLE_THREAD thread, int level);
 int GetThreadPriority(HANDLE_THREAD thread);
 // Waits until the thread's body has returned, then releases the handle.
 void JoinThread(HANDLE_THREAD thread);
+// Like JoinThread, but gives up after timeoutMs: false when the body is still running (stuck
+// in outside I/O); the handle then stays with the thread and must not be used again.
+bool JoinThreadWithin(HANDLE_THREAD thread, uint32_t timeoutMs);
 
 // Sleeps `ms` milliseconds, or less when RequestQuit() is called meanwhile.
 void Sleep(uint32_t ms);

@@ -5,6 +5,9 @@
 #include <sched.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -16,6 +19,9 @@ namespace pulsewell::platform {
 struct Thread {
   std::thread thread;
   std::atomic<int> level{THREAD_PRIORITY_NORMAL};
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool finished = false;  // guarded by mutex: the body has returned
 };
 
 namespace {
@@ -46,7 +52,12 @@ HANDLE_THREAD CreateThread(ThreadProc proc, void* argument, uint32_t* threadId) 
   Thread* handle = new (std::nothrow) Thread;
   if (handle == nullptr) return nullptr;
   try {
-    handle->thread = std::thread([proc, argument] { proc(argument); });
+    handle->thread = std::thread([handle, proc, argument] {
+      proc(argument);
+      std::lock_guard lock(handle->mutex);
+      handle->finished = true;
+      handle->ended.notify_all();
+    });
   } catch (const std::system_error&) {
     delete handle;
     return nullptr;
@@ -76,6 +87,19 @@ void JoinThread(HANDLE_THREAD thread) {
     thread->thread.join();
   }
   delete thread;
+}
+
+bool JoinThreadWithin(HANDLE_THREAD thread, uint32_t timeoutMs) {
+  if (thread == nullptr) return true;
+  if (thread->thread.get_id() != std::this_thread::get_id()) {
+    std::unique_lock lock(thread->mutex);
+    if (!thread->ended.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                [thread] { return thread->finished; })) {
+      return false;  // the thread still uses its handle, which therefore stays
+    }
+  }
+  JoinThread(thread);
+  return true;
 }
 
 }  // namespace pulsewell::platform

@@ -57,16 +57,16 @@ HDC NewContext(DeviceContext::Kind kind) {
   return dc;
 }
 
-// Whether two surfaces of the layer's format hold the same pixels in `rect`.
-bool SamePixels(SDL_Surface* a, SDL_Surface* b, SDL_Rect rect) {
-  const SDL_Rect whole{0, 0, std::min(a->w, b->w), std::min(a->h, b->h)};
-  if (SDL_IntersectRect(&rect, &whole, &rect) != SDL_TRUE) return true;
-  const size_t bytes = static_cast<size_t>(rect.w) * a->format->BytesPerPixel;
-  for (int y = rect.y; y < rect.y + rect.h; ++y) {
+// Whether `a` at `inA` holds the same pixels as `b` at (atB.x, atB.y); both surfaces of the
+// layer's format, both rectangles inside their surfaces.
+bool SamePixels(const SDL_Surface* a, const SDL_Rect& inA, const SDL_Surface* b, SDL_Point atB) {
+  const int bytesPerPixel = a->format->BytesPerPixel;
+  const size_t bytes = static_cast<size_t>(inA.w) * bytesPerPixel;
+  for (int y = 0; y < inA.h; ++y) {
     const auto* rowA =
-        static_cast<const uint8_t*>(a->pixels) + y * a->pitch + rect.x * a->format->BytesPerPixel;
+        static_cast<const uint8_t*>(a->pixels) + (inA.y + y) * a->pitch + inA.x * bytesPerPixel;
     const auto* rowB =
-        static_cast<const uint8_t*>(b->pixels) + y * b->pitch + rect.x * b->format->BytesPerPixel;
+        static_cast<const uint8_t*>(b->pixels) + (atB.y + y) * b->pitch + atB.x * bytesPerPixel;
     if (std::memcmp(rowA, rowB, bytes) != 0) return false;
   }
   return true;
@@ -196,15 +196,29 @@ HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
     window->erasePending = false;
   }
   HDC dc = CreateWindowDC(window, DeviceContext::Kind::Paint);
-  // Draw on a copy; EndPaint copies back only the update region, which is the clipping.
-  dc->scratch = SDL_DuplicateSurface(window->surface);
-  dc->target = dc->scratch;
   RECT box{0, 0, 0, 0};
   for (const RECT& r : region) UnionRect(&box, &box, &r);
   dc->paintRegion = std::move(region);
-  SDL_Rect boxOnTarget;
-  if (!ToTarget(dc, box, &boxOnTarget)) boxOnTarget = SDL_Rect{0, 0, 0, 0};
-  dc->clip = boxOnTarget;
+  // Draw on a copy of the box; EndPaint copies back only the update region, which is the
+  // clipping. The copy is only as large as the box: a repaint of a small field costs as much
+  // as the field.
+  SDL_Rect area{0, 0, 0, 0};
+  if (!ToTarget(dc, box, &area)) area = SDL_Rect{0, 0, 0, 0};
+  dc->scratch = CreateSurface(area.w, area.h);
+  if (dc->scratch == nullptr) {
+    FreeContext(dc);
+    return nullptr;
+  }
+  SDL_Rect copy = area;
+  if (area.w > 0) SDL_BlitSurface(window->surface, &copy, dc->scratch, nullptr);
+  dc->scratchArea = area;
+  dc->paintedSize = SIZE{window->surface->w, window->surface->h};
+  dc->target = dc->scratch;
+  // Logical (0, 0) of the client area, relative to the box (whole logical pixels, since the
+  // box is made of them).
+  dc->origin.x -= area.x / dc->scale;
+  dc->origin.y -= area.y / dc->scale;
+  dc->clip = SDL_Rect{0, 0, area.w, area.h};
   paint->hdc = dc;
   paint->rcPaint = box;
   paint->fErase = false;
@@ -218,18 +232,24 @@ bool EndPaint(HWND window, const PAINTSTRUCT* paint) {
   if (paint == nullptr || paint->hdc == nullptr) return false;
   HDC dc = paint->hdc;
   if (IsLiveWindow(window) && window->surface != nullptr && dc->scratch != nullptr &&
-      dc->scratch->w == window->surface->w && dc->scratch->h == window->surface->h) {
+      dc->paintedSize.cx == window->surface->w && dc->paintedSize.cy == window->surface->h) {
     const RECT onScreen = ScreenRectOf(window);
+    const SDL_Rect inScratch{0, 0, dc->scratch->w, dc->scratch->h};
     for (RECT r : dc->paintRegion) {
       OffsetRect(&r, dc->origin.x, dc->origin.y);
-      SDL_Rect rect = ScaledRect(r, dc->scale);
+      SDL_Rect from = ScaledRect(r, dc->scale);
+      if (SDL_IntersectRect(&from, &inScratch, &from) != SDL_TRUE) continue;
+      const SDL_Point at{from.x + dc->scratchArea.x, from.y + dc->scratchArea.y};
       // A repaint that drew the same pixels again (the status row, twice a second) changes
       // nothing on the screen.
-      if (SamePixels(dc->scratch, window->surface, rect)) continue;
-      SDL_Rect target = rect;
-      SDL_BlitSurface(dc->scratch, &rect, window->surface, &target);
-      OffsetRect(&r, onScreen.left, onScreen.top);
-      MarkScreenDirty(r);
+      if (SamePixels(dc->scratch, from, window->surface, at)) continue;
+      SDL_Rect to{at.x, at.y, from.w, from.h};
+      SDL_BlitSurface(dc->scratch, &from, window->surface, &to);
+      // The rectangle on the screen, in whole logical pixels.
+      const int scale = dc->scale;
+      MarkScreenDirty(RECT{onScreen.left + to.x / scale, onScreen.top + to.y / scale,
+                           onScreen.left + (to.x + to.w + scale - 1) / scale,
+                           onScreen.top + (to.y + to.h + scale - 1) / scale});
     }
   }
   FreeContext(dc);

@@ -5,6 +5,7 @@
 #include <cwctype>
 #include <map>
 #include <mutex>
+#include <tuple>
 
 #include "base/byte_order.h"
 #include "platform/ui/window_internal.h"
@@ -37,8 +38,8 @@ std::wstring KeyOf(ResourceName name) {
 struct Resources {
   std::mutex lock;
   std::map<std::pair<std::wstring, std::wstring>, std::unique_ptr<ResourceEntry>> entries;
-  // Bitmaps drawn at larger scales, by name and scale.
-  std::map<std::pair<std::wstring, int>, ResourceEntry> scaledBitmaps;
+  // Bitmaps and icons drawn at larger scales, by type, name and scale.
+  std::map<std::tuple<std::wstring, std::wstring, int>, ResourceEntry> scaledImages;
   std::map<UINT, std::wstring> strings;
   std::map<UINT, std::unique_ptr<AcceleratorTable>> accelerators;
 };
@@ -131,35 +132,37 @@ SDL_Surface* ScaleTo(SDL_Surface* image, int width, int height) {
   return scaled;
 }
 
-// The version of a bitmap closest to `scale`: that scale itself, else the nearest larger one
-// (scaling down keeps detail), else the largest smaller one; 1 is the plain resource.
-struct BitmapVersion {
+// The version of a bitmap or icon closest to `scale`: that scale itself, else the nearest
+// larger one (scaling down keeps detail), else the largest smaller one; 1 is the plain
+// resource.
+struct ImageVersion {
   ResourceEntry bytes;
   int scale = 0;
 };
-BitmapVersion ChooseVersion(ResourceName name, const ResourceEntry& plain, int scale) {
-  BitmapVersion best{plain, 1};
+ImageVersion ChooseVersion(ResourceName type, ResourceName name, const ResourceEntry& plain,
+                           int scale) {
+  ImageVersion best{plain, 1};
   if (scale == 1) return best;
   Resources& resources = TheResources();
   std::lock_guard guard(resources.lock);
-  for (const auto& [key, entry] : resources.scaledBitmaps) {
-    if (key.first != KeyOf(name)) continue;
-    const int candidate = key.second;
+  for (const auto& [key, entry] : resources.scaledImages) {
+    if (std::get<0>(key) != KeyOf(type) || std::get<1>(key) != KeyOf(name)) continue;
+    const int candidate = std::get<2>(key);
     const bool better =
         best.scale < scale ? candidate > best.scale : candidate >= scale && candidate < best.scale;
-    if (better) best = BitmapVersion{entry, candidate};
+    if (better) best = ImageVersion{entry, candidate};
   }
   return best;
 }
 
 // The bitmap at `scale`: its version for that scale, or the closest one resampled smoothly.
 SDL_Surface* DecodeBitmapAt(ResourceName name, const ResourceEntry& plain, int scale) {
-  BitmapVersion version = ChooseVersion(name, plain, scale);
+  ImageVersion version = ChooseVersion(RT_BITMAP, name, plain, scale);
   SDL_Surface* image = DecodeBmp(version.bytes.bytes, version.bytes.size, nullptr);
   if (version.scale != 1 &&
       (image == nullptr || image->w % version.scale != 0 || image->h % version.scale != 0)) {
     SDL_FreeSurface(image);  // unreadable, or not a whole version of the bitmap: the plain one
-    version = BitmapVersion{plain, 1};
+    version = ImageVersion{plain, 1};
     image = DecodeBmp(plain.bytes, plain.size, nullptr);
   }
   if (image == nullptr || version.scale == scale) return image;
@@ -174,22 +177,34 @@ const ResourceEntry* Find(ResourceName name, ResourceName type) {
 }
 
 // `width` and `height` are logical; 0 keeps the image's own size.
+// ICO file bytes or plain BMP file bytes.
+SDL_Surface* DecodeIconBytes(const ResourceEntry& entry) {
+  const auto* data = static_cast<const uint8_t*>(entry.bytes);
+  return entry.size >= 2 && data[0] == 'B' && data[1] == 'M'
+             ? DecodeBmp(entry.bytes, entry.size, nullptr)
+             : DecodeIco(data, entry.size);
+}
+
 HICON LoadIconSized(HINSTANCE instance, ResourceName name, int width, int height) {
   if (instance == nullptr) return nullptr;
+  const int scale = DrawingScale();
   SDL_Surface* image = nullptr;
+  int versionScale = 1;
   for (ResourceName type : {RT_GROUP_ICON, RT_ICON}) {
     const ResourceEntry* entry = Find(name, type);
     if (entry == nullptr) continue;
-    const auto* data = static_cast<const uint8_t*>(entry->bytes);
-    image = entry->size >= 2 && data[0] == 'B' && data[1] == 'M'
-                ? DecodeBmp(entry->bytes, entry->size, nullptr)
-                : DecodeIco(data, entry->size);
+    const ImageVersion version = ChooseVersion(type, name, *entry, scale);
+    image = DecodeIconBytes(version.bytes);
+    versionScale = version.scale;
+    if (image == nullptr && version.scale != 1) {
+      image = DecodeIconBytes(*entry);  // an unreadable version: the plain icon
+      versionScale = 1;
+    }
     if (image != nullptr) break;
   }
   if (image == nullptr) return nullptr;
-  const int scale = DrawingScale();
-  image = ScaleTo(image, (width > 0 ? width : image->w) * scale,
-                  (height > 0 ? height : image->h) * scale);
+  image = ScaleTo(image, (width > 0 ? width : image->w / versionScale) * scale,
+                  (height > 0 ? height : image->h / versionScale) * scale);
   if (image == nullptr) return nullptr;
   SDL_SetSurfaceBlendMode(image, SDL_BLENDMODE_BLEND);
   return new Icon{image, scale};
@@ -216,13 +231,15 @@ bool RegisterResource(HINSTANCE instance, ResourceName type, ResourceName name, 
   return true;
 }
 
-bool RegisterScaledBitmap(HINSTANCE instance, ResourceName name, int scale, const void* bytes,
-                          size_t size) {
+bool RegisterScaledImage(HINSTANCE instance, ResourceName type, ResourceName name, int scale,
+                         const void* bytes, size_t size) {
   if (instance == nullptr || bytes == nullptr || size == 0 || scale < 2) return false;
-  if (!name.IsOrdinal() && name.text == nullptr) return false;
+  if ((!type.IsOrdinal() && type.text == nullptr) || (!name.IsOrdinal() && name.text == nullptr)) {
+    return false;
+  }
   Resources& resources = TheResources();
   std::lock_guard guard(resources.lock);
-  resources.scaledBitmaps[{KeyOf(name), scale}] = ResourceEntry{bytes, size};
+  resources.scaledImages[{KeyOf(type), KeyOf(name), scale}] = ResourceEntry{bytes, size};
   return true;
 }
 

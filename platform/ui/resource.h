@@ -54,10 +54,11 @@ HINSTANCE GetModuleHandle(LPCWSTR moduleName);
 // instance or empty data.
 bool RegisterResource(HINSTANCE instance, ResourceName type, ResourceName name, const void* bytes,
                       size_t size);
-// The bitmap resource `name` drawn at `scale` (2 or more) times its size; LoadBitmap picks the
-// version for the drawing scale. The plain (1×) bitmap stays the RT_BITMAP resource.
-bool RegisterScaledBitmap(HINSTANCE instance, ResourceName name, int scale, const void* bytes,
-                          size_t size);
+// The bitmap (RT_BITMAP) or icon (RT_GROUP_ICON, RT_ICON) resource `name` drawn at `scale`
+// (2 or more) times its size, in the same formats; LoadBitmap and the icon loaders pick the
+// version for the drawing scale. The plain (1×) image stays the resource of that type.
+bool RegisterScaledImage(HINSTANCE instance, ResourceName type, ResourceName name, int scale,
+                         const void* bytes, size_t size);
 // The string is copied.
 bool RegisterString(HINSTANCE instance, UINT id, const wchar_t* text);
 
@@ -91,7 +92,7 @@ int LoadString(HINSTANCE instance, UINT id, wchar_t* buffer, int bufferMax);
 // from the closest version resampled smoothly.
 HBITMAP LoadBitmap(HINSTANCE instance, ResourceName name);
 // A new icon at the system icon size; null when absent or unreadable. Release with
-// DestroyIcon.
+// DestroyIcon. Drawn at the display's scale, from the closest version, resampled smoothly.
 HICON LoadIcon(HINSTANCE instance, ResourceName name);
 bool DestroyIcon(HICON icon);
 // Icon size; false for a bad handle.

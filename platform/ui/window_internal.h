@@ -155,8 +155,11 @@ struct DeviceContext {
   int backgroundMode = OPAQUE;
   COLORREF backgroundColour = RGB(255, 255, 255);
   COLORREF textColour = RGB(0, 0, 0);
-  // Paint: a copy of the window's pixels drawn on, and the region copied back by EndPaint.
+  // Paint: a copy of the update region's bounding box of the window's pixels, drawn on; where
+  // it lies on the window's surface (of the size it had then); the region copied back.
   SDL_Surface* scratch = nullptr;
+  SDL_Rect scratchArea{0, 0, 0, 0};
+  SIZE paintedSize{0, 0};
   std::vector<RECT> paintRegion;  // client coordinates
 };
 

@@ -36,6 +36,11 @@ constexpr size_t kLeadInFrames = kSdlBufferFrames;
 constexpr size_t kDrainFrames = 8192;
 // How long a shutdown waits for the last sound to be heard.
 constexpr auto kQuietTimeout = std::chrono::seconds(1);
+// How often a playing device is looked at (a lost one is replaced), and the pauses between
+// attempts to open one while the sound server is away.
+constexpr auto kWatchPeriod = std::chrono::milliseconds(250);
+constexpr auto kFirstRetry = std::chrono::milliseconds(100);
+constexpr auto kLongestRetry = std::chrono::milliseconds(800);
 
 struct SdlSink {
   std::mutex mutex;
@@ -46,6 +51,7 @@ struct SdlSink {
   std::thread closer;            // the keeper's while it runs, else the output control's
   SDL_AudioDeviceID device = 0;  // likewise
   uintptr_t generation = 0;      // likewise: counts opened devices
+  bool audioUp = false;          // likewise: SDL's audio subsystem runs
   std::mutex pull;               // taken before the layer's lock
   uintptr_t mixing = 0;          // guarded by pull: the generation that may mix
   size_t leadIn = 0;             // guarded by pull: silent frames still owed to a new device
@@ -130,33 +136,86 @@ void Retire(SdlSink& sink, SDL_AudioDeviceID device) {
   }
 }
 
+// Whether the device has mixed silence for longer than the server holds, so that closing it
+// loses nothing.
+bool PlayedOut(SdlSink& sink) {
+  std::lock_guard lock(sink.pull);
+  return sink.quietFrames >= kDrainFrames;
+}
+
+// SDL reports a device whose sound server went away as stopped.
+bool DeviceLost(SDL_AudioDeviceID device) {
+  return SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED;
+}
+
+// SDL's connection to the sound server is made when its audio starts, so a server that went
+// away and came back is reached only by starting SDL's audio anew.
+bool RestartAudio(SdlSink& sink, std::string* error) {
+  if (sink.closer.joinable()) sink.closer.join();
+  if (sink.audioUp) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  sink.audioUp = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  if (!sink.audioUp) *error = std::string("SDL audio could not start: ") + SDL_GetError();
+  return sink.audioUp;
+}
+
+SDL_AudioDeviceID Reopen(SdlSink& sink, bool restart, std::string* error) {
+  if (restart && !RestartAudio(sink, error)) return 0;
+  SDL_AudioDeviceID device = OpenDevice(error);
+  if (device == 0 && sink.closer.joinable()) {
+    sink.closer.join();  // some drivers take one device at a time
+    device = OpenDevice(error);
+  }
+  return device;
+}
+
 // Matches the device to the layer's rest whenever poked; every change of the rest is followed
-// by a poke, so the last look at it is never stale.
+// by a poke, so the last look at it is never stale. While a device plays, it looks at it
+// every kWatchPeriod and replaces it when lost; while sound waits and no device opens, it
+// tries again with a growing pause. While the layer rests it sleeps until poked.
 void KeeperThreadProc() {
   SdlSink& sink = TheSink();
+  bool failing = false;  // the last open failed and the layer has sound to play
+  bool restart = false;  // SDL's audio must start anew before the next open
+  auto retry = kFirstRetry;
   std::unique_lock lock(sink.mutex);
   for (;;) {
-    sink.changed.wait(lock, [&sink] { return sink.stop || sink.poked; });
+    const auto woken = [&sink] { return sink.stop || sink.poked; };
+    if (sink.device != 0) {
+      sink.changed.wait_for(lock, kWatchPeriod, woken);
+    } else if (failing) {
+      sink.changed.wait_for(lock, retry, woken);
+    } else {
+      sink.changed.wait(lock, woken);
+    }
     if (sink.stop) return;
     sink.poked = false;
-    const SDL_AudioDeviceID device = sink.device;
+    SDL_AudioDeviceID device = sink.device;
     lock.unlock();
-    const bool resting = Resting();
-    SDL_AudioDeviceID now = device;
+    if (device != 0 && DeviceLost(device)) {
+      WaveDebug("the audio device was lost (the sound server went away?); reopening it");
+      Retire(sink, device);
+      device = 0;
+      restart = true;
+    }
+    const bool resting = Resting() && (device == 0 || PlayedOut(sink));
     if (resting && device != 0) {
       Retire(sink, device);
-      now = 0;
+      device = 0;
     } else if (!resting && device == 0) {
       std::string error;
-      now = OpenDevice(&error);
-      if (now == 0 && sink.closer.joinable()) {
-        sink.closer.join();  // some drivers take one device at a time
-        now = OpenDevice(&error);
+      device = Reopen(sink, restart, &error);
+      if (device == 0) {
+        if (!failing) WaveDebug("the audio output cannot resume: %s; retrying", error.c_str());
+        retry = failing ? std::min(retry * 2, kLongestRetry) : kFirstRetry;
+        restart = true;
+      } else if (failing) {
+        WaveDebug("the audio output plays again");
       }
-      if (now == 0) WaveDebug("the audio output cannot resume: %s", error.c_str());
+      if (device != 0) restart = false;
     }
+    failing = !resting && device == 0;
     lock.lock();
-    sink.device = now;
+    sink.device = device;
     sink.changed.notify_all();  // AwaitSdlSinkQuiet
   }
 }
@@ -169,9 +228,11 @@ bool StartSdlSink(std::string* error) {
     return false;
   }
   SdlSink& sink = TheSink();
+  sink.audioUp = true;
   const SDL_AudioDeviceID device = OpenDevice(error);
   if (device == 0) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sink.audioUp = false;
     return false;
   }
   {
@@ -187,6 +248,7 @@ bool StartSdlSink(std::string* error) {
     SDL_CloseAudioDevice(device);
     sink.device = 0;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sink.audioUp = false;
     return false;
   }
   return true;
@@ -204,7 +266,8 @@ void StopSdlSink() {
   if (sink.closer.joinable()) sink.closer.join();
   if (sink.device != 0) SDL_CloseAudioDevice(sink.device);  // waits for a running SdlAudioProc
   sink.device = 0;
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (sink.audioUp) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  sink.audioUp = false;
 }
 
 void AwaitSdlSinkQuiet() {

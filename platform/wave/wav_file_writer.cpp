@@ -1,5 +1,9 @@
 #include "platform/wave/wav_file_writer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -18,16 +22,35 @@ constexpr uint32_t kBytesPerSecond = kMixerRate * kFrameBytes;
 // The RIFF size field must hold 36 + data bytes.
 constexpr uint32_t kMaxDataBytes = 0xFFFFFFFFu - 36 - (0xFFFFFFFFu - 36) % kFrameBytes;
 
+// Opens `path` for writing without ever blocking: a FIFO without a reader would hold open()
+// for ever, so only a regular file (new or replaced) is accepted.
+std::FILE* OpenRegularFile(const std::string& path, std::string* error) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+  struct stat status {};
+  const bool regular = fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  if (!regular) {
+    const bool special = fd >= 0 || errno == ENXIO;  // ENXIO: a FIFO that no one reads
+    *error = "cannot create " + path + ": " +
+             (special ? std::string("not a regular file") : std::strerror(errno));
+    if (fd >= 0) ::close(fd);
+    return nullptr;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* file = ::fdopen(fd, "wb");
+  if (file == nullptr) {
+    *error = "cannot create " + path + ": " + std::strerror(errno);
+    ::close(fd);
+  }
+  return file;
+}
+
 }  // namespace
 
 bool WavFileWriter::Open(const std::string& path, std::string* error) {
   // A file-size limit then fails the write (EFBIG) instead of killing the program.
   std::signal(SIGXFSZ, SIG_IGN);
-  file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    *error = "cannot create " + path + ": " + std::strerror(errno);
-    return false;
-  }
+  file = OpenRegularFile(path, error);
+  if (file == nullptr) return false;
   uint8_t header[kWavHeaderBytes];
   WriteWavHeader(header, kMixerChannels, kMixerRate, 0);
   if (std::fwrite(header, sizeof header, 1, file) != 1) {

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +33,7 @@ using test::PulseRecorder;
 constexpr int kStartTimeoutMs = 5000;
 constexpr int kScreenTimeoutMs = 6000;  // generous: the suite may share the machine
 constexpr int kFramesPerSecond = 44100;
+constexpr int kRecordTimeoutMs = 30000;  // for parec's first bytes and what follows
 
 struct Field {
   const char* name;
@@ -102,8 +105,8 @@ class PlayerE2e : public ::testing::Test {
 
   // Starts the player and waits for its first complete paint: the skin's banner (where
   // nothing is drawn over it) is on the screen; the idle volume shows with it.
-  void StartPlayer() {
-    ASSERT_TRUE(player->Start());
+  void StartPlayer(const std::vector<std::string>& environment = {}) {
+    ASSERT_TRUE(player->Start(false, environment));
     ASSERT_TRUE(player->WaitForWindow(kStartTimeoutMs)) << player->StandardError();
     Image skin;
     ASSERT_TRUE(ReadBmp(std::string(PULSEWELL_E2E_ART_DIR) + "/skin_137.bmp", &skin));
@@ -124,11 +127,27 @@ class PlayerE2e : public ::testing::Test {
         << "the play button did not turn to pause";
   }
 
+  // What the sink plays for about `ms` of wall time: for silence, where the monitor may
+  // deliver nothing at all.
   std::vector<int16_t> Record(int ms) {
     PulseRecorder recorder;
     std::string error;
     EXPECT_TRUE(recorder.Start(monitor, &error)) << error;
     SleepMs(ms);
+    return recorder.Stop();
+  }
+
+  // `ms` of what the sink plays, timed by the recording itself: parec can take more than a
+  // second to deliver its first bytes on a loaded machine.
+  std::vector<int16_t> RecordSound(int ms) {
+    PulseRecorder recorder;
+    std::string error;
+    EXPECT_TRUE(recorder.Start(monitor, &error)) << error;
+    const size_t wanted = static_cast<size_t>(ms) * kFramesPerSecond / 1000;
+    for (int waited = 0; recorder.FramesRecorded() < wanted && waited < kRecordTimeoutMs;
+         waited += kPollMs) {
+      SleepMs(kPollMs);
+    }
     return recorder.Stop();
   }
 
@@ -156,7 +175,8 @@ TEST_F(PlayerE2e, PlaysTheBinauralPairAndStopSilencesIt) {
   ASSERT_NO_FATAL_FAILURE(StartPlayer());
   ASSERT_NO_FATAL_FAILURE(TapPlay());
   SleepMs(1000);  // past the queued buffers' latency
-  const std::vector<int16_t> playing = Record(1200);
+  const std::vector<int16_t> playing = RecordSound(1200);
+  ASSERT_GE(playing.size(), 2u * kFramesPerSecond) << "the recording never came";
   const double left = test::EstimateFrequency(playing, 0, 100, 1000);
   const double right = test::EstimateFrequency(playing, 1, 100, 1000);
   // The carrier ramps down from 400 Hz by under 2 Hz a second; the beat stays near 15 Hz.
@@ -203,14 +223,22 @@ TEST_F(PlayerE2e, ChoosingAPresetShowsItsDescriptionAndPlaysItsWaterSample) {
       [](const Image& s) { return FieldShows(s, kDescription, "preset5"); }, kScreenTimeoutMs))
       << "the description of Light Meditation did not appear";
 
+  // Tap play only once the recorder delivers (the null sink's monitor streams silence until
+  // then) and has 0.3 s of it, so the recording begins before the tones.
   PulseRecorder recorder;
   std::string error;
   ASSERT_TRUE(recorder.Start(monitor, &error)) << error;
-  SleepMs(300);
+  const size_t lead = kFramesPerSecond * 3 / 10;
+  for (int waited = 0; recorder.FramesRecorded() < lead && waited < kRecordTimeoutMs;
+       waited += kPollMs) {
+    SleepMs(kPollMs);
+  }
+  ASSERT_GE(recorder.FramesRecorded(), lead) << "the recorder never delivered";
   const size_t tapFrame = recorder.FramesRecorded();
   ASSERT_NO_FATAL_FAILURE(TapPlay());
   const size_t wanted = tapFrame + kFramesPerSecond * 15;
-  for (int waited = 0; recorder.FramesRecorded() < wanted && waited < 30000; waited += kPollMs)
+  for (int waited = 0; recorder.FramesRecorded() < wanted && waited < kRecordTimeoutMs;
+       waited += kPollMs)
     SleepMs(kPollMs);
   const std::vector<int16_t> audio = recorder.Stop();
 
@@ -226,6 +254,8 @@ TEST_F(PlayerE2e, ChoosingAPresetShowsItsDescriptionAndPlaysItsWaterSample) {
   }
   size_t runStart = 0;
   while (runStart < level.size() && level[runStart] < 0.02) ++runStart;
+  // A recording that begins mid-tone cannot say when the run began: a failed measurement.
+  if (runStart < 2) GTEST_SKIP() << "the recording began after the tones; nothing measured";
   ASSERT_LT(runStart + 140, band.size()) << "no tones, or too little recorded";
   auto median = [&](size_t from, size_t to) {
     std::vector<double> v(band.begin() + runStart + from, band.begin() + runStart + to);
@@ -241,11 +271,58 @@ TEST_F(PlayerE2e, ChoosingAPresetShowsItsDescriptionAndPlaysItsWaterSample) {
     ++onset;
   const double onsetSeconds = static_cast<double>(onset - runStart) / 10.0;
   RecordProperty("water_after_tones_s", std::to_string(onsetSeconds));
-  // Started at step time 10 s and given its volume by the next step; the tones reach the
-  // ear up to three quarters of a second late (the first step's delay and the queued
-  // buffers), so the water follows their start by 9 to 10.5 s.
-  EXPECT_GE(onsetSeconds, 8.0);
-  EXPECT_LE(onsetSeconds, 11.5);
+
+  // How long after the first tones the water comes depends on how many of the first steps
+  // were heard (under load the audio thread may start after the step clock has run on: 0.5 s
+  // less for each step missed) and on the first heard step being cut short. So the timing is
+  // read from the recording: the tones' own frequencies say which step is playing. The cue
+  // starts silent at step time 10 s (step 20) and step 21 gives it its volume, which the mixer
+  // applies at once; the tones reach the ear through their ring of 10 x 2048 frames (0.46 s),
+  // so with the water's onset the ear hears step 20's tones when the ring is full and step
+  // 21's when it ran dry. The left ear falls from 206 Hz by 103.75 / 240 Hz a step over the
+  // first 2 minutes.
+  const std::vector<int16_t> afterOnset = test::Frames(audio, onset * window + window, 3 * window);
+  const double leftHz = test::EstimateFrequency(afterOnset, 0, 150, 260);
+  const double step = (206.0 - leftHz) / (103.75 / 240.0);
+  RecordProperty("tone_step_at_water", std::to_string(step));
+  // The onset is found to 100 ms, and the 300 ms read just after it may reach a step further.
+  EXPECT_GE(step, 19.5) << "the water came before the step that gives it its volume";
+  EXPECT_LE(step, 21.5) << "the water came after the step that gives it its volume";
+  // And it can come no later than the step timeline allows from the first tones on.
+  EXPECT_LE(onsetSeconds, 10.5 + 0.5);
+}
+
+TEST_F(PlayerE2e, UserPresetsFollowTheNineInTheListAndPlayTheirOwnTones) {
+  test::TemporaryDirectory config{"pulsewell-config"};
+  const std::filesystem::path folder = config.Path() / "pulsewell" / "presets";
+  std::filesystem::create_directories(folder);
+  auto write = [&](const char* name, const std::string& text) {
+    std::ofstream(folder / name) << text;
+  };
+  write("a.toml", "name = \"Bright\"\n[[segment]]\nseconds = 60\ncarrier = 500\nbeat = 8\n");
+  write("b.toml",
+        "name = \"Low drift\"\ndescription = \"Three hundred hertz, twenty apart.\"\n"
+        "[[segment]]\nseconds = 60\ncarrier = 300\nbeat = 20\n");
+  write("c.toml", "name = \"Broken\"\n");
+  ASSERT_NO_FATAL_FAILURE(StartPlayer({"XDG_CONFIG_HOME=" + config.Path().string()}));
+  EXPECT_NE(player->StandardError().find((folder / "c.toml").string() +
+                                         ":1:1: no [[segment]]: a preset needs at least one"),
+            std::string::npos)
+      << player->StandardError();
+
+  // Ten steps down the list: past the nine to the second file in name order.
+  player->Tap(kListX, kListY);
+  player->Key("Escape");
+  for (int i = 0; i < 10; ++i) player->Key("Down");
+  ASSERT_TRUE(player->WaitForScreen(
+      [](const Image& s) { return !FieldShows(s, kDescription, "preset0"); }, kScreenTimeoutMs))
+      << "the description did not change";
+  SleepMs(500);  // the tenth choice is the last one made
+  ASSERT_NO_FATAL_FAILURE(TapPlay());
+  SleepMs(1000);  // past the queued buffers' latency
+  const std::vector<int16_t> playing = Record(1200);
+  EXPECT_NEAR(test::EstimateFrequency(playing, 0, 100, 1000), 310.0, 1.0);
+  EXPECT_NEAR(test::EstimateFrequency(playing, 1, 100, 1000), 290.0, 1.0);
 }
 
 TEST_F(PlayerE2e, ASecondStartRaisesTheFirstAndExitsAtOnce) {
@@ -304,6 +381,25 @@ TEST_F(PlayerE2e, CtrlQQuitsWithCodeZeroWhilePlaying) {
   int exitCode = -1;
   ASSERT_TRUE(player->WaitForExit(2000, &exitCode)) << "Ctrl+Q did not end the player";
   EXPECT_EQ(exitCode, 0);
+}
+
+// A sound server that no longer answers (frozen) holds the audio thread in its connection;
+// quit still ends the player, leaving that thread behind with one line saying so.
+TEST_F(PlayerE2e, CtrlQQuitsWhileTheSoundServerDoesNotAnswer) {
+  const char* pulse = std::getenv("PULSEWELL_PRIVATE_PULSE");
+  ASSERT_NE(pulse, nullptr) << "run under scripts/with-services";
+  ASSERT_EQ(std::system((std::string(pulse) + " stop").c_str()), 0);
+  struct Thaw {
+    std::string script;
+    ~Thaw() { std::system((script + " cont").c_str()); }
+  } thaw{pulse};
+  ASSERT_NO_FATAL_FAILURE(StartPlayer());
+  player->Key("ctrl+q");
+  int exitCode = -1;
+  ASSERT_TRUE(player->WaitForExit(10000, &exitCode)) << "Ctrl+Q did not end the player";
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_NE(player->StandardError().find("thread does not stop"), std::string::npos)
+      << player->StandardError();
 }
 
 TEST_F(PlayerE2e, WithoutADisplayItSaysSoAndExitsWithOne) {

@@ -90,6 +90,13 @@ else
     grep -qx -e "$option" <<<"$options" || fail "no completion of $option"
   done
   [ -z "$(complete_words pulsewell-render --volume "")" ] || fail "--volume completes something"
+  # A user preset's name completes too, though its --list line ends with its file.
+  mkdir -p "$prefix/config/pulsewell/presets"
+  printf 'name = "My focus"\n[[segment]]\nseconds = 60\ncarrier = 200\nbeat = 8\n' \
+    >"$prefix/config/pulsewell/presets/focus.toml"
+  mine=$(XDG_CONFIG_HOME=$prefix/config complete_words pulsewell-render "my")
+  [ "$mine" = 'My\ focus' ] || fail "completing a user preset: $mine"
+  rm -r "$prefix/config"
 fi
 
 xargs -rd '\n' rm -f -- <"$build/install_manifest_Unspecified.txt" && rmdir "$prefix/lib/pulsewell" ||

@@ -30,12 +30,6 @@ void Check(bool condition) {
 
 }  // namespace
 
-// The description is measured with the program's fonts, whose libraries keep their caches
-// for the life of the process (as tests/lsan.supp says for the test runs).
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libSDL2\nleak:libSDL2_ttf\nleak:libfontconfig\nleak:libharfbuzz\nleak:libfreetype\n";
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const PresetFileResult read = ParsePresetText(text, "fuzz.toml");

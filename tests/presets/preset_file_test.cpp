@@ -120,14 +120,7 @@ TEST_P(BadPresetFile, IsRefusedWithItsPlaceAndReason) {
   const PresetFileResult read = ParsePresetText(bad.text, "focus.toml");
   EXPECT_EQ(read.preset, nullptr);
   ASSERT_FALSE(read.errors.empty());
-  // How many lines a long description takes depends on the font installed.
-  std::string expected = bad.message;
-  if (const size_t at = expected.find("{lines}"); at != std::string::npos) {
-    const std::wstring text = WideFromUtf8(bad.text.substr(bad.text.find("description = \"") + 15));
-    const int lines = DescriptionHeight(text.substr(0, text.find(L'"'))) / kDescriptionFontHeight;
-    expected.replace(at, 7, std::to_string(lines));
-  }
-  EXPECT_EQ(read.errors[0], expected);
+  EXPECT_EQ(read.errors[0], bad.message);
 }
 
 const std::string kSegment = "[[segment]]\nseconds = 60\ncarrier = 200\nbeat = 4\n";
@@ -232,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "focus.toml:1:8: name must be one line without control characters"},
         BadFile{"description too long",
                 With("description = \"" + Repeated("a few words ", 60) + "\"\n"),
-                "focus.toml:2:15: description takes {lines} lines; the description box shows 6"}),
+                "focus.toml:2:15: description takes 18 lines; the description box shows 6"}),
     [](const testing::TestParamInfo<BadFile>& info) {
       std::string name;
       for (const char c : std::string(info.param.what)) name += std::isalnum(c) ? c : '_';

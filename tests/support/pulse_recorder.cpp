@@ -69,6 +69,11 @@ size_t PulseRecorder::FramesRecorded() {
   return samples.size() / 2;
 }
 
+std::vector<int16_t> PulseRecorder::Snapshot() {
+  std::lock_guard lock(mutex);
+  return samples;
+}
+
 std::vector<int16_t> PulseRecorder::Stop() {
   if (pid > 0) {
     kill(pid, SIGTERM);

@@ -20,6 +20,8 @@ class PulseRecorder {
   bool Start(const std::string& source, std::string* error);
   // Frames recorded so far.
   size_t FramesRecorded();
+  // A copy of everything recorded so far, interleaved; recording goes on.
+  std::vector<int16_t> Snapshot();
   // Stops parec and returns everything recorded, interleaved.
   std::vector<int16_t> Stop();
 

@@ -5,7 +5,8 @@
 // fonts give the same bytes.
 //
 // The skin and the strips are also drawn at 2x, 3x and 4x from the same shapes (text at the
-// scaled size), as skin_137_2x.bmp and so on, for windows drawn at the display's resolution.
+// scaled size), as skin_137_2x.bmp and so on, and the icon as 32-bit BMPs with alpha
+// (icon_101_2x.bmp...), for windows drawn at the display's resolution.
 //
 // The button images are opaque squares drawn at the buttons' positions, so each is painted
 // over the very skin pixels (after palette reduction) that lie beneath its button; their
@@ -272,7 +273,9 @@ bool Write(const std::string& dir, const char* name, const std::vector<uint8_t>&
 
 // The files of one scale: "skin_137.bmp" at 1x, "skin_137_2x.bmp" at 2x, and so on.
 std::string ScaledName(const char* stem, int scale) {
-  return std::string(stem) + (scale == 1 ? "" : "_" + std::to_string(scale) + "x") + ".bmp";
+  std::string name = stem;
+  if (scale > 1) name.append("_").append(std::to_string(scale)).append("x");
+  return name + ".bmp";
 }
 
 bool WriteSkinAndStrips(const std::string& dir, int scale) {
@@ -297,6 +300,14 @@ bool WriteSkinAndStrips(const std::string& dir, int scale) {
          Write(dir, ScaledName("play_strip_138", scale).c_str(), EncodeBmp24(play)) &&
          Write(dir, ScaledName("transport_strip_139", scale).c_str(), EncodeBmp24(transport)) &&
          Write(dir, ScaledName("help_strip_142", scale).c_str(), EncodeBmp24(help));
+}
+
+// The program icon drawn at `scale` times its 72 px (icon_101_2x.bmp), with its alpha.
+bool WriteScaledIcon(const std::string& dir, int scale) {
+  std::vector<float> coverage;
+  const Canvas icon = DrawIcon(72 * scale, &coverage);
+  const std::string name = "icon_101_" + std::to_string(scale) + "x.bmp";
+  return Write(dir, name.c_str(), EncodeBmp32Premultiplied(icon, coverage));
 }
 
 // The desktop icon at `size` px as its PNG file in `dir` (pulsewell_48.png).
@@ -324,6 +335,7 @@ int main(int argc, char** argv) {
 
   bool ok = true;
   for (int scale = 1; scale <= kLargestScale && ok; ++scale) ok = WriteSkinAndStrips(dir, scale);
+  for (int scale = 2; scale <= kLargestScale && ok; ++scale) ok = WriteScaledIcon(dir, scale);
 
   std::vector<float> iconCoverage;
   const Canvas icon = DrawIcon(72, &iconCoverage);

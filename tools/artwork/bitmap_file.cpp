@@ -271,6 +271,41 @@ std::vector<uint8_t> StoredZlib(const std::vector<uint8_t>& raw) {
 
 }  // namespace
 
+std::vector<uint8_t> EncodeBmp32Premultiplied(const Canvas& canvas,
+                                              const std::vector<float>& alpha) {
+  const int w = canvas.Width(), h = canvas.Height();
+  const uint32_t headerSize = 108;  // BITMAPV4HEADER
+  const uint32_t imageSize = static_cast<uint32_t>(w * h * 4);
+  std::vector<uint8_t> out{'B', 'M'};
+  AppendLe32(out, 14 + headerSize + imageSize);
+  AppendLe32(out, 0);
+  AppendLe32(out, 14 + headerSize);
+  AppendLe32(out, headerSize);
+  AppendLe32(out, static_cast<uint32_t>(w));
+  AppendLe32(out, static_cast<uint32_t>(h));
+  AppendLe16(out, 1);
+  AppendLe16(out, 32);
+  AppendLe32(out, 3);  // BI_BITFIELDS
+  AppendLe32(out, imageSize);
+  AppendLe32(out, 2835);  // 72 dpi
+  AppendLe32(out, 2835);
+  AppendLe32(out, 0);
+  AppendLe32(out, 0);
+  for (uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u}) AppendLe32(out, mask);
+  AppendLe32(out, 0x73524742);        // LCS_sRGB
+  out.insert(out.end(), 36 + 12, 0);  // no end points, no gamma
+  for (int y = h - 1; y >= 0; --y) {
+    for (int x = 0; x < w; ++x) {
+      const float a = alpha[y * w + x];
+      const Colour c = canvas.At(x, y);
+      const float scale = a > 0 ? 1.0f / a : 0.0f;
+      const Rgb8 rgb = ToRgb8(Colour{c.r * scale, c.g * scale, c.b * scale});
+      out.insert(out.end(), {rgb[2], rgb[1], rgb[0], ToByte(a * 255.0f)});
+    }
+  }
+  return out;
+}
+
 std::vector<uint8_t> EncodePngPremultiplied(const Canvas& canvas, const std::vector<float>& alpha) {
   const int w = canvas.Width(), h = canvas.Height();
   std::vector<uint8_t> raw;

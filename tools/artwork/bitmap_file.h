@@ -28,6 +28,12 @@ std::vector<uint8_t> EncodeBmp8(const Palettised& image, int width, int height);
 std::vector<uint8_t> EncodeIco8(const Palettised& image, int width, int height,
                                 const std::vector<bool>& transparent);
 
+// The canvas as a 32-bit BMP with an alpha channel (a BITMAPV4HEADER with bit masks), colours
+// not multiplied by alpha; the canvas holds them multiplied (drawn over black), `alpha` one
+// value 0..1 per pixel.
+std::vector<uint8_t> EncodeBmp32Premultiplied(const Canvas& canvas,
+                                              const std::vector<float>& alpha);
+
 // The canvas as an RGBA PNG (uncompressed deflate blocks), `alpha` one value 0..1 per pixel.
 // The canvas holds the colours already multiplied by alpha (drawn over black).
 std::vector<uint8_t> EncodePngPremultiplied(const Canvas& canvas, const std::vector<float>& alpha);

@@ -36,9 +36,16 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
       "presets, describes or plots a preset's timeline.",
       "pulsewell-render"};
   app.footer(
-      "PRESET is an index 0-8, a preset name or a unique prefix of one, in any case.\n"
+      "PRESET is an index, a preset name or a unique prefix of one, in any case, or the path\n"
+      "of a preset file (a TOML file: name, description, duration, [[segment]] ramps of\n"
+      "carrier, beat, tone and noise, [[cue]] samples). The preset files in\n"
+      "${XDG_CONFIG_HOME:-~/.config}/pulsewell/presets/ follow the nine built-ins, from\n"
+      "index 9 on, in the player's list as here.\n"
       "Examples:\n"
       "  pulsewell-render --list\n"
+      "  pulsewell-render --export light -o my-light.toml\n"
+      "  pulsewell-render --check my-light.toml\n"
+      "  pulsewell-render ./my-light.toml -o my-light.flac\n"
       "  pulsewell-render light -o light.flac --seed 7\n"
       "  pulsewell-render 6 --plot deep.svg\n"
       "  pulsewell-render 'power sleep (10' -o - | aplay");
@@ -55,9 +62,23 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
   std::string info;
   uint32_t seed = 0;
   std::string volume;
-  app.add_flag("--list", list, "List the presets: index, name, duration, cues");
+  std::string exported;
+  app.add_flag("--list", list,
+               "List the presets: index, name, duration, cues; a user preset with its file");
   auto* infoOption =
       app.add_option("--info", info, "Describe a preset's timeline: segments and cues")
+          ->type_name("PRESET");
+  auto* checkOption =
+      app.add_option("--check", options.check,
+                     "Check preset files: a summary line for each good one, the errors of "
+                     "each bad one; exit 0 when all are good, 2 otherwise")
+          ->type_name("FILE...")
+          ->expected(1, -1);
+  auto* exportOption =
+      app.add_option("--export", exported,
+                     "Write a preset, a built-in too, as a preset file (to -o FILE, '-' for "
+                     "standard output; default: named after the preset, in the current "
+                     "directory)")
           ->type_name("PRESET");
   auto* presetArg =
       app.add_option("PRESET", options.preset, "The preset to render or plot")->type_name("");
@@ -81,13 +102,22 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
   try {
     app.parse(argc, argv);
     // Checked here rather than declared on the options, which would crowd the help.
-    const char* mode = list ? "--list" : infoOption->count() > 0 ? "--info" : nullptr;
-    if (list && infoOption->count() > 0) throw CLI::ExcludesError("--list", "--info");
+    const char* mode = nullptr;
+    for (const auto& [given, name] :
+         {std::pair{list, "--list"}, std::pair{infoOption->count() > 0, "--info"},
+          std::pair{checkOption->count() > 0, "--check"},
+          std::pair{exportOption->count() > 0, "--export"}}) {
+      if (!given) continue;
+      if (mode != nullptr) throw CLI::ExcludesError(mode, name);
+      mode = name;
+    }
     if (mode == nullptr && presetArg->count() == 0) {
-      throw CLI::RequiredError("PRESET (or --list, or --info PRESET)");
+      throw CLI::RequiredError("PRESET (or --list, --info PRESET, --check FILE, --export PRESET)");
     }
     for (CLI::Option* renderOnly :
          {presetArg, outputOption, seedOption, volumeOption, quietFlag, plotOption}) {
+      // An export writes to -o as a render does.
+      if (renderOnly == outputOption && exportOption->count() > 0) continue;
       if (mode != nullptr && renderOnly->count() > 0) {
         throw CLI::ExcludesError(mode, renderOnly->get_name());
       }
@@ -120,6 +150,11 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
   } else if (infoOption->count() > 0) {
     options.mode = Options::Mode::Info;
     options.preset = info;
+  } else if (checkOption->count() > 0) {
+    options.mode = Options::Mode::Check;
+  } else if (exportOption->count() > 0) {
+    options.mode = Options::Mode::Export;
+    options.preset = exported;
   }
   if (seedOption->count() > 0) options.seed = seed;
   options.render = options.plot.empty() || outputOption->count() > 0;

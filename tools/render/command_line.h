@@ -1,6 +1,8 @@
 // The renderer's command line (CLI11):
 //   pulsewell-render --list
 //   pulsewell-render --info PRESET
+//   pulsewell-render --check FILE...
+//   pulsewell-render --export PRESET [-o FILE]
 //   pulsewell-render PRESET [-o FILE] [--seed N] [--volume PCT] [--quiet] [--plot FILE.svg]
 #pragma once
 
@@ -8,16 +10,18 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pulsewell::render {
 
 struct Options {
-  enum class Mode { Render, List, Info };
+  enum class Mode { Render, List, Info, Check, Export };
   Mode mode = Mode::Render;
-  std::string preset;            // as typed
-  std::string output;            // empty: named after the preset
-  std::optional<uint32_t> seed;  // drawn when absent
-  int32_t volumePercent = 50;    // the player's start volume
+  std::string preset;              // as typed
+  std::vector<std::string> check;  // preset files for --check
+  std::string output;              // empty: named after the preset
+  std::optional<uint32_t> seed;    // drawn when absent
+  int32_t volumePercent = 50;      // the player's start volume
   bool quiet = false;
   std::string plot;    // SVG path, empty for none
   bool render = true;  // false for --plot without -o

@@ -1,5 +1,6 @@
-// pulsewell-render: renders a preset to a sound file, lists the presets, describes or plots
-// a timeline. Exit codes: 0 done, 1 the output or the sound could not be written, 2 usage.
+// pulsewell-render: renders a preset (a built-in or the user's) to a sound file, lists the
+// presets, describes or plots a timeline, checks and writes preset files. Exit codes: 0 done, 1 the
+// output or the sound could not be written, 2 usage.
 #include <unistd.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <random>
 #include <utility>
+#include <vector>
 
 #include "presets/preset.h"
 #include "tools/render/audio_file_writer.h"
@@ -18,9 +20,11 @@
 #include "tools/render/flac_writer.h"
 #include "tools/render/output_name.h"
 #include "tools/render/output_target.h"
+#include "tools/render/preset_commands.h"
 #include "tools/render/preset_lookup.h"
 #include "tools/render/preset_text.h"
 #include "tools/render/progress_bar.h"
+#include "tools/render/render_presets.h"
 #include "tools/render/session_renderer.h"
 #include "tools/render/timeline.h"
 #include "tools/render/timeline_plot.h"
@@ -146,16 +150,32 @@ int Run(int argc, char** argv) {
   if (const std::optional<int> code = ParseCommandLine(argc, argv, options, std::cout, std::cerr)) {
     return *code;
   }
+  if (options.mode == Options::Mode::Check) return CheckPresetFiles(options.check);
   if (options.mode == Options::Mode::List) {
+    // The files left out are worth knowing here; a render of another preset keeps quiet.
+    for (const std::string& message : UseFolderPresets()) Report(message);
     std::fputs(PresetListText().c_str(), stdout);
     return 0;
   }
 
-  const PresetLookup preset = FindPreset(options.preset);
+  // PRESET is a preset file's path, or one of the built-ins and the preset folder's presets.
+  const bool fromFile = IsPresetFilePath(options.preset);
+  if (fromFile) {
+    std::vector<std::string> errors;
+    if (!UsePresetFile(options.preset, errors)) {
+      for (const std::string& error : errors) Report(error);
+      return kExitUsage;
+    }
+  } else {
+    UseFolderPresets();
+  }
+  const PresetLookup preset =
+      fromFile ? PresetLookup{kPresetCount, {}} : FindPreset(options.preset);
   if (preset.index < 0) {
     Report(preset.error);
     return kExitUsage;
   }
+  if (options.mode == Options::Mode::Export) return ExportPreset(preset.index, options.output);
   if (options.mode == Options::Mode::Info) {
     std::fputs(PresetInfoText(preset.index).c_str(), stdout);
     return 0;

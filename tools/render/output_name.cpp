@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "presets/preset_catalogue.h"
+#include "tools/render/render_presets.h"
 
 namespace pulsewell::render {
 
@@ -23,7 +23,7 @@ std::string FileStem(const std::string& displayName) {
 }
 
 std::string DefaultOutputName(int presetIndex) {
-  return FileStem(kPresetDisplayNames[presetIndex]) + ".wav";
+  return FileStem(RenderShelf().Name(presetIndex)) + ".wav";
 }
 
 std::optional<OutputFormat> FormatForPath(const std::string& path, bool stream) {

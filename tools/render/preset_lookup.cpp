@@ -3,8 +3,8 @@
 #include <cctype>
 #include <vector>
 
-#include "presets/preset_catalogue.h"
 #include "tools/render/name_suggestion.h"
+#include "tools/render/render_presets.h"
 
 namespace pulsewell::render {
 
@@ -16,25 +16,38 @@ std::string Lower(const std::string& text) {
   return lower;
 }
 
-std::string PresetChoices() {
+std::string PresetChoices(const PresetShelf& shelf) {
   std::string text = "the presets are:\n";
-  for (int i = 0; i < kPresetCount; ++i) {
-    text += "  " + std::to_string(i) + "  " + kPresetDisplayNames[i] + "\n";
+  for (int i = 0; i < shelf.Count(); ++i) {
+    text += "  " + std::to_string(i) + "  " + shelf.Name(i) + "\n";
   }
   return text;
+}
+
+// The index the text is, or -1: decimal digits without a leading zero, below `count`.
+int IndexIn(const std::string& text, int count) {
+  if (text.empty() || text.size() > 2 ||
+      text.find_first_not_of("0123456789") != std::string::npos ||
+      (text.size() > 1 && text[0] == '0')) {
+    return -1;
+  }
+  const int index = std::stoi(text);
+  return index < count ? index : -1;
 }
 
 }  // namespace
 
 PresetLookup FindPreset(const std::string& text) {
-  if (text.size() == 1 && text[0] >= '0' && text[0] < '0' + kPresetCount) {
-    return {text[0] - '0', {}};
-  }
+  const PresetShelf& shelf = RenderShelf();
+  if (const int index = IndexIn(text, shelf.Count()); index >= 0) return {index, {}};
   const std::string wanted = Lower(text);
   std::vector<int> matches;
+  std::vector<std::string> names;
+  for (int i = 0; i < shelf.Count(); ++i) names.emplace_back(shelf.Name(i));
   if (!wanted.empty()) {
-    for (int i = 0; i < kPresetCount; ++i) {
-      const std::string name = Lower(kPresetDisplayNames[i]);
+    for (int i = 0; i < shelf.Count(); ++i) {
+      const std::string name = Lower(names[i]);
+      // A user preset may share a built-in's name: the first one named wins.
       if (name == wanted) return {i, {}};
       if (name.compare(0, wanted.size(), wanted) == 0) matches.push_back(i);
     }
@@ -43,8 +56,7 @@ PresetLookup FindPreset(const std::string& text) {
 
   PresetLookup failed;
   if (matches.empty()) {
-    const std::string nearest = NearestName(
-        text, std::vector<std::string>(kPresetDisplayNames, kPresetDisplayNames + kPresetCount));
+    const std::string nearest = NearestName(text, names);
     failed.error = "unknown preset '" + text + "'";
     if (!nearest.empty()) {
       const bool spaced = nearest.find(' ') != std::string::npos;
@@ -54,12 +66,17 @@ PresetLookup FindPreset(const std::string& text) {
   } else {
     failed.error = "'" + text + "' matches more than one preset (";
     for (size_t k = 0; k < matches.size(); ++k) {
-      failed.error += (k ? ", " : "") + std::string(kPresetDisplayNames[matches[k]]);
+      failed.error += (k ? ", " : "") + names[matches[k]];
     }
     failed.error += "); ";
   }
-  failed.error += PresetChoices();
+  failed.error += PresetChoices(shelf);
   return failed;
+}
+
+bool IsPresetFilePath(const std::string& text) {
+  if (text.find('/') != std::string::npos) return true;
+  return Lower(text).ends_with(".toml");
 }
 
 }  // namespace pulsewell::render

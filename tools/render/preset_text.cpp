@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "presets/wide_text.h"
+#include "tools/render/render_presets.h"
 #include "tools/render/timeline.h"
 
 namespace pulsewell::render {
@@ -44,40 +46,31 @@ std::string Trimmed(const char* line) {
 
 }  // namespace
 
-std::string Utf8(const wchar_t* text) {
+std::string PresetListText() {
+  const PresetShelf& shelf = RenderShelf();
+  const int indexWidth = shelf.Count() > 10 ? 2 : 1;
   std::string out;
-  for (; text != nullptr && *text != 0; ++text) {
-    const auto c = static_cast<uint32_t>(*text);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+  char line[128];
+  for (int i = 0; i < shelf.Count(); ++i) {
+    const Timeline timeline = DescribeTimeline(i);
+    std::snprintf(line, sizeof line, "%*d  %-26s  %6s  %s", indexWidth, i, timeline.name.c_str(),
+                  FormatClock(timeline.durationSeconds).c_str(),
+                  CueCount(timeline.cues.size()).c_str());
+    out += line;
+    // A user preset with the file it comes from.
+    if (const UserPreset* user = shelf.User(i)) out += "  " + user->path;
+    out += "\n";
   }
   return out;
 }
 
-std::string PresetListText() {
-  std::string out;
-  char line[128];
-  for (int i = 0; i < kPresetCount; ++i) {
-    const Timeline timeline = DescribeTimeline(i);
-    std::snprintf(line, sizeof line, "%d  %-26s  %6s  %s\n", i, timeline.name.c_str(),
-                  FormatClock(timeline.durationSeconds).c_str(),
-                  CueCount(timeline.cues.size()).c_str());
-    out += line;
-  }
-  return out;
+std::string PresetSummaryText(const std::string& name, const PresetDef& record) {
+  size_t segments = 0;
+  while (segments < kSegmentSlots && !IsSegmentEnd(record.segments[segments])) ++segments;
+  size_t cues = 0;
+  while (cues < kCueSlots && record.cues[cues].startSeconds != kCueEndMarker) ++cues;
+  return name + ", " + FormatClock(record.durationSeconds) + ", " + std::to_string(segments) +
+         (segments == 1 ? " segment, " : " segments, ") + CueCount(cues);
 }
 
 std::string PresetInfoText(int presetIndex) {
@@ -86,7 +79,8 @@ std::string PresetInfoText(int presetIndex) {
                     FormatClock(timeline.durationSeconds) + ", " +
                     std::to_string(timeline.segments.size()) + " segments, " +
                     CueCount(timeline.cues.size()) + "\n";
-  out += Wrapped(Utf8(kPresetCatalogue[presetIndex].description), 78) + "\n";
+  if (const UserPreset* user = RenderShelf().User(presetIndex)) out += "from " + user->path + "\n";
+  out += Wrapped(Utf8(RenderShelf().Record(presetIndex).description), 78) + "\n";
 
   char line[160];
   std::snprintf(line, sizeof line, "%4s  %-15s  %-12s  %-12s  %-10s  %-10s", "seg", "time",

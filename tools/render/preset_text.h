@@ -1,14 +1,17 @@
-// The text of --list (one line per preset) and --info (one preset's timeline).
+// The text of --list (one line per preset, a user preset with its file) and --info (one
+// preset's timeline).
 #pragma once
 
 #include <string>
+
+#include "presets/preset_catalogue.h"
 
 namespace pulsewell::render {
 
 std::string PresetListText();
 std::string PresetInfoText(int presetIndex);
 
-// A wide catalogue text as UTF-8.
-std::string Utf8(const wchar_t* text);
+// One line for --check: "name, duration, N segments, M cues".
+std::string PresetSummaryText(const std::string& name, const PresetDef& record);
 
 }  // namespace pulsewell::render

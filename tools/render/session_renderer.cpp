@@ -9,6 +9,7 @@
 #include "platform/wave/wave_mixer.h"
 #include "player/sequence_player.h"
 #include "presets/preset_catalogue.h"
+#include "tools/render/render_presets.h"
 
 namespace pulsewell::render {
 
@@ -58,7 +59,7 @@ class StepOutput {
 }  // namespace
 
 int64_t SessionFrames(int presetIndex) {
-  return static_cast<int64_t>(kPresetCatalogue[presetIndex].durationSeconds) * kSampleRate;
+  return static_cast<int64_t>(RenderShelf().Record(presetIndex).durationSeconds) * kSampleRate;
 }
 
 bool RenderSession(const SessionSettings& settings, const FrameSink& sink, std::string& error) {
@@ -67,7 +68,7 @@ bool RenderSession(const SessionSettings& settings, const FrameSink& sink, std::
   {
     ToneGenerator generator;
     CueBank cues;
-    SequencePlayer player(generator, cues, settings.sampleDirectory);
+    SequencePlayer player(generator, cues, settings.sampleDirectory, &RenderShelf());
     player.SelectPreset(settings.presetIndex);
     if (!player.CueWarning().empty() && settings.reportWarning) {
       settings.reportWarning(player.CueWarning());
@@ -78,7 +79,7 @@ bool RenderSession(const SessionSettings& settings, const FrameSink& sink, std::
     StepOutput tone;
     if (tone.Open(error)) {
       std::vector<int16_t> mixed(kFramesPerStep * 2);
-      const int32_t durationMs = kPresetCatalogue[settings.presetIndex].durationSeconds * 1000;
+      const int32_t durationMs = RenderShelf().Record(settings.presetIndex).durationSeconds * 1000;
       player.BeginRun();
       completed = true;
       for (int32_t t = 0; t < durationMs && completed; t += kStepMs) {

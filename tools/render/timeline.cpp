@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tools/render/render_presets.h"
+
 namespace pulsewell::render {
 
 double ValueAt(const SegmentDef& segment, Quantity quantity, double fraction) {
@@ -37,10 +39,12 @@ std::string BareName(const char* fileName) {
 }  // namespace
 
 Timeline DescribeTimeline(int index) {
-  const PresetDef& entry = kPresetCatalogue[index];
+  const PresetShelf& shelf = RenderShelf();
+  const PresetDef& entry = shelf.Record(index);
+  const UserPreset* user = shelf.User(index);
   Timeline timeline;
   timeline.index = index;
-  timeline.name = kPresetDisplayNames[index];
+  timeline.name = shelf.Name(index);
   timeline.durationSeconds = entry.durationSeconds;
 
   int32_t start = 0;
@@ -64,7 +68,9 @@ Timeline DescribeTimeline(int index) {
 
   for (int i = 0; i < kCueSlots && entry.cues[i].startSeconds != kCueEndMarker; ++i) {
     const CueDef& def = entry.cues[i];
-    timeline.cues.push_back({def.startSeconds, def.loopCount, BareName(def.fileName), def.volume});
+    // A user's cue as the file names it; a built-in's by its bare name.
+    const std::string name = user != nullptr ? user->cueNames[i] : BareName(def.fileName);
+    timeline.cues.push_back({def.startSeconds, def.loopCount, name, def.volume});
   }
   return timeline;
 }

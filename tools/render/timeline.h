@@ -1,6 +1,7 @@
 // The played part of one catalogue entry, as the listing, --info and the plot show it: the
 // segments with their start and end times, cut at the preset's duration, and the cues.
-// Built from kPresetCatalogue alone, on the main thread; no player is needed.
+// Built from the renderer's presets (RenderShelf) alone, on the main thread; no player is
+// needed.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +30,7 @@ struct TimelineSegment {
 struct TimelineCue {
   int32_t startSeconds = 0;
   int32_t loopCount = 0;
-  std::string fileName;  // bare name, whatever the entry holds at the moment
+  std::string fileName;  // a built-in's bare name; a user preset's name as its file has it
   double volume = 0.0;
 };
 

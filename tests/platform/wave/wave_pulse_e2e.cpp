@@ -1,8 +1,10 @@
 // The sdl sink into a real PulseAudio server: what reaches the null sink's monitor carries
 // each ear's own tone. Runs under scripts/with-services, which provides the server.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iostream>
 
 #include "platform/wave/wave_layer.h"
 #include "tests/platform/wave/wave_fixture.h"
@@ -123,6 +125,70 @@ TEST(SdlSinkThroughPulseAudio, TheFirstFrameQueuedIsTheFirstFrameHeard) {
         << *differ.first << " heard as " << *differ.second;
     i = start + expected.size() / 2;
   }
+}
+
+// Runs scripts/private-pulse (of scripts/with-services) with `command`.
+bool PrivatePulse(const std::string& command) {
+  const char* script = std::getenv("PULSEWELL_PRIVATE_PULSE");
+  return script != nullptr && std::system((std::string(script) + " " + command).c_str()) == 0;
+}
+
+// Waits (bounded, so a fault fails instead of hanging) until the recorder holds a second of
+// loud sound; returns where it begins, or the recording's end when it never came.
+size_t AwaitLoudSecond(PulseRecorder& recorder, std::vector<int16_t>* recorded) {
+  for (int i = 0; i < 600; ++i) {
+    *recorded = recorder.Snapshot();
+    const size_t start = FirstLoudFrame(*recorded);
+    if (start + 44100 <= recorded->size() / 2) return start;
+    Sleep(50);
+  }
+  return recorded->size() / 2;
+}
+
+TEST(SdlSinkThroughPulseAudio, PlaysOnOnceARestartedSoundServerIsBack) {
+  std::string why;
+  const std::string monitor = PulseMonitorFromEnvironment(&why);
+  ASSERT_FALSE(monitor.empty()) << why;
+  ASSERT_NE(std::getenv("PULSEWELL_PRIVATE_PULSE"), nullptr) << "run under scripts/with-services";
+  setenv("PULSEWELL_AUDIO", "sdl", 1);
+  setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+  setenv("PULSEWELL_DEBUG", "1", 1);
+  ::testing::internal::CaptureStderr();
+  const std::vector<char> tone = ToneBytes(kCdFormat, 441.0, 300.0, 44100, 0.5);
+  Completions completions;
+  completions.requeues = 1 << 30;
+  HWAVEOUT device = Open(kCdFormat, &completions);
+  ASSERT_NE(device, nullptr) << LastWaveOutputError();
+  WAVEHDR headers[2];
+  for (auto& header : headers) {
+    header = Header(const_cast<char*>(tone.data()), tone.size());
+    Queue(device, &header);
+  }
+  std::vector<int16_t> recorded;
+  {
+    PulseRecorder before;
+    ASSERT_TRUE(before.Start(monitor, &why)) << why;
+    const size_t first = AwaitLoudSecond(before, &recorded);
+    ASSERT_LT(first, recorded.size() / 2) << "no sound at first";
+  }
+  ASSERT_TRUE(PrivatePulse("kill"));
+  ASSERT_TRUE(PrivatePulse("start"));
+  PulseRecorder after;
+  ASSERT_TRUE(after.Start(monitor, &why)) << why;
+  const size_t start = AwaitLoudSecond(after, &recorded);
+  std::cout << "sound again " << start * 1000 / 44100 << " ms into the recording begun once "
+            << "the restarted server answered\n";
+  after.Stop();
+  waveOutReset(device);
+  waveOutClose(device);
+  ShutdownWaveOutput();
+  unsetenv("PULSEWELL_DEBUG");
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  ASSERT_LT(start + 44100, recorded.size() / 2 + 1) << "no sound after the restart";
+  const std::vector<int16_t> steady = Frames(recorded, start + 4410, 22050);
+  EXPECT_NEAR(EstimateFrequency(steady, 0), 441.0, 2.0);
+  EXPECT_NEAR(EstimateFrequency(steady, 1), 300.0, 2.0);
+  EXPECT_THAT(printed, ::testing::HasSubstr("the audio device was lost"));
 }
 
 }  // namespace

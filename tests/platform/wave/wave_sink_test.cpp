@@ -1,8 +1,11 @@
 // The real-time sinks (null, file, sdl over SDL's dummy driver): completions on the
 // notification thread, reset while a completion runs, recording, and refused choices.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -10,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 
 #include "platform/wave/wave_layer.h"
@@ -413,6 +417,38 @@ INSTANTIATE_TEST_SUITE_P(
                                     "cannot create /nonexistent-dir/out.wav"},
                       RefusedChoice{"sdl", "no-such-driver", "SDL audio"}),
     RefusedChoiceName);
+
+// A recording into a FIFO is refused at once, read or not: opening one that no one reads
+// would block for ever (and with it the audio thread and the quit that waits for it).
+class FifoRecording : public RealTimeSink, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FifoRecording, IsRefusedWithoutBlocking) {
+  const bool read = GetParam();
+  const std::string fifo = (std::filesystem::temp_directory_path() /
+                            ("pulsewell-fifo-" + std::to_string(getpid()) + ".wav"))
+                               .string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = read ? open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+  Choose("file:" + fifo);
+  std::promise<MMRESULT> opened;
+  std::thread opener([&opened] {
+    HWAVEOUT device = nullptr;
+    opened.set_value(waveOutOpen(&device, WAVE_MAPPER, &kCdFormat, nullptr, 0, 0));
+  });
+  std::future<MMRESULT> result = opened.get_future();
+  const bool returned = result.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  // A blocked open is released by a reader, so that the test ends either way.
+  if (!returned) close(open(fifo.c_str(), O_RDONLY | O_NONBLOCK));
+  opener.join();
+  if (reader >= 0) close(reader);
+  std::filesystem::remove(fifo);
+  ASSERT_TRUE(returned) << "opening the FIFO blocked";
+  EXPECT_EQ(result.get(), MMSYSERR_NODRIVER);
+  EXPECT_THAT(LastWaveOutputError(), ::testing::HasSubstr("not a regular file"));
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadOrNot, FifoRecording, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Read" : "Unread"; });
 
 TEST_F(RealTimeSink, WithoutDebugNothingIsPrinted) {
   Choose("speakers");

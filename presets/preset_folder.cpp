@@ -1,0 +1,78 @@
+#include "presets/preset_folder.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "presets/preset_file.h"
+#include "presets/preset_shelf.h"
+
+namespace pulsewell {
+
+namespace {
+
+// The names of the folder's *.toml entries, sorted; files, links and odd entries alike (the
+// reader says what is wrong with an entry that is not a readable file).
+std::vector<std::string> PresetFileNames(const std::filesystem::path& folder,
+                                         std::vector<std::string>& messages) {
+  std::vector<std::string> names;
+  std::error_code failed;
+  std::filesystem::directory_iterator entries(folder, failed);
+  if (failed) {
+    if (failed != std::errc::no_such_file_or_directory) {
+      messages.push_back(folder.string() + ": " + failed.message());
+    }
+    return names;
+  }
+  for (const std::filesystem::directory_iterator end; entries != end; entries.increment(failed)) {
+    if (failed) break;
+    const std::string name = entries->path().filename().string();
+    if (name.size() > 5 && name[0] != '.' && name.ends_with(".toml")) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+std::string UserPresetFolder() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  std::string base;
+  if (config != nullptr && config[0] == '/') {
+    base = config;
+  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != 0) {
+    base = std::string(home) + "/.config";
+  } else {
+    return {};
+  }
+  return base + "/pulsewell/presets";
+}
+
+FolderPresets ReadPresetFolder(const std::string& folder, const std::string& sampleDirectory) {
+  FolderPresets read;
+  if (folder.empty()) return read;
+  const std::filesystem::path base(folder);
+  const std::vector<std::string> names = PresetFileNames(base, read.messages);
+  std::vector<std::string> leftOut;
+  for (const std::string& name : names) {
+    if (read.presets.size() == static_cast<size_t>(kUserPresetSlots)) {
+      leftOut.push_back(name);
+      continue;
+    }
+    PresetFileResult file = ReadPresetFile((base / name).string(), sampleDirectory);
+    if (file.preset == nullptr) {
+      for (std::string& error : file.errors) read.messages.push_back(std::move(error));
+    } else {
+      read.presets.push_back(std::move(file.preset));
+    }
+  }
+  if (!leftOut.empty()) {
+    std::string message = folder + ": only 16 presets fit; left out:";
+    for (const std::string& name : leftOut) message += " " + name;
+    read.messages.push_back(message);
+  }
+  return read;
+}
+
+}  // namespace pulsewell

@@ -1,0 +1,191 @@
+// pulsewell-render with preset files: every built-in exported and rendered again gives the
+// same bytes; a small file of our own sounds as it says (ear frequencies, its cue beside it);
+// --check, --export, --list and the preset folder as a user meets them.
+#include <fstream>
+
+#include "presets/preset_catalogue.h"
+#include "tests/support/audio_analysis.h"
+#include "tests/tools/render_process.h"
+
+namespace pulsewell::render::test {
+namespace {
+
+constexpr size_t kRate = 44100;
+constexpr size_t kStep = kRate / 2;
+
+void WriteText(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// Everything left in the stream.
+std::vector<int16_t> ReadAll(AudioStream& stream) {
+  std::vector<int16_t> all;
+  for (std::vector<int16_t> block; !(block = stream.Read(kRate)).empty();) {
+    all.insert(all.end(), block.begin(), block.end());
+  }
+  return all;
+}
+
+class RenderPresetFile : public testing::Test {
+ protected:
+  std::string Export(int preset) {
+    const std::string path = (scratch.Path() / (std::to_string(preset) + ".toml")).string();
+    const Finished exported =
+        RunShell("\"$R\" --export " + std::to_string(preset) + " -o " + Quoted(path));
+    EXPECT_EQ(exported.exitCode, 0) << exported.err;
+    return path;
+  }
+  ScratchDirectory scratch;
+};
+
+TEST_F(RenderPresetFile, EveryExportedBuiltInRendersTheSameBytesAsTheBuiltIn) {
+  // The records read back field for field (presets tests); here the first two minutes of
+  // each render, and two whole renders: one with an endless cue, the shortest one.
+  for (int preset = 0; preset < kPresetCount; ++preset) {
+    const std::string file = Export(preset);
+    AudioStream builtIn("\"$R\" " + std::to_string(preset) + " -q --seed 11 -o -");
+    AudioStream fromFile("\"$R\" " + Quoted(file) + " -q --seed 11 -o -");
+    ASSERT_TRUE(builtIn.HasHeader() && fromFile.HasHeader());
+    EXPECT_EQ(builtIn.HeaderDataBytes(), fromFile.HeaderDataBytes()) << kPresetDisplayNames[preset];
+    EXPECT_EQ(builtIn.Read(120 * kRate), fromFile.Read(120 * kRate)) << kPresetDisplayNames[preset];
+  }
+  for (const int preset : {5, 7}) {
+    AudioStream builtIn("\"$R\" " + std::to_string(preset) + " -q --seed 12 -o -");
+    AudioStream fromFile("\"$R\" " + Quoted(Export(preset)) + " -q --seed 12 -o -");
+    const std::vector<int16_t> expected = ReadAll(builtIn);
+    EXPECT_EQ(expected.size(), 2 * kRate * kPresetCatalogue[preset].durationSeconds);
+    EXPECT_TRUE(ReadAll(fromFile) == expected) << kPresetDisplayNames[preset];
+    EXPECT_EQ(builtIn.Close(), 0);
+    EXPECT_EQ(fromFile.Close(), 0);
+  }
+}
+
+// Held tones, then a ramp; no noise, so each ear is one pure tone per 500 ms step.
+std::string MeasuredPreset(const std::string& cueFile) {
+  return "name = \"Measured\"\n"
+         "[[segment]]\nseconds = 4\ncarrier = 400\nbeat = 10\n"
+         "[[segment]]\nseconds = 4\ncarrier = [200, 300]\nbeat = [4, 8]\n"
+         "[[cue]]\nat = 2\nfile = \"" +
+         cueFile + "\"\n";
+}
+
+TEST_F(RenderPresetFile, ASmallFileSoundsAsItSaysWithItsCueFromBesideIt) {
+  std::filesystem::copy_file(std::filesystem::path(RenderBinary()).parent_path() / "chant.wav",
+                             scratch.Path() / "mine.wav");
+  WriteText(scratch.Path() / "with.toml", MeasuredPreset("mine.wav"));
+  WriteText(scratch.Path() / "without.toml", MeasuredPreset("nothing-here.wav"));
+  AudioStream with("\"$R\" " + Quoted((scratch.Path() / "with.toml").string()) +
+                   " -q --seed 4 --volume 100 -o -");
+  AudioStream without("\"$R\" " + Quoted((scratch.Path() / "without.toml").string()) +
+                      " -q --seed 4 --volume 100 -o - 2>/dev/null");
+  const std::vector<int16_t> a = ReadAll(with);
+  const std::vector<int16_t> b = ReadAll(without);
+  EXPECT_EQ(with.Close(), 0);
+  EXPECT_EQ(without.Close(), 0);
+  ASSERT_EQ(a.size(), 2 * 8 * kRate);
+  ASSERT_EQ(b.size(), a.size());
+
+  // Each step holds the values pushed at its start: at 1 s the held 400 Hz +- 5; 2 s into the
+  // ramp (4 steps) carrier 250 and beat 6; 3.5 s into it (7 steps) 287.5 and 7.5.
+  struct Moment {
+    size_t step;
+    double leftHz;
+    double rightHz;
+  };
+  for (const Moment m : {Moment{2, 405, 395}, Moment{12, 253, 247}, Moment{15, 291.25, 283.75}}) {
+    const std::vector<int16_t> step = pulsewell::test::Frames(b, m.step * kStep, kStep);
+    EXPECT_NEAR(pulsewell::test::EstimateFrequency(step, 0, 100, 600), m.leftHz, 0.2) << m.step;
+    EXPECT_NEAR(pulsewell::test::EstimateFrequency(step, 1, 100, 600), m.rightHz, 0.2) << m.step;
+  }
+
+  // The cue starts at 2 s on a silent device and sounds from the next step on.
+  size_t firstSounding = 0;
+  for (size_t i = 0; i < a.size() && firstSounding == 0; ++i) {
+    if (a[i] != b[i]) firstSounding = i / 2;
+  }
+  EXPECT_GE(firstSounding, 5 * kStep);
+  EXPECT_LT(firstSounding, 5 * kStep + kRate / 10);
+}
+
+TEST_F(RenderPresetFile, CheckSummarisesGoodFilesAndListsTheErrorsOfBadOnes) {
+  const std::string good = (scratch.Path() / "good.toml").string();
+  const std::string bad = (scratch.Path() / "focus.toml").string();
+  WriteText(good, MeasuredPreset("chant.wav"));
+  WriteText(bad,
+            "name = \"Focus\"\n[[segment]]\nseconds = 60\ncarrier = 200\n"
+            "beat = \"fast\"\ntone = 2\n");
+  const Finished one = RunShell("\"$R\" --check " + Quoted(good));
+  EXPECT_EQ(one.exitCode, 0);
+  EXPECT_EQ(one.out, good + ": Measured, 0:08, 2 segments, 1 cue\n");
+  EXPECT_EQ(one.err, "");
+
+  const Finished both = RunShell("\"$R\" --check " + Quoted(bad) + " " + Quoted(good));
+  EXPECT_EQ(both.exitCode, 2);
+  EXPECT_EQ(both.out, good + ": Measured, 0:08, 2 segments, 1 cue\n");
+  EXPECT_EQ(both.err, bad + ":5:8: segment 1: beat must be a number or [from, to]\n" + bad +
+                          ":6:8: segment 1: tone must be within 0 to 1\n");
+
+  // A bad file as PRESET stops before anything is written.
+  const Finished render = RunShell("cd " + Quoted(scratch.Path().string()) + " && \"$R\" " +
+                                   Quoted(bad) + " -o out.wav");
+  EXPECT_EQ(render.exitCode, 2);
+  EXPECT_NE(render.err.find("pulsewell-render: " + bad + ":5:8: segment 1: beat"),
+            std::string::npos)
+      << render.err;
+  EXPECT_FALSE(std::filesystem::exists(scratch.Path() / "out.wav"));
+}
+
+TEST_F(RenderPresetFile, ThePresetFolderFollowsTheNineByIndexNameAndFile) {
+  const std::filesystem::path folder = scratch.Path() / "pulsewell" / "presets";
+  std::filesystem::create_directories(folder);
+  WriteText(folder / "b.toml", MeasuredPreset("chant.wav"));
+  WriteText(folder / "a.toml",
+            "name = \"Alpha drift\"\n[[segment]]\nseconds = 90\n"
+            "carrier = 200\nbeat = [10, 8]\n");
+  WriteText(folder / "broken.toml", "name = \"x\"\n");
+  const std::string env = "XDG_CONFIG_HOME=" + Quoted(scratch.Path().string()) + " ";
+
+  const Finished list = RunShell(env + "\"$R\" --list");
+  EXPECT_EQ(list.exitCode, 0);
+  const std::string tail = list.out.substr(list.out.find("\n 9 "));
+  EXPECT_EQ(tail, "\n 9  Alpha drift                   1:30  0 cues  " +
+                      (folder / "a.toml").string() +
+                      "\n10  Measured                      0:08  1 cue  " +
+                      (folder / "b.toml").string() + "\n");
+  EXPECT_EQ(list.out.rfind(" 0  Accelerated Learning (30m)", 0), 0u) << list.out;
+  EXPECT_NE(list.err.find((folder / "broken.toml").string() + ":1:1: no [[segment]]"),
+            std::string::npos)
+      << list.err;
+
+  const Finished info = RunShell(env + "\"$R\" --info 'alpha d'");
+  EXPECT_EQ(info.exitCode, 0) << info.err;
+  EXPECT_EQ(info.out.rfind("9  Alpha drift, 1:30, 1 segments, 0 cues\nfrom " +
+                               (folder / "a.toml").string() + "\n",
+                           0),
+            0u)
+      << info.out;
+
+  // Exported under its own name by default, and read back as it was.
+  const Finished exported =
+      RunShell("cd " + Quoted(scratch.Path().string()) + " && " + env + "\"$R\" --export 10");
+  EXPECT_EQ(exported.exitCode, 0) << exported.err;
+  const Finished check =
+      RunShell("\"$R\" --check " + Quoted((scratch.Path() / "measured.toml").string()));
+  EXPECT_EQ(check.exitCode, 0) << check.err;
+  EXPECT_NE(check.out.find(": Measured, 0:08, 2 segments, 1 cue"), std::string::npos);
+
+  // Without the folder there are the nine alone.
+  const Finished alone = RunShell("\"$R\" --list");
+  EXPECT_EQ(std::count(alone.out.begin(), alone.out.end(), '\n'), kPresetCount);
+}
+
+TEST(RenderHelp, MentionsPresetFiles) {
+  const Finished help = RunShell("\"$R\" --help");
+  EXPECT_EQ(help.exitCode, 0);
+  for (const char* text : {"--check", "--export", "preset file", "pulsewell/presets"}) {
+    EXPECT_NE(help.out.find(text), std::string::npos) << text;
+  }
+}
+
+}  // namespace
+}  // namespace pulsewell::render::test

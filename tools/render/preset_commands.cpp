@@ -1,0 +1,73 @@
+#include "tools/render/preset_commands.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "presets/preset.h"
+#include "presets/preset_file.h"
+#include "presets/preset_file_writer.h"
+#include "tools/render/command_line.h"
+#include "tools/render/output_name.h"
+#include "tools/render/output_target.h"
+#include "tools/render/preset_text.h"
+#include "tools/render/render_presets.h"
+
+namespace pulsewell::render {
+
+namespace {
+
+constexpr int kExitFailure = 1;
+
+// A built-in's cue by its bare sample name, a user preset's as its file wrote it.
+std::string CueName(const PresetShelf& shelf, int slot, int cue) {
+  if (const UserPreset* user = shelf.User(slot)) return user->cueNames[cue];
+  const char* name = shelf.Record(slot).cues[cue].fileName;
+  const char* slash = std::strrchr(name, '/');
+  return slash == nullptr ? name : slash + 1;
+}
+
+}  // namespace
+
+int CheckPresetFiles(const std::vector<std::string>& paths) {
+  bool allGood = true;
+  for (const std::string& path : paths) {
+    const PresetFileResult file = ReadPresetFile(path, ExecutableDirectory());
+    if (file.preset != nullptr) {
+      std::printf("%s: %s\n", path.c_str(),
+                  PresetSummaryText(file.preset->name, file.preset->def).c_str());
+      continue;
+    }
+    allGood = false;
+    for (const std::string& error : file.errors) std::fprintf(stderr, "%s\n", error.c_str());
+  }
+  std::fflush(stdout);
+  return allGood ? 0 : kExitUsage;
+}
+
+std::string DefaultExportName(int slot) {
+  return FileStem(RenderShelf().Name(slot)) + ".toml";
+}
+
+int ExportPreset(int slot, const std::string& output) {
+  const PresetShelf& shelf = RenderShelf();
+  const PresetDef& record = shelf.Record(slot);
+  std::string cueNames[kCueSlots];
+  for (int i = 0; i < kCueSlots && record.cues[i].startSeconds != kCueEndMarker; ++i) {
+    cueNames[i] = CueName(shelf, slot, i);
+  }
+  const PresetFileText file = WritePresetText(shelf.Name(slot), record, cueNames);
+  if (file.descriptionCut) {
+    std::fprintf(stderr,
+                 "pulsewell-render: the description is longer than the player's description "
+                 "box; the file keeps the words that fit\n");
+  }
+  const std::string path = output.empty() ? DefaultExportName(slot) : output;
+  std::string error;
+  if (!WriteWholeFile(path, file.text, error)) {
+    std::fprintf(stderr, "pulsewell-render: %s\n", error.c_str());
+    return kExitFailure;
+  }
+  return 0;
+}
+
+}  // namespace pulsewell::render

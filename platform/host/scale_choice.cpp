@@ -21,6 +21,7 @@ constexpr float kUnscaledDpi = 96.0f;
 
 int ParseScale(const char* value) {
   if (value == nullptr) return 0;
+  while (*value == ' ' || *value == '\t') ++value;
   double scale = 0;
   // from_chars reads "1.5" the same under every locale; what follows the number is ignored.
   const auto [end, error] = std::from_chars(value, value + std::strlen(value), scale);

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -357,6 +359,26 @@ TEST(PresetFile, EveryBuiltInReadsBackExactlyAfterWriting) {
       }
     }
   }
+}
+
+// The README's examples load as they are, and their cues find the program's samples.
+TEST(PresetFile, TheExamplesLoadWithTheirCues) {
+  const char* bin = std::getenv("PULSEWELL_BIN_DIR");
+  ASSERT_NE(bin, nullptr);
+  int files = 0;
+  int cues = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(PULSEWELL_EXAMPLES_DIR)) {
+    if (entry.path().extension() != ".toml") continue;
+    ++files;
+    const PresetFileResult read = ReadPresetFile(entry.path().string(), std::string(bin) + "/");
+    ASSERT_TRUE(read.errors.empty()) << read.errors[0];
+    const CueDef* cue = read.preset->def.cues;
+    for (int i = 0; i < kCueSlots && cue[i].startSeconds != kCueEndMarker; ++i, ++cues) {
+      EXPECT_TRUE(std::filesystem::exists(cue[i].fileName)) << cue[i].fileName;
+    }
+  }
+  EXPECT_GE(files, 2);
+  EXPECT_GE(cues, 1);
 }
 
 TEST(PresetFile, WritesTextsThatNeedEscapingSoTheyReadBack) {

@@ -26,16 +26,23 @@ function(pw_add_tests)
     set_target_properties(${stem} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     gtest_discover_tests(${stem} DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    # Discovery hands a property's list on as its first element only, so the environment is
-    # set on the discovered tests by a script CTest runs after the discovery's own.
     # XDG_CONFIG_HOME names a folder that is not there: no user's preset files reach a test.
-    set(environment "PULSEWELL_BIN_DIR=${PULSEWELL_BIN_DIR};SDL_VIDEODRIVER=offscreen;PULSEWELL_SCALE=1;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/tests/no-user-config")
-    set(script ${CMAKE_CURRENT_BINARY_DIR}/${stem}_environment.cmake)
-    file(WRITE ${script} "foreach(test IN LISTS ${stem}_TESTS)\n"
-      "  set_tests_properties(\"\${test}\" PROPERTIES ENVIRONMENT \"${environment}\")\n"
-      "endforeach()\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+    pw_set_test_environment(${stem} "PULSEWELL_BIN_DIR=${PULSEWELL_BIN_DIR}"
+      "SDL_VIDEODRIVER=offscreen" "PULSEWELL_SCALE=1"
+      "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/tests/no-user-config")
   endforeach()
+endfunction()
+
+# pw_set_test_environment(TARGET VAR=value...): the environment of every test discovered in
+# TARGET (gtest_discover_tests). Discovery hands a property's list on as its first element
+# only, so the environment is set by a script CTest runs after the discovery's own.
+function(pw_set_test_environment stem)
+  list(JOIN ARGN ";" environment)
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${stem}_environment.cmake)
+  file(WRITE ${script} "foreach(test IN LISTS ${stem}_TESTS)\n"
+    "  set_tests_properties(\"\${test}\" PROPERTIES ENVIRONMENT \"${environment}\")\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
 
 # pw_add_fuzzer(NAME SOURCE LIBS...): a libFuzzer target, built only in the fuzz preset.

@@ -157,7 +157,7 @@ TEST(DrawnAtScale, EveryScreenIsDrawnFinerAndShowsTheSameAsAtScaleOne) {
           double(DifferingFromEnlarged(fine, coarse, scale)) / (fine.width * fine.height);
       const double reduced = MeanDifferenceReduced(fine, coarse, scale, 0, 0);
       double nearestMoved = 255;
-      for (const auto [dx, dy] :
+      for (const auto& [dx, dy] :
            {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
         nearestMoved = std::min(nearestMoved, MeanDifferenceReduced(fine, coarse, scale, dx, dy));
       }

@@ -20,7 +20,8 @@ std::string Preset(const std::string& name) {
 TEST(PresetFolder, ReadsTomlFilesInNameOrderAndLeavesOutTheSeventeenthAndBadOnes) {
   test::TemporaryDirectory folder;
   for (int i = 20; i >= 3; --i) {  // 18 good files, written in reverse
-    std::ofstream(folder.Path() / ("p" + std::to_string(i) + ".toml")) << Preset("P" + std::to_string(i));
+    std::ofstream(folder.Path() / ("p" + std::to_string(i) + ".toml"))
+        << Preset("P" + std::to_string(i));
   }
   std::ofstream(folder.Path() / "bad.toml") << "name = 1\n";
   std::ofstream(folder.Path() / ".hidden.toml") << Preset("Hidden");
@@ -34,8 +35,8 @@ TEST(PresetFolder, ReadsTomlFilesInNameOrderAndLeavesOutTheSeventeenthAndBadOnes
   EXPECT_EQ(read.presets[11]->name, "P3");
   EXPECT_EQ(read.presets[15]->name, "P7");
   ASSERT_EQ(read.messages.size(), 3u);
-  EXPECT_EQ(read.messages[0], (folder.Path() / "bad.toml").string() +
-                                  ":1:8: name must be a text in quotes");
+  EXPECT_EQ(read.messages[0],
+            (folder.Path() / "bad.toml").string() + ":1:8: name must be a text in quotes");
   EXPECT_EQ(read.messages[2],
             folder.Path().string() + ": only 16 presets fit; left out: p8.toml p9.toml");
 }

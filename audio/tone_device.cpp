@@ -11,7 +11,7 @@ constexpr uint32_t kHeaderSize = sizeof(platform::WAVEHDR);
 platform::MMRESULT ToneDevice::Open() {
   const platform::MMRESULT result =
       platform::waveOutOpen(&device, platform::WAVE_MAPPER, &kToneFormat, &OnDone,
-                            reinterpret_cast<uintptr_t>(&freeBuffers), platform::CALLBACK_FUNCTION);
+                            reinterpret_cast<uintptr_t>(this), platform::CALLBACK_FUNCTION);
   if (result != platform::MMSYSERR_NOERROR) device = nullptr;
   return result;
 }
@@ -41,7 +41,15 @@ void ToneDevice::Close(std::span<platform::WAVEHDR* const> headers) {
 void ToneDevice::OnDone(platform::HWAVEOUT, uint32_t message, uintptr_t instance, uintptr_t,
                         uintptr_t) {
   if (message != platform::WOM_DONE) return;
-  reinterpret_cast<std::atomic<int32_t>*>(instance)->fetch_add(1, std::memory_order_release);
+  auto* self = reinterpret_cast<ToneDevice*>(instance);
+  self->freeBuffers.fetch_add(1, std::memory_order_release);
+  { std::lock_guard lock(self->returnLock); }
+  self->returned.NotifyAll();
+}
+
+bool ToneDevice::WaitForFreeBuffer() {
+  std::unique_lock lock(returnLock);
+  return returned.Wait(lock, [this] { return FreeBuffers() > 0; });
 }
 
 }  // namespace pulsewell

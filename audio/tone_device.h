@@ -3,13 +3,16 @@
 //
 // Threads: Open, Queue, FreeBuffers and Close on the one thread that feeds the device (the
 // audio thread, or the offline renderer's); OnDone on the wave layer's notification thread.
+// WaitForFreeBuffer on the feeding thread.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <span>
 
+#include "platform/system/condition.h"
 #include "platform/wave/wave.h"
 
 namespace pulsewell {
@@ -35,17 +38,23 @@ class ToneDevice {
 
   // Buffers not queued: counted down by Queue, up as the device hands each one back.
   int32_t FreeBuffers() const { return freeBuffers.load(std::memory_order_acquire); }
+  // Sleeps until a buffer is free (true) or quit is requested first (false): the feeder wakes
+  // once per returned buffer, never to look in vain.
+  bool WaitForFreeBuffer();
 
   // Resets the device, unprepares those of `headers` still prepared and closes it.
   void Close(std::span<platform::WAVEHDR* const> headers);
 
-  // The device's callback; `instance` is the std::atomic<int32_t> of free buffers.
+  // The device's callback; `instance` is the ToneDevice.
   static void OnDone(platform::HWAVEOUT device, uint32_t message, uintptr_t instance,
                      uintptr_t param1, uintptr_t param2);
 
  private:
   platform::HWAVEOUT device = nullptr;
   std::atomic<int32_t> freeBuffers;
+  // OnDone takes returnLock after counting the buffer, so a waiter cannot miss the wake-up.
+  std::mutex returnLock;
+  platform::Condition returned{returnLock};
 };
 
 }  // namespace pulsewell

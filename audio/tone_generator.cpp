@@ -273,6 +273,13 @@ void ToneGenerator::RenderFrames(int16_t* out, size_t frames) {
 
 void ToneGenerator::Start() {
   running.store(1, std::memory_order_release);
+  { std::lock_guard lock(startLock); }
+  started.NotifyAll();
+}
+
+bool ToneGenerator::WaitUntilRunning() {
+  std::unique_lock lock(startLock);
+  return started.Wait(lock, [this] { return IsRunning(); });
 }
 
 void ToneGenerator::Stop() {

@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "audio/brown_noise.h"
+#include "platform/system/condition.h"
 
 namespace pulsewell {
 
@@ -38,6 +39,9 @@ class ToneGenerator {
   void Start();
   void Stop();
   bool IsRunning() const;
+  // The audio thread's wait while stopped: returns once Start has been called (true) or quit
+  // is requested first (false).
+  bool WaitUntilRunning();
   void SetMasterVolume(uint16_t volume);
   uint16_t MasterVolume() const;
   // The master volume when it changed since the last call (the first call always has one).
@@ -93,6 +97,10 @@ class ToneGenerator {
   std::atomic<int16_t> noiseAmplitude{0};
 
   std::atomic<int32_t> running{0};
+  // Start takes startLock after raising `running`, so a waiter between its last look and its
+  // block cannot miss the wake-up.
+  std::mutex startLock;
+  platform::Condition started{startLock};
 
   AudioState audio;
   int16_t sineTable[kTableSize];

@@ -17,9 +17,6 @@ constexpr size_t kBlockBytes =
     kHeaderAreaBytes + ToneStream::kBufferCount * ToneStream::kBufferBytes;  // 82240
 static_assert(sizeof(platform::WAVEHDR) <= kHeaderSlotBytes);
 
-constexpr uint32_t kStoppedPollMs = 500;
-constexpr uint32_t kFreeBufferPollMs = 10;
-
 }  // namespace
 
 ToneStream::ToneStream(ToneGenerator& generator) : generator(generator) {
@@ -66,17 +63,12 @@ bool ToneStream::FillBuffer() {
   for (;;) {
     filled += generator.RenderWhileRunning(samples + 2 * filled, kFramesPerBuffer - filled);
     if (filled == kFramesPerBuffer) return true;
-    if (platform::QuitRequested()) return false;
-    platform::Sleep(kStoppedPollMs);
+    if (platform::QuitRequested() || !generator.WaitUntilRunning()) return false;
   }
 }
 
 bool ToneStream::WaitForFreeBuffer() {
-  while (!platform::QuitRequested()) {
-    if (device.FreeBuffers() > 0) return true;
-    platform::Sleep(kFreeBufferPollMs);
-  }
-  return false;
+  return device.WaitForFreeBuffer() && !platform::QuitRequested();
 }
 
 void ToneStream::CloseDevice() {

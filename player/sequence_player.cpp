@@ -7,9 +7,6 @@ namespace pulsewell {
 
 namespace {
 
-constexpr uint32_t kIdlePollMs = 250;
-constexpr uint32_t kPausePollMs = 500;
-
 std::atomic<void (*)()> resetPlayButtonHook{nullptr};
 std::atomic<void (*)(int32_t)> runCompletedHook{nullptr};
 
@@ -247,13 +244,15 @@ void SequencePlayer::Run() {
   runChanged.NotifyAll();
 }
 
-// Idle until the state is Playing; false once quit has been requested.
+// Idle until the state is Playing; false once quit has been requested. Every command that
+// changes the state wakes the sequencer, so it sleeps without a timeout: nothing polls while
+// the player is stopped or paused.
 bool SequencePlayer::AwaitPlaying(RunLock& lock) {
   for (;;) {
     if (platform::QuitRequested()) return false;
     if (state == Playing) break;
     lock.unlock();
-    platform::WaitForSingleObject(wakeSemaphore, kIdlePollMs);
+    platform::WaitForSingleObject(wakeSemaphore, platform::INFINITE);
     lock.lock();
   }
   runActive = true;
@@ -295,7 +294,7 @@ bool SequencePlayer::AwaitNextStep(RunLock& lock) {
       runChanged.NotifyAll();
     }
     lock.unlock();
-    platform::WaitForSingleObject(wakeSemaphore, kPausePollMs);
+    platform::WaitForSingleObject(wakeSemaphore, platform::INFINITE);
     lock.lock();
     if (platform::QuitRequested()) return false;
   }

@@ -128,7 +128,7 @@ class SequencePlayer {
   std::atomic<Preset*> currentPreset{nullptr};
 
   platform::Semaphore* stepSemaphore = nullptr;
-  // Cuts the idle and pause polls short when a command changes the state.
+  // Ends the idle and pause waits when a command changes the state.
   platform::Semaphore* wakeSemaphore = nullptr;
   platform::UINT_PTR stepTimer = 0;
 

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/system/small_file.h"
+#include "presets/clock_text.h"
 #include "presets/description_box.h"
 #include "presets/toml.h"
 #include "presets/wide_text.h"
@@ -19,18 +20,6 @@ struct Ramp {
   double start = 0.0;
   double end = 0.0;
 };
-
-std::string Clock(int64_t seconds) {
-  char text[32];
-  if (seconds >= 3600) {
-    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
-                  static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
-  } else {
-    std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(seconds / 60),
-                  static_cast<long long>(seconds % 60));
-  }
-  return text;
-}
 
 std::string Number(double value) {
   char text[32];
@@ -232,8 +221,9 @@ void ReadCue(Checker& checker, const toml::table& table, int number, int32_t dur
   if (const toml::node* start = table.get("at")) {
     if (const std::optional<int64_t> value = checker.ReadTime(*start, context, "at")) {
       if (*value < 0 || (durationSeconds > 0 && *value >= durationSeconds)) {
-        checker.Error(start->source(), context,
-                      "at must be from 0:00 to before the end (" + Clock(durationSeconds) + ")");
+        checker.Error(
+            start->source(), context,
+            "at must be from 0:00 to before the end (" + ClockText(durationSeconds) + ")");
       } else {
         cue.startSeconds = static_cast<int32_t>(*value);
       }
@@ -337,7 +327,7 @@ int64_t ReadSegments(Checker& checker, const toml::table& root, UserPreset& pres
   preset.def.segments[segments->size()].carrierStartHz = kSegmentEndMarker;
   if (good && sum > kMaxPresetSeconds) {
     checker.Error(segments->source(), "",
-                  "the segments add up to " + Clock(sum) + "; at most 24:00:00");
+                  "the segments add up to " + ClockText(sum) + "; at most 24:00:00");
     return -1;
   }
   return good ? sum : -1;
@@ -355,9 +345,9 @@ void ReadDuration(Checker& checker, const toml::table& root, int64_t segmentSum,
   if (*value < 1 || *value > kMaxPresetSeconds) {
     checker.Error(node->source(), "", "duration must be from 0:01 to 24:00:00");
   } else if (segmentSum >= 0 && *value > segmentSum) {
-    checker.Error(
-        node->source(), "",
-        "duration " + Clock(*value) + " is longer than the segments (" + Clock(segmentSum) + ")");
+    checker.Error(node->source(), "",
+                  "duration " + ClockText(*value) + " is longer than the segments (" +
+                      ClockText(segmentSum) + ")");
   } else {
     preset.def.durationSeconds = static_cast<int32_t>(*value);
   }
@@ -530,27 +520,6 @@ toml::source_position StrayNonAscii(std::string_view text) {
 }
 
 }  // namespace
-
-int64_t ParseClockText(std::string_view text) {
-  int64_t parts[3] = {};
-  size_t digits[3] = {};
-  int last = 0;
-  for (const char c : text) {
-    if (c == ':') {
-      if (digits[last] == 0 || ++last > 2) return -1;
-    } else if (c >= '0' && c <= '9') {
-      if (++digits[last] > 6) return -1;
-      parts[last] = parts[last] * 10 + (c - '0');
-    } else {
-      return -1;
-    }
-  }
-  // Seconds are two digits below 60; so are the minutes of "h:mm:ss".
-  if (last == 0 || digits[last] != 2 || parts[last] > 59) return -1;
-  if (last == 1) return parts[0] * 60 + parts[1];
-  if (digits[1] != 2 || parts[1] > 59) return -1;
-  return parts[0] * 3600 + parts[1] * 60 + parts[2];
-}
 
 PresetFileResult ParsePresetText(std::string_view text, const std::string& path) {
   PresetFileResult result;

@@ -60,7 +60,4 @@ PresetFileResult ReadPresetFile(const std::string& path, const std::string& samp
 // Checks `text` as the contents of a file named `path`; cue names stay as written.
 PresetFileResult ParsePresetText(std::string_view text, const std::string& path);
 
-// Seconds from "m:ss" or "h:mm:ss" (minutes may exceed 59 in "m:ss"); -1 when malformed.
-int64_t ParseClockText(std::string_view text);
-
 }  // namespace pulsewell

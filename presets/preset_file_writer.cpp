@@ -3,6 +3,7 @@
 #include <charconv>
 #include <sstream>
 
+#include "presets/clock_text.h"
 #include "presets/description_box.h"
 #include "presets/toml.h"
 #include "presets/wide_text.h"
@@ -34,17 +35,6 @@ std::string Ramp(double start, double end) {
   return ramp;
 }
 
-std::string Clock(int32_t seconds) {
-  char text[32];
-  if (seconds >= 3600) {
-    std::snprintf(text, sizeof text, "%d:%02d:%02d", seconds / 3600, seconds / 60 % 60,
-                  seconds % 60);
-  } else {
-    std::snprintf(text, sizeof text, "%d:%02d", seconds / 60, seconds % 60);
-  }
-  return text;
-}
-
 }  // namespace
 
 PresetFileText WritePresetText(const std::string& name, const PresetDef& def,
@@ -60,7 +50,7 @@ PresetFileText WritePresetText(const std::string& name, const PresetDef& def,
   out += "# name of its own, so that the list tells it from the preset it came from.\n";
   out += "name = " + Quoted(name) + "\n";
   out += "description = " + Quoted(Utf8(description.c_str())) + "\n";
-  out += "duration = \"" + Clock(def.durationSeconds) + "\"\n";
+  out += "duration = \"" + ClockText(def.durationSeconds) + "\"\n";
 
   // Each ramp: a number held over the segment, or [from, to]; levels are 0 to 1.
   for (int i = 0; i < kSegmentSlots && !IsSegmentEnd(def.segments[i]); ++i) {

@@ -208,7 +208,8 @@ TEST_F(MainWindow, QuitClosesTheWindowAndPostsExitCodeZero) {
 // closed list's text area, each description its box.
 TEST_F(MainWindow, EveryPresetNameFitsTheClosedList) {
   HWND list = GetDlgItem(pulsewell::MainWindow(), CmdPresetList);
-  COMBOBOXINFO info{sizeof(COMBOBOXINFO)};
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof(COMBOBOXINFO);
   ASSERT_TRUE(GetComboBoxInfo(list, &info));
   HDC dc = GetDC(list);
   SelectObject(dc, reinterpret_cast<HFONT>(SendMessage(list, WM_GETFONT, 0, 0)));
@@ -240,7 +241,8 @@ TEST_F(MainWindow, EveryDescriptionFitsItsBox) {
 TEST_F(MainWindow, TheOpenedListShowsWholeRowsWithinItsGivenHeight) {
   HWND list = GetDlgItem(pulsewell::MainWindow(), CmdPresetList);
   Tap(100, 14);
-  COMBOBOXINFO info{sizeof(COMBOBOXINFO)};
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof(COMBOBOXINFO);
   ASSERT_TRUE(GetComboBoxInfo(list, &info));
   ASSERT_NE(info.hwndList, nullptr) << "the tap did not open the list";
   RECT shown{}, dropped{}, field{};
@@ -260,7 +262,8 @@ TEST_F(MainWindow, TheOpenedListShowsWholeRowsWithinItsGivenHeight) {
 
 TEST_F(MainWindow, TheListsArrowIsDrawnInTheFieldsColours) {
   HWND list = GetDlgItem(pulsewell::MainWindow(), CmdPresetList);
-  COMBOBOXINFO info{sizeof(COMBOBOXINFO)};
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof(COMBOBOXINFO);
   ASSERT_TRUE(GetComboBoxInfo(list, &info));
   const ScreenImage screen = HostCaptureScreen();
   RECT field{};

@@ -283,15 +283,15 @@ TEST(ToneStreamConstruction, ARingThatCannotBeAllocatedEndsTheProcess) {
 }
 
 TEST(ToneStreamDevice, OnlyTheDoneMessageGivesABufferBack) {
-  std::atomic<int32_t> freeBuffers{3};
-  const auto instance = reinterpret_cast<uintptr_t>(&freeBuffers);
+  class ToneDevice device(3);
+  const auto instance = reinterpret_cast<uintptr_t>(&device);
   const struct {
     uint32_t message;
     int32_t after;
   } cases[] = {{platform::WOM_OPEN, 3}, {platform::WOM_DONE, 4}, {platform::WOM_CLOSE, 4}};
   for (const auto& c : cases) {
     ToneDevice::OnDone(nullptr, c.message, instance, 0, 0);
-    EXPECT_EQ(freeBuffers.load(), c.after) << c.message;
+    EXPECT_EQ(device.FreeBuffers(), c.after) << c.message;
   }
 }
 

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "presets/clock_text.h"
 #include "presets/description_box.h"
 #include "presets/preset_file_writer.h"
 #include "presets/wide_text.h"

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "presets/clock_text.h"
 #include "tools/render/render_presets.h"
 
 namespace pulsewell::render {
@@ -76,15 +77,7 @@ Timeline DescribeTimeline(int index) {
 }
 
 std::string FormatClock(int64_t seconds) {
-  char text[32];
-  if (seconds >= 3600) {
-    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
-                  static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
-  } else {
-    std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(seconds / 60),
-                  static_cast<long long>(seconds % 60));
-  }
-  return text;
+  return ClockText(seconds);
 }
 
 std::string FormatNumber(double value) {

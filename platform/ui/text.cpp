@@ -8,6 +8,8 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <unordered_map>
+#include <utility>
 
 #include "platform/ui/window_internal.h"
 
@@ -26,11 +28,15 @@ struct FontFace {
   std::string path;  // the face's file, to open it again at other scales
   int index = 0;
   std::map<int, FontFace*> byScale;  // DeviceFace's answers
+  // TTF_SizeUTF8's answers by text: every repaint lays out and places the same strings again,
+  // and shaping them is most of what an idle repaint costs. Bounded by starting afresh.
+  std::unordered_map<std::string, int> widths;
 };
 
 namespace {
 
 constexpr int kDefaultCellHeight = 13;
+constexpr size_t kRememberedWidths = 4096;
 constexpr const char* kFloorFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 struct FontRequest {
@@ -204,9 +210,12 @@ std::wstring Slice(const wchar_t* text, int length) {
 
 int WidthOf(FontFace* face, const std::wstring& text, size_t begin, size_t end) {
   if (end <= begin) return 0;
-  const std::string utf8 = ToUtf8(text.data() + begin, static_cast<int>(end - begin));
+  std::string utf8 = ToUtf8(text.data() + begin, static_cast<int>(end - begin));
+  if (auto known = face->widths.find(utf8); known != face->widths.end()) return known->second;
   int width = 0;
   TTF_SizeUTF8(face->ttf, utf8.c_str(), &width, nullptr);
+  if (face->widths.size() >= kRememberedWidths) face->widths.clear();
+  face->widths.emplace(std::move(utf8), width);
   return width;
 }
 

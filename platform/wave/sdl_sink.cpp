@@ -1,5 +1,7 @@
-// The sdl sink: one SDL audio device at the mixer's format with a small buffer, so that the
-// latency is the program's own queue plus about 23 ms.
+// The sdl sink: one SDL audio device at the mixer's format. Its buffer sets how often the
+// program and the sound server wake (SDL asks PulseAudio for as much again in the server), so
+// it is as large as the latency allows: what the mixer mixes is heard 70 to 140 ms later
+// (a volume change within 150 ms).
 //
 // SDL keeps a paused device's thread writing silence to the sound server, so resting means
 // closing the device. A keeper thread opens and closes it to match the layer's rest: the
@@ -27,13 +29,13 @@ namespace pulsewell::platform::wave_detail {
 
 namespace {
 
-constexpr Uint16 kSdlBufferFrames = 1024;
+constexpr Uint16 kSdlBufferFrames = 3072;  // 70 ms
 // PulseAudio drops the first frames of a new stream (a quarter of its buffer, measured on the
 // monitor), so a new device begins with one buffer of silence for it to drop.
 constexpr size_t kLeadInFrames = kSdlBufferFrames;
 // Closing discards what the server still holds, so the device rests only once the mixer has
-// been silent for longer than the server's buffer (186 ms).
-constexpr size_t kDrainFrames = 8192;
+// been silent for longer than SDL's and the server's buffers (209 ms).
+constexpr size_t kDrainFrames = 3 * kSdlBufferFrames;
 // How long a shutdown waits for the last sound to be heard.
 constexpr auto kQuietTimeout = std::chrono::seconds(1);
 // How often a playing device is looked at (a lost one is replaced), and the pauses between

@@ -5,10 +5,15 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,7 +21,6 @@
 #include "app/main_window.h"
 #include "app/resources.h"
 #include "platform/host/host.h"
-#include "platform/host/single_instance.h"
 #include "platform/host/testing/host_driver.h"
 #include "platform/ui/window.h"
 #include "tests/app/dialog_test_support.h"
@@ -27,35 +31,55 @@ namespace {
 
 using namespace pulsewell::platform;
 
-// One life of the window system at `scale` with the program's main window.
-class PlayerAtScale {
- public:
-  explicit PlayerAtScale(int scale) {
-    // Many lives in one process: the offscreen display, so that no display server's limits
-    // on connections apply.
+// Runs `work` with the window system at `scale` and the program's main window, in a child
+// process of its own: the program keeps its fonts, bitmaps and image lists until its process
+// ends, so one process holds one life. Returns what `work` returned; empty when the child
+// failed.
+std::vector<uint8_t> InPlayerAtScale(int scale, const std::function<std::vector<uint8_t>()>& work) {
+  test::PrivateRuntimeDirectory runtime{"pulsewell-scale-test"};
+  int pipeEnds[2];
+  if (runtime.Path().empty() || pipe(pipeEnds) != 0) {
+    ADD_FAILURE() << "no runtime folder or pipe";
+    return {};
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipeEnds[0]);
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("PULSEWELL_SCALE", std::to_string(scale).c_str(), 1);
-    ok = !runtime.Path().empty() && HostInit() && HostScale() == scale;
+    bool ok = HostInit() && HostScale() == scale;
     RegisterResources(GetModuleHandle(nullptr));
     ok = ok && CreateMainWindow(GetModuleHandle(nullptr), SW_SHOW);
-    HostRunUntilIdle();
-  }
-  ~PlayerAtScale() {
-    if (IsWindow(pulsewell::MainWindow())) DestroyWindow(pulsewell::MainWindow());
-    // The main window's end posts the quit message; the next life must not find it.
-    MSG message;
-    while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
+    std::vector<uint8_t> bytes;
+    if (ok) {
+      HostRunUntilIdle();
+      bytes = work();
+    } else {
+      std::fprintf(stderr, "no player at scale %d: %s\n", scale, HostError().c_str());
     }
-    UnregisterClass(L"PULSEWELL", GetModuleHandle(nullptr));  // the next life registers it again
-    CloseInstanceLock();
-    HostShutdown();
-    setenv("PULSEWELL_SCALE", "1", 1);
+    for (size_t done = 0; done < bytes.size();) {
+      const ssize_t written = write(pipeEnds[1], bytes.data() + done, bytes.size() - done);
+      if (written <= 0) _exit(1);
+      done += static_cast<size_t>(written);
+    }
+    _exit(ok && !::testing::Test::HasFailure() ? 0 : 1);
   }
-  bool ok = false;
-
- private:
-  test::PrivateRuntimeDirectory runtime{"pulsewell-scale-test"};
-};
+  close(pipeEnds[1]);
+  std::vector<uint8_t> bytes;
+  uint8_t buffer[65536];
+  for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) != 0;) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) break;
+    bytes.insert(bytes.end(), buffer, buffer + got);
+  }
+  close(pipeEnds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the player at scale " << scale << " failed";
+  if (child <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  return bytes;
+}
 
 // What a screen shows: the main window, or something opened over it.
 struct Scene {
@@ -98,10 +122,23 @@ const Scene kScenes[] = {
 };
 
 ScreenImage CaptureAt(int scale, const Scene& scene) {
-  PlayerAtScale player(scale);
-  EXPECT_TRUE(player.ok) << HostError();
-  if (!player.ok) return {};
-  ScreenImage image = scene.capture();
+  const std::vector<uint8_t> bytes = InPlayerAtScale(scale, [&] {
+    const ScreenImage image = scene.capture();
+    std::vector<uint8_t> out(3 * sizeof(int));
+    const int header[] = {image.width, image.height, image.scale};
+    std::memcpy(out.data(), header, sizeof header);
+    out.insert(out.end(), image.rgb.begin(), image.rgb.end());
+    return out;
+  });
+  ScreenImage image;
+  if (bytes.size() < 3 * sizeof(int)) return image;
+  int header[3];
+  std::memcpy(header, bytes.data(), sizeof header);
+  image.width = header[0];
+  image.height = header[1];
+  image.scale = header[2];
+  image.rgb.assign(bytes.begin() + sizeof header, bytes.end());
+  EXPECT_EQ(image.rgb.size(), static_cast<size_t>(image.width * image.height * 3));
   EXPECT_EQ(image.scale, scale);
   return image;
 }
@@ -182,18 +219,18 @@ constexpr Button kButtons[] = {{CmdPlayPause, 62 + 29, 227 + 29},
                                {CmdVolumeUp, 192 + 22, 233 + 22},
                                {CmdHelp, 212 + 11, 5 + 11}};
 
-std::vector<int>& Commands() {
-  static std::vector<int> commands;
+std::vector<uint8_t>& Commands() {
+  static std::vector<uint8_t> commands;
   return commands;
 }
 WNDPROC& ProgramProc() {
   static WNDPROC proc = nullptr;
   return proc;
 }
-// Records the buttons' commands instead of carrying them out.
+// Records the buttons' commands (their low bytes) instead of carrying them out.
 LRESULT RecordCommandsProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_COMMAND) {
-    Commands().push_back(LOWORD(wParam));
+    Commands().push_back(static_cast<uint8_t>(LOWORD(wParam)));
     return 0;
   }
   return CallWindowProc(ProgramProc(), window, message, wParam, lParam);
@@ -214,21 +251,20 @@ void ClickDisplayAt(int x, int y) {
 }
 
 TEST(DrawnAtScale, TapsAtTheButtonsCentresReachTheSameButtonsAtEveryScale) {
+  std::vector<uint8_t> expected;
+  for (const Button& button : kButtons) expected.push_back(static_cast<uint8_t>(button.id));
   for (int scale : {1, 2, 3}) {
-    PlayerAtScale player(scale);
-    ASSERT_TRUE(player.ok) << HostError();
-    HWND window = pulsewell::MainWindow();
-    ProgramProc() = reinterpret_cast<WNDPROC>(GetWindowLong(window, GWL_WNDPROC));
-    SetWindowLong(window, GWL_WNDPROC, reinterpret_cast<intptr_t>(RecordCommandsProc));
-    Commands().clear();
-    for (const Button& button : kButtons) {
-      // The display pixel in the middle of the logical pixel at the centre.
-      ClickDisplayAt(button.x * scale + scale / 2, button.y * scale + scale / 2);
-    }
-    std::vector<int> expected;
-    for (const Button& button : kButtons) expected.push_back(button.id);
-    EXPECT_EQ(Commands(), expected) << "at scale " << scale;
-    SetWindowLong(window, GWL_WNDPROC, reinterpret_cast<intptr_t>(ProgramProc()));
+    const std::vector<uint8_t> commands = InPlayerAtScale(scale, [scale] {
+      HWND window = pulsewell::MainWindow();
+      ProgramProc() = reinterpret_cast<WNDPROC>(GetWindowLong(window, GWL_WNDPROC));
+      SetWindowLong(window, GWL_WNDPROC, reinterpret_cast<intptr_t>(RecordCommandsProc));
+      for (const Button& button : kButtons) {
+        // The display pixel in the middle of the logical pixel at the centre.
+        ClickDisplayAt(button.x * scale + scale / 2, button.y * scale + scale / 2);
+      }
+      return Commands();
+    });
+    EXPECT_EQ(commands, expected) << "at scale " << scale;
   }
 }
 

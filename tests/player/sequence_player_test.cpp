@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -211,11 +212,41 @@ TEST_F(SequencePlayerTest, SelectPresetWithoutASequencerResetsAtOnce) {
   EXPECT_EQ(player.State(), Stopped);
 }
 
+// A user preset (slot 9) plays its own record; the slots after it stay empty.
+TEST_F(SequencePlayerTest, AUserPresetInSlotNinePlaysItsOwnTimeline) {
+  auto user = std::make_unique<UserPreset>();
+  user->name = "Mine";
+  user->description = L"My own.";
+  user->def.durationSeconds = 2;
+  user->def.description = user->description.c_str();
+  user->def.segments[0] = {300, 300, 20, 20, 1, 0.5, 0.5, 0, 0};
+  user->def.segments[1] = {500, 500, 8, 8, 1, 0.4, 0.4, 0, 0};
+  user->def.segments[2].carrierStartHz = kSegmentEndMarker;
+  user->def.cues[0].startSeconds = kCueEndMarker;
+  UserPresetList list;
+  list.push_back(std::move(user));
+  const PresetShelf shelf(std::move(list));
+
+  SequencePlayer player(generator, cues, SampleDirectory(), &shelf);
+  player.SelectPreset(10);
+  EXPECT_EQ(player.SelectedIndex(), kAcceleratedLearning);
+  player.SelectPreset(9);
+  EXPECT_EQ(player.SelectedIndex(), 9);
+  EXPECT_STREQ(player.Description(), L"My own.");
+  player.BeginRun();
+  player.Step(0);
+  EXPECT_EQ(generator.LeftFrequency(), 310.0);
+  EXPECT_EQ(generator.RightFrequency(), 290.0);
+  player.Step(1000);
+  EXPECT_EQ(generator.LeftFrequency(), 504.0);
+  EXPECT_EQ(generator.RightFrequency(), 496.0);
+}
+
 TEST_F(SequencePlayerTest, SelectPresetIgnoresIndexesOutsideTheCatalogue) {
   SequencePlayer player(generator, cues, SampleDirectory());
   player.SelectPreset(kDeepMeditation);
   player.Play();
-  for (int32_t index : {-1, kPresetCount, 24}) {
+  for (int32_t index : {-1, kPresetCount, 24, kPresetTableSlots}) {
     player.SelectPreset(index);
     EXPECT_EQ(player.SelectedIndex(), kDeepMeditation) << index;
     EXPECT_EQ(player.State(), Playing) << index;

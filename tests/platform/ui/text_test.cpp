@@ -1,6 +1,7 @@
 // Text and fonts: cell heights, the faces the device names resolved to installed ones, and
 // DrawTextW's breaking, alignment and vertical placement; a look at a composed test screen.
 #include <cstdlib>
+#include <string>
 
 #include "platform/ui/controls.h"
 #include "tests/platform/ui/ui_fixture.h"
@@ -63,6 +64,31 @@ TEST_F(TextTest, PositiveHeightIsTheCellHeight) {
     SelectObject(canvas.dc, old);
     DeleteObject(font);
   }
+}
+
+// Widths are remembered per face: the same text in another face, or after many other texts,
+// measures as it did the first time.
+TEST_F(TextTest, AnExtentIsTheSameWhateverWasMeasuredBefore) {
+  Canvas canvas(10, 10);
+  HFONT narrow = Font(L"Impact", 13, FW_NORMAL);
+  HFONT wide = Font(L"Verdana", 13, FW_BOLD);
+  HGDIOBJ old = SelectObject(canvas.dc, narrow);
+  const auto extent = [&](HFONT font, const std::wstring& text) {
+    SelectObject(canvas.dc, font);
+    SIZE size{};
+    GetTextExtentPoint32(canvas.dc, text.c_str(), -1, &size);
+    return size.cx;
+  };
+  const int narrowFirst = extent(narrow, L"Light Meditation");
+  const int wideFirst = extent(wide, L"Light Meditation");
+  EXPECT_LT(narrowFirst, wideFirst);
+  for (int i = 0; i < 5000; ++i) extent(narrow, std::to_wstring(i));
+  EXPECT_EQ(extent(narrow, L"Light Meditation"), narrowFirst);
+  EXPECT_EQ(extent(wide, L"Light Meditation"), wideFirst);
+  EXPECT_LT(extent(narrow, L"1"), extent(narrow, L"11111"));
+  SelectObject(canvas.dc, old);
+  DeleteObject(narrow);
+  DeleteObject(wide);
 }
 
 TEST_F(TextTest, ImpactResolvesToANarrowerBoldFaceThanVerdana) {

@@ -4,6 +4,7 @@
 
 #include "app/main_window.h"
 #include "app/media_controls.h"
+#include "app/output_failure.h"
 #include "app/resource_ids.h"
 #include "app/session_notice.h"
 #include "audio/tone_stream.h"
@@ -161,6 +162,7 @@ int32_t RunApplication(platform::HINSTANCE instance, platform::HINSTANCE, const 
   platform::InstallIdleInhibit();
   StartMediaControls();
   InstallSessionNotice();
+  InstallOutputFailureReport();
   StartWorkerThreads();
   CreateWorker(repaintThread, RepaintThreadProc, nullptr);
   platform::SetThreadPriority(audioThread.handle, platform::THREAD_PRIORITY_NORMAL);

@@ -1,11 +1,14 @@
 #include "audio/tone_stream.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <string>
 
 #include "audio/tone_generator.h"
 #include "platform/system/system.h"
+#include "platform/wave/wave_mixer.h"
 
 namespace pulsewell {
 
@@ -16,6 +19,18 @@ constexpr uint32_t kHeaderAreaBytes = ToneStream::kBufferCount * kHeaderSlotByte
 constexpr size_t kBlockBytes =
     kHeaderAreaBytes + ToneStream::kBufferCount * ToneStream::kBufferBytes;  // 82240
 static_assert(sizeof(platform::WAVEHDR) <= kHeaderSlotBytes);
+
+std::atomic<void (*)(const char*)> openFailureHook{nullptr};
+
+[[noreturn]] void EndForOpenFailure(platform::MMRESULT result) {
+  if (auto hook = openFailureHook.load()) {
+    std::string reason = platform::LastWaveOutputError();
+    if (reason.empty())
+      reason = "the device refused the stream (code " + std::to_string(result) + ")";
+    hook(reason.c_str());
+  }
+  platform::ExitProcess(1);
+}
 
 }  // namespace
 
@@ -32,6 +47,10 @@ ToneStream::ToneStream(ToneGenerator& generator) : generator(generator) {
   }
 }
 
+void ToneStream::SetOpenFailureHook(void (*hook)(const char* reason)) {
+  openFailureHook = hook;
+}
+
 ToneStream::~ToneStream() {
   std::free(buffers);
 }
@@ -46,7 +65,9 @@ void ToneStream::Run() {
 
 void ToneStream::Run(uint32_t noiseSeed) {
   generator.noise.seed = noiseSeed;
-  if (device.Open() != platform::MMSYSERR_NOERROR) platform::ExitProcess(1);
+  if (const platform::MMRESULT result = device.Open(); result != platform::MMSYSERR_NOERROR) {
+    EndForOpenFailure(result);
+  }
   while (FillBuffer()) {
     platform::WAVEHDR* header = Header(nextBuffer);
     header->dwBufferLength = kBufferBytes;

@@ -36,6 +36,11 @@ class ToneStream {
   void Run();
   void Run(uint32_t noiseSeed);
 
+  // Called on the audio thread, with the wave layer's reason, when the device cannot open,
+  // just before the process ends with code 1: the program says so there. Without one the
+  // process ends silently.
+  static void SetOpenFailureHook(void (*hook)(const char* reason));
+
  private:
   platform::WAVEHDR* Header(int32_t index) const;
   // Fills the buffer at nextBuffer; a stop holds the fill mid-buffer until the next Start.

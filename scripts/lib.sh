@@ -13,7 +13,7 @@ PULSEWELL_TEST_PACKAGES=(
   xvfb xdotool x11-utils imagemagick
   pulseaudio pulseaudio-utils libxml2-utils flac
   appstream desktop-file-utils man-db
-  dbus-daemon dbus-bin playerctl
+  dbus-daemon dbus-bin playerctl xfonts-base
 )
 # Installs the packages given that are not installed yet (through sudo when not root).
 ensure_packages() {

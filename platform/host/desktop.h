@@ -8,6 +8,7 @@
 //   media_session.h    the desktop's media controls (MPRIS) on that bus
 //   installed_icon.h   where the program's icon file lies once installed
 //   desktop_notification.h  notifications through the desktop's notification service
+//   message_box.h      a message box for a failure the user must see
 #pragma once
 
 #include "platform/host/desktop_notification.h"  // IWYU pragma: export
@@ -15,5 +16,6 @@
 #include "platform/host/idle_inhibit.h"          // IWYU pragma: export
 #include "platform/host/installed_icon.h"        // IWYU pragma: export
 #include "platform/host/media_session.h"         // IWYU pragma: export
+#include "platform/host/message_box.h"           // IWYU pragma: export
 #include "platform/host/session_bus.h"           // IWYU pragma: export
 #include "platform/host/single_instance.h"       // IWYU pragma: export

@@ -60,6 +60,14 @@ class MediaControlsE2e : public ::testing::Test {
     std::string status;
     ASSERT_TRUE(WaitForAnswer({"status"}, "Stopped", &status))
         << "the player is not on the bus: " << status;
+    // A player of an earlier test may still be leaving the bus; the client must see ours alone.
+    std::string players;
+    for (int waited = 0; waited < kAnswerTimeoutMs; waited += kPollMs) {
+      RunCommand({"playerctl", "--list-all"}, &players);
+      if (Trimmed(players).find('\n') == std::string::npos) break;
+      SleepMs(kPollMs);
+    }
+    ASSERT_EQ(Trimmed(players).find('\n'), std::string::npos) << players;
   }
 
   test::TemporaryDirectory runtimeDir{"pulsewell-e2e"};

@@ -243,7 +243,9 @@ TEST(RenderCommand, TheProgressLineFitsANarrowTerminalAndRedrawsInPlace) {
     ++draws;
   }
   EXPECT_GE(draws, 1);
-  EXPECT_NE(drawn.find("/dev/null: 10:00 rendered in", lastLine), std::string::npos) << drawn;
+  EXPECT_NE(drawn.find("pulsewell-render: /dev/null: 10:00 rendered in", lastLine),
+            std::string::npos)
+      << drawn;
 }
 
 TEST(RenderCommand, NamesTheFileAfterThePresetAndPrintsAReusableSeed) {

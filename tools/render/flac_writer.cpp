@@ -119,13 +119,21 @@ void FlacWriter::StartThreads(unsigned workers) {
   // The MD5 goes in STREAMINFO at the end, which a pipe cannot take back.
   if (pipeline && seekable) pipeline = StartThread(&FlacWriter::HashThreadProc);
   unsigned encoders = 0;
-  while (pipeline && encoders < std::min<size_t>(workers, chunks - 1) &&
-         StartThread(&FlacWriter::EncodeThreadProc)) {
+  while (pipeline && encoders < std::min<size_t>(workers, chunks - 1)) {
+    // Counted before it starts: an encoder short of memory asks how many others run.
+    {
+      std::lock_guard lock(mutex);
+      ++encodersRunning;
+    }
+    if (!StartThread(&FlacWriter::EncodeThreadProc)) {
+      std::lock_guard lock(mutex);
+      --encodersRunning;
+      break;
+    }
     ++encoders;
   }
   if (encoders > 0) {
     maxInFlight = chunks - 1;
-    encodersRunning = encoders;
     return;
   }
   // No pipeline: Submit encodes each chunk in place, in the one chunk kept.

@@ -137,8 +137,9 @@ int RenderToFile(const Options& options, int presetIndex, const std::string& pat
   if (showProgress) {
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::fprintf(stderr, "%s: %s rendered in %.2f s\n", path.c_str(),
-                 FormatClock(static_cast<int64_t>(totalSeconds)).c_str(), wall);
+    char took[32];
+    std::snprintf(took, sizeof took, "%.2f s", wall);
+    Report(path + ": " + FormatClock(static_cast<int64_t>(totalSeconds)) + " rendered in " + took);
   }
   return 0;
 }

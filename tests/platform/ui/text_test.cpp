@@ -1,6 +1,9 @@
 // Text and fonts: cell heights, the faces the device names resolved to installed ones, and
 // DrawTextW's breaking, alignment and vertical placement; a look at a composed test screen.
+#include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "platform/ui/controls.h"
 #include "tests/platform/ui/ui_fixture.h"
@@ -63,6 +66,60 @@ TEST_F(TextTest, PositiveHeightIsTheCellHeight) {
     SelectObject(canvas.dc, old);
     DeleteObject(font);
   }
+}
+
+// Widths are remembered per face: the same text in another face, or after many other texts,
+// measures as it did the first time.
+TEST_F(TextTest, AnExtentIsTheSameWhateverWasMeasuredBefore) {
+  Canvas canvas(10, 10);
+  HFONT narrow = Font(L"Impact", 13, FW_NORMAL);
+  HFONT wide = Font(L"Verdana", 13, FW_BOLD);
+  HGDIOBJ old = SelectObject(canvas.dc, narrow);
+  const auto extent = [&](HFONT font, const std::wstring& text) {
+    SelectObject(canvas.dc, font);
+    SIZE size{};
+    GetTextExtentPoint32(canvas.dc, text.c_str(), -1, &size);
+    return size.cx;
+  };
+  const int narrowFirst = extent(narrow, L"Light Meditation");
+  const int wideFirst = extent(wide, L"Light Meditation");
+  EXPECT_LT(narrowFirst, wideFirst);
+  for (int i = 0; i < 5000; ++i) extent(narrow, std::to_wstring(i));
+  EXPECT_EQ(extent(narrow, L"Light Meditation"), narrowFirst);
+  EXPECT_EQ(extent(wide, L"Light Meditation"), wideFirst);
+  EXPECT_LT(extent(narrow, L"1"), extent(narrow, L"11111"));
+  SelectObject(canvas.dc, old);
+  DeleteObject(narrow);
+  DeleteObject(wide);
+}
+
+// Drawing the same text again in another colour draws it in that colour, and the same text in
+// the same colour gives the same pixels.
+TEST_F(TextTest, TheSameTextDrawnAgainTakesTheNewColour) {
+  HFONT font = Font(L"Verdana", 13, FW_BOLD);
+  const auto draw = [&](COLORREF colour) {
+    Canvas canvas(60, 16);
+    HGDIOBJ old = SelectObject(canvas.dc, font);
+    SetTextColor(canvas.dc, colour);
+    RECT rect{0, 0, 60, 16};
+    DrawTextW(canvas.dc, L"Beat", -1, &rect, DT_LEFT | DT_TOP | DT_SINGLELINE);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 60; ++x) pixels.push_back(GetPixel(canvas.dc, x, y));
+    }
+    SelectObject(canvas.dc, old);
+    return pixels;
+  };
+  const auto has = [](const std::vector<COLORREF>& pixels, COLORREF colour) {
+    return std::find(pixels.begin(), pixels.end(), colour) != pixels.end();
+  };
+  const std::vector<COLORREF> red = draw(RGB(255, 0, 0));
+  const std::vector<COLORREF> blue = draw(RGB(0, 0, 255));
+  EXPECT_TRUE(has(red, RGB(255, 0, 0)));
+  EXPECT_FALSE(has(blue, RGB(255, 0, 0)));
+  EXPECT_TRUE(has(blue, RGB(0, 0, 255)));
+  EXPECT_EQ(draw(RGB(255, 0, 0)), red);
+  DeleteObject(font);
 }
 
 TEST_F(TextTest, ImpactResolvesToANarrowerBoldFaceThanVerdana) {

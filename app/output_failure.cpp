@@ -1,0 +1,27 @@
+#include "app/output_failure.h"
+
+#include <cstdio>
+#include <string>
+
+#include "audio/tone_stream.h"
+#include "platform/host/desktop.h"
+
+namespace pulsewell {
+namespace {
+
+constexpr char kCannotStart[] = "The sound output could not start";
+
+void ReportOutputFailure(const char* reason) {
+  std::fprintf(stderr, "pulsewell: the sound output could not start: %s\n", reason);
+  std::fflush(stderr);
+  if (platform::NotifyDesktopNow({"Pulsewell", "pulsewell", kCannotStart, reason})) return;
+  platform::ShowErrorMessageBox("Pulsewell", std::string(kCannotStart) + ": " + reason + ".");
+}
+
+}  // namespace
+
+void InstallOutputFailureReport() {
+  ToneStream::SetOpenFailureHook(ReportOutputFailure);
+}
+
+}  // namespace pulsewell

@@ -1,0 +1,13 @@
+// What the player does when its sound output cannot start: one line on standard error with
+// the reason, and, since a player started from a menu has no terminal, a desktop notification
+// or, without a notification service, a message box. The process then ends with code 1.
+//
+// Threads: Install on the user-interface thread before the audio thread starts; the report
+// runs on the audio thread.
+#pragma once
+
+namespace pulsewell {
+
+void InstallOutputFailureReport();
+
+}  // namespace pulsewell

@@ -35,9 +35,9 @@ std::vector<int> MeasureAt(int scale) {
   windowClass.hbrBackground = GetStockObject(WHITE_BRUSH);
   windowClass.lpszClassName = L"ScaleMetrics";
   RegisterClass(&windowClass);
-  HWND window = CreateWindowEx(0, L"ScaleMetrics", L"", WS_VISIBLE | WS_VSCROLL, CW_USEDEFAULT,
-                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, 0,
-                               GetModuleHandle(nullptr), nullptr);
+  HWND window =
+      CreateWindowEx(0, L"ScaleMetrics", L"", WS_VISIBLE | WS_VSCROLL, CW_USEDEFAULT, CW_USEDEFAULT,
+                     CW_USEDEFAULT, CW_USEDEFAULT, nullptr, 0, GetModuleHandle(nullptr), nullptr);
   for (int metric : {SM_CXSCREEN, SM_CYSCREEN, SM_CXVSCROLL, SM_CYCAPTION, SM_CXICON}) {
     seen.push_back(GetSystemMetrics(metric));
   }
@@ -73,8 +73,8 @@ std::vector<int> MeasureAt(int scale) {
   SelectObject(dc, red);
   Rectangle(dc, 10, 10, 20, 20);
   SetPixel(dc, 30, 30, RGB(0, 0, 255));
-  for (POINT p : {POINT{10, 10}, POINT{11, 11}, POINT{19, 15}, POINT{20, 15}, POINT{30, 30},
-                  POINT{31, 30}}) {
+  for (POINT p :
+       {POINT{10, 10}, POINT{11, 11}, POINT{19, 15}, POINT{20, 15}, POINT{30, 30}, POINT{31, 30}}) {
     seen.push_back(static_cast<int>(GetPixel(dc, p.x, p.y)));
   }
   SelectObject(dc, GetStockObject(WHITE_BRUSH));

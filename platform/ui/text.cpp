@@ -31,12 +31,18 @@ struct FontFace {
   // TTF_SizeUTF8's answers by text: every repaint lays out and places the same strings again,
   // and shaping them is most of what an idle repaint costs. Bounded by starting afresh.
   std::unordered_map<std::string, int> widths;
+  // TTF_RenderUTF8_Blended's answers by colour and text, for the same reason.
+  struct SurfaceFree {
+    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+  };
+  std::map<std::pair<COLORREF, std::string>, std::unique_ptr<SDL_Surface, SurfaceFree>> runs;
 };
 
 namespace {
 
 constexpr int kDefaultCellHeight = 13;
 constexpr size_t kRememberedWidths = 4096;
+constexpr size_t kRememberedRuns = 512;
 constexpr const char* kFloorFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 struct FontRequest {
@@ -284,15 +290,22 @@ std::vector<std::wstring> LayOut(FontFace* face, const std::wstring& text, int m
   return lines;
 }
 
+// The text rendered in `colour`, blending; owned by the face.
+SDL_Surface* RenderedRun(FontFace* face, const std::wstring& text, COLORREF colour) {
+  auto key = std::make_pair(colour & 0xFFFFFF, ToUtf8(text.data(), static_cast<int>(text.size())));
+  if (auto known = face->runs.find(key); known != face->runs.end()) return known->second.get();
+  const SDL_Color ink{GetRValue(colour), GetGValue(colour), GetBValue(colour), 255};
+  SDL_Surface* rendered = TTF_RenderUTF8_Blended(face->ttf, key.second.c_str(), ink);
+  if (rendered == nullptr) return nullptr;
+  SDL_SetSurfaceBlendMode(rendered, SDL_BLENDMODE_BLEND);
+  if (face->runs.size() >= kRememberedRuns) face->runs.clear();
+  return face->runs.emplace(std::move(key), rendered).first->second.get();
+}
+
 void DrawRun(HDC dc, FontFace* face, const std::wstring& text, int x, int y) {
-  const std::string utf8 = ToUtf8(text.data(), static_cast<int>(text.size()));
-  const SDL_Color colour{GetRValue(dc->textColour), GetGValue(dc->textColour),
-                         GetBValue(dc->textColour), 255};
-  if (SDL_Surface* rendered = TTF_RenderUTF8_Blended(face->ttf, utf8.c_str(), colour)) {
-    SDL_SetSurfaceBlendMode(rendered, SDL_BLENDMODE_BLEND);
+  if (SDL_Surface* rendered = RenderedRun(face, text, dc->textColour)) {
     SDL_Rect at{x, y, rendered->w, rendered->h};
     SDL_BlitSurface(rendered, nullptr, dc->target, &at);
-    SDL_FreeSurface(rendered);
   }
 }
 

@@ -1,7 +1,9 @@
 // Text and fonts: cell heights, the faces the device names resolved to installed ones, and
 // DrawTextW's breaking, alignment and vertical placement; a look at a composed test screen.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/ui/controls.h"
 #include "tests/platform/ui/ui_fixture.h"
@@ -89,6 +91,35 @@ TEST_F(TextTest, AnExtentIsTheSameWhateverWasMeasuredBefore) {
   SelectObject(canvas.dc, old);
   DeleteObject(narrow);
   DeleteObject(wide);
+}
+
+// Drawing the same text again in another colour draws it in that colour, and the same text in
+// the same colour gives the same pixels.
+TEST_F(TextTest, TheSameTextDrawnAgainTakesTheNewColour) {
+  HFONT font = Font(L"Verdana", 13, FW_BOLD);
+  const auto draw = [&](COLORREF colour) {
+    Canvas canvas(60, 16);
+    HGDIOBJ old = SelectObject(canvas.dc, font);
+    SetTextColor(canvas.dc, colour);
+    RECT rect{0, 0, 60, 16};
+    DrawTextW(canvas.dc, L"Beat", -1, &rect, DT_LEFT | DT_TOP | DT_SINGLELINE);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 60; ++x) pixels.push_back(GetPixel(canvas.dc, x, y));
+    }
+    SelectObject(canvas.dc, old);
+    return pixels;
+  };
+  const auto has = [](const std::vector<COLORREF>& pixels, COLORREF colour) {
+    return std::find(pixels.begin(), pixels.end(), colour) != pixels.end();
+  };
+  const std::vector<COLORREF> red = draw(RGB(255, 0, 0));
+  const std::vector<COLORREF> blue = draw(RGB(0, 0, 255));
+  EXPECT_TRUE(has(red, RGB(255, 0, 0)));
+  EXPECT_FALSE(has(blue, RGB(255, 0, 0)));
+  EXPECT_TRUE(has(blue, RGB(0, 0, 255)));
+  EXPECT_EQ(draw(RGB(255, 0, 0)), red);
+  DeleteObject(font);
 }
 
 TEST_F(TextTest, ImpactResolvesToANarrowerBoldFaceThanVerdana) {

@@ -80,6 +80,7 @@ void SetTitle(const std::string& utf8) {
 void PumpInput() {
   Host& host = TheHost();
   if (!host.up) return;
+  detail::TakeIdleTimerReset();
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {
     if (event.type == host.wakeEvent) {

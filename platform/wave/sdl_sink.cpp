@@ -1,7 +1,7 @@
 // The sdl sink: one SDL audio device at the mixer's format. Its buffer sets how often the
 // program and the sound server wake (SDL asks PulseAudio for as much again in the server), so
-// it is as large as the latency allows: what the mixer mixes is heard 70 to 140 ms later
-// (a volume change within 150 ms).
+// it is as large as the latency allows: a change the mixer makes is heard at most two buffers
+// (93 ms) later, within the 100 ms the design grants beyond the tone ring.
 //
 // SDL keeps a paused device's thread writing silence to the sound server, so resting means
 // closing the device. A keeper thread opens and closes it to match the layer's rest: the
@@ -29,12 +29,12 @@ namespace pulsewell::platform::wave_detail {
 
 namespace {
 
-constexpr Uint16 kSdlBufferFrames = 3072;  // 70 ms
+constexpr Uint16 kSdlBufferFrames = 2048;  // 46 ms
 // PulseAudio drops the first frames of a new stream (a quarter of its buffer, measured on the
 // monitor), so a new device begins with one buffer of silence for it to drop.
 constexpr size_t kLeadInFrames = kSdlBufferFrames;
 // Closing discards what the server still holds, so the device rests only once the mixer has
-// been silent for longer than SDL's and the server's buffers (209 ms).
+// been silent for longer than SDL's and the server's buffers together (139 ms).
 constexpr size_t kDrainFrames = 3 * kSdlBufferFrames;
 // How long a shutdown waits for the last sound to be heard.
 constexpr auto kQuietTimeout = std::chrono::seconds(1);

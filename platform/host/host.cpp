@@ -84,6 +84,7 @@ void SetIcon(SDL_Surface* icon) {
 void PumpInput() {
   Host& host = TheHost();
   if (!host.up) return;
+  detail::TakeIdleTimerReset();
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {
     if (event.type == host.wakeEvent) {

@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cwchar>
@@ -122,6 +123,23 @@ void DrawField(HDC dc, const wchar_t* text, RECT rect, UINT flags) {
   DrawTextW(dc, text, -1, &rect, flags);
 }
 
+// The layout is made for portrait: on a landscape screen the window is wider than the skin,
+// and the band it leaves is the panel's colour rather than the class brush's white.
+void PaintBeyondTheSkin(HWND window, HDC dc, const BITMAP& skin) {
+  RECT client{};
+  GetClientRect(window, &client);
+  if (panelBrush == nullptr) return;
+  if (client.right > skin.bmWidth) {
+    const RECT right{skin.bmWidth, 0, client.right, client.bottom};
+    FillRect(dc, &right, panelBrush);
+  }
+  if (client.bottom > skin.bmHeight) {
+    const RECT below{0, skin.bmHeight, std::min<int32_t>(client.right, skin.bmWidth),
+                     client.bottom};
+    FillRect(dc, &below, panelBrush);
+  }
+}
+
 void Paint(HWND window) {
   PAINTSTRUCT paint{};
   HDC dc = BeginPaint(window, &paint);
@@ -133,6 +151,7 @@ void Paint(HWND window) {
   BitBlt(dc, 0, 0, skin.bmWidth, skin.bmHeight, memory, 0, 0, SRCCOPY);
   SelectObject(memory, previousBitmap);
   DeleteDC(memory);
+  PaintBeyondTheSkin(window, dc, skin);
 
   const SequencePlayer& player = ProgramPlayer();
   const StatusTexts texts =

@@ -77,9 +77,14 @@ void SetTitle(const std::string& utf8) {
   if (TheHost().up) SDL_SetWindowTitle(TheHost().window, utf8.c_str());
 }
 
+void SetIcon(SDL_Surface* icon) {
+  if (TheHost().up) SDL_SetWindowIcon(TheHost().window, icon);
+}
+
 void PumpInput() {
   Host& host = TheHost();
   if (!host.up) return;
+  detail::TakeIdleTimerReset();
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {
     if (event.type == host.wakeEvent) {
@@ -128,7 +133,8 @@ void Wake() {
   if (SDL_PushEvent(&event) != 1) host.wakePending = false;
 }
 
-const ScreenHost kScreenHost{HostInit, Show, SetTitle, PumpInput, Present, WaitForEvents, Wake};
+const ScreenHost kScreenHost{HostInit,  Show,    SetTitle,      SetIcon,
+                             PumpInput, Present, WaitForEvents, Wake};
 
 }  // namespace
 

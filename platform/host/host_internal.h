@@ -14,6 +14,9 @@ namespace pulsewell::platform::detail {
 void HostKey(UINT virtualKey, bool down);
 // Turns one SDL event into the emulated screen's input (host_input.cpp).
 void HandleHostInput(const SDL_Event& event, int scale);
+// On the user-interface thread at each look for input: applies a keep-awake reset that has
+// arrived from any thread (idle_inhibit.cpp).
+void TakeIdleTimerReset();
 // Sets what HostError() reports.
 void SetHostError(std::string error);
 

@@ -5,9 +5,10 @@
 // does not keep the screen awake.
 //
 // Threads: Install and Remove on the user-interface thread, after the window system is up.
-// The reset itself may come from any thread (the keep-awake thread); it only records the
-// time, and a timer of the user-interface thread applies the change, since the host's
-// display calls belong to that thread.
+// The reset itself may come from any thread (the keep-awake thread); it records the time and
+// wakes the message loop, which applies it (the host's display calls belong to that thread).
+// A timer of the user-interface thread runs only while the screen saver is held off, once
+// the hold may have run out: nothing wakes while the player is not playing.
 #pragma once
 
 #include <cstdint>

@@ -111,6 +111,10 @@ void ShowScreenHost() {
 void SetScreenHostTitle(const std::wstring& title) {
   if (const ScreenHost* host = Host()) host->setTitle(ToUtf8(title.c_str(), -1));
 }
+void SetScreenHostIcon(HICON icon) {
+  const ScreenHost* host = Host();
+  if (host != nullptr && icon != nullptr && icon->surface != nullptr) host->setIcon(icon->surface);
+}
 
 void PresentScreen() {
   PresentHook();

@@ -26,6 +26,8 @@ struct ScreenHost {
   // A top-level window was shown or brought to the front.
   void (*show)();
   void (*setTitle)(const std::string& utf8);
+  // The main window's class icon (ARGB), for the desktop's task bar and window list.
+  void (*setIcon)(SDL_Surface* icon);
   // Turns pending display events into stylus and key input.
   void (*pumpInput)();
   // Puts the composed screen on the display when it changed.

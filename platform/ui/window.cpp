@@ -330,6 +330,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
     if (registry.firstTopLevel == nullptr) {
       registry.firstTopLevel = window;
       SetScreenHostTitle(window->text);
+      if (window->windowClass != nullptr) SetScreenHostIcon(window->windowClass->icon);
     }
   }
 

@@ -199,6 +199,7 @@ bool NextPaint(HWND filter, MSG* message);
 bool StartScreenHost();
 void ShowScreenHost();
 void SetScreenHostTitle(const std::wstring& title);
+void SetScreenHostIcon(HICON icon);
 
 // Input routing (input_routing.cpp): forgets the window the stylus pressed.
 void ForgetStylusPress();

@@ -104,6 +104,22 @@ TEST_F(MainWindow, StartsShownWithItsChildrenAndHalfVolume) {
   EXPECT_STREQ(text, L"Light Meditation (15m)");
 }
 
+TEST_F(MainWindow, OnALandscapeScreenTheBandBeyondTheSkinIsThePanelColour) {
+  HostRotateScreen();
+  HostRunUntilIdle();
+  const ScreenImage landscape = HostCaptureScreen();
+  const int s = landscape.scale;
+  ASSERT_EQ(landscape.width, 320 * s);
+  for (int y : {0, 60, 120, 239}) {
+    for (int x : {240, 280, 319}) {
+      EXPECT_EQ(landscape.Pixel(x * s, y * s), kPanelColour) << x << "," << y;
+    }
+  }
+  EXPECT_NE(landscape.Pixel(100 * s, 150 * s), kPanelColour) << "the skin is still drawn";
+  HostRotateScreen();
+  HostRunUntilIdle();
+}
+
 TEST_F(MainWindow, TapsDriveThePlayButtonsLookAndThePlayer) {
   struct Step {
     const char* tap;

@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -121,23 +120,27 @@ const Scene kScenes[] = {
     {"about, landscape", [] { return CaptureModal(CmdAbout, true); }},
 };
 
+// The child sends the picture's pixels, then its width, height and scale as 16-bit values.
 ScreenImage CaptureAt(int scale, const Scene& scene) {
   const std::vector<uint8_t> bytes = InPlayerAtScale(scale, [&] {
     const ScreenImage image = scene.capture();
-    std::vector<uint8_t> out(3 * sizeof(int));
-    const int header[] = {image.width, image.height, image.scale};
-    std::memcpy(out.data(), header, sizeof header);
-    out.insert(out.end(), image.rgb.begin(), image.rgb.end());
+    std::vector<uint8_t> out = image.rgb;
+    for (int value : {image.width, image.height, image.scale}) {
+      out.push_back(static_cast<uint8_t>(value & 0xFF));
+      out.push_back(static_cast<uint8_t>(value >> 8));
+    }
     return out;
   });
   ScreenImage image;
-  if (bytes.size() < 3 * sizeof(int)) return image;
-  int header[3];
-  std::memcpy(header, bytes.data(), sizeof header);
-  image.width = header[0];
-  image.height = header[1];
-  image.scale = header[2];
-  image.rgb.assign(bytes.begin() + sizeof header, bytes.end());
+  if (bytes.size() < 6) return image;
+  const auto value = [&](size_t fromEnd) {
+    const size_t at = bytes.size() - fromEnd;
+    return bytes[at] | (bytes[at + 1] << 8);
+  };
+  image.width = value(6);
+  image.height = value(4);
+  image.scale = value(2);
+  image.rgb.assign(bytes.begin(), bytes.end() - 6);
   EXPECT_EQ(image.rgb.size(), static_cast<size_t>(image.width * image.height * 3));
   EXPECT_EQ(image.scale, scale);
   return image;

@@ -171,6 +171,14 @@ TEST_F(PlayerE2e, StartsAsA240By320WindowShowingTheIdleStatus) {
   EXPECT_TRUE(ButtonShows(screen, kHelp, StripImage("help_strip_142.bmp", 0, 22)));
 }
 
+// The desktop's task bar and window list show the program's icon 101.
+TEST_F(PlayerE2e, TheWindowCarriesTheProgramsIcon) {
+  ASSERT_NO_FATAL_FAILURE(StartPlayer());
+  std::string icon;
+  ASSERT_EQ(RunCommand({"xprop", "-id", player->WindowId(), "_NET_WM_ICON"}, &icon), 0);
+  EXPECT_EQ(icon.rfind("_NET_WM_ICON(CARDINAL) = \tIcon (", 0), 0u) << icon.substr(0, 200);
+}
+
 TEST_F(PlayerE2e, PlaysTheBinauralPairAndStopSilencesIt) {
   ASSERT_NO_FATAL_FAILURE(StartPlayer());
   ASSERT_NO_FATAL_FAILURE(TapPlay());

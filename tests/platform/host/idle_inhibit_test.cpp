@@ -39,5 +39,24 @@ TEST(IdleInhibit, AResetFromAnotherThreadHoldsTheScreenSaverOffUntilRemoved) {
   HostShutdown();
 }
 
+// No timer has to come round for it: the reset wakes the loop, and the loop's first look
+// applies it.
+TEST(IdleInhibit, AResetIsAppliedByTheLoopsNextLook) {
+  ASSERT_TRUE(HostInit()) << HostError();
+  InstallIdleInhibit();
+  std::thread keepAwake(SystemIdleTimerReset);
+  keepAwake.join();
+  HostRunUntilIdle();
+  EXPECT_TRUE(IdleInhibitActive());
+  EXPECT_FALSE(SDL_IsScreenSaverEnabled());
+  // Further resets keep it held.
+  SystemIdleTimerReset();
+  HostRunUntilIdle();
+  EXPECT_TRUE(IdleInhibitActive());
+  RemoveIdleInhibit();
+  EXPECT_TRUE(SDL_IsScreenSaverEnabled());
+  HostShutdown();
+}
+
 }  // namespace
 }  // namespace pulsewell::platform

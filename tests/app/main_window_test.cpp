@@ -11,8 +11,10 @@
 #include <thread>
 
 #include "app/application.h"
+#include "app/media_controls.h"
 #include "app/resources.h"
 #include "platform/host/host.h"
+#include "platform/host/media_session.h"
 #include "platform/host/single_instance.h"
 #include "platform/host/testing/host_driver.h"
 #include "platform/system/system.h"
@@ -118,6 +120,51 @@ TEST_F(MainWindow, OnALandscapeScreenTheBandBeyondTheSkinIsThePanelColour) {
   EXPECT_NE(landscape.Pixel(100 * s, 150 * s), kPanelColour) << "the skin is still drawn";
   HostRotateScreen();
   HostRunUntilIdle();
+}
+
+// The desktop's media requests act as the buttons and the list do, and only where they can.
+TEST_F(MainWindow, MediaRequestsActAsTheButtonsAndTheList) {
+  using platform::MediaRequest;
+  struct Step {
+    MediaRequest request;
+    LPARAM percent;
+    PlayState state;
+    int showsPause;
+    int32_t preset;
+    int32_t volume;
+  };
+  const Step steps[] = {
+      {MediaRequest::Pause, 0, Stopped, 0, 0, 50},  // nothing plays: nothing to pause
+      {MediaRequest::Play, 0, Playing, 1, 0, 50},
+      {MediaRequest::Play, 0, Playing, 1, 0, 50},
+      {MediaRequest::Pause, 0, Paused, 0, 0, 50},
+      {MediaRequest::PlayPause, 0, Playing, 1, 0, 50},
+      {MediaRequest::SetVolume, 75, Playing, 1, 0, 75},
+      {MediaRequest::SetVolume, 0, Playing, 1, 0, 0},
+      {MediaRequest::Stop, 0, Stopped, 0, 0, 0},
+      {MediaRequest::Previous, 0, Stopped, 0, 0, 0},
+      {MediaRequest::Next, 0, Stopped, 0, 1, 0},
+      {MediaRequest::Previous, 0, Stopped, 0, 0, 0},
+  };
+  HWND window = pulsewell::MainWindow();
+  HWND list = GetDlgItem(window, CmdPresetList);
+  for (const Step& s : steps) {
+    SendMessage(window, kMsgMediaRequest, static_cast<WPARAM>(s.request), s.percent);
+    HostRunUntilIdle();
+    const int request = static_cast<int>(s.request);
+    EXPECT_EQ(ProgramPlayer().State(), s.state) << "request " << request;
+    EXPECT_EQ(PlayShowsPause(), s.showsPause) << "request " << request;
+    EXPECT_EQ(ProgramPlayer().SelectedIndex(), s.preset) << "request " << request;
+    EXPECT_EQ(SendMessage(list, CB_GETCURSEL, 0, 0), s.preset) << "request " << request;
+    EXPECT_EQ(ProgramPlayer().VolumePercent(), s.volume) << "request " << request;
+  }
+  // Past the last preset there is no next one.
+  for (int i = 0; i < kPresetCount + 2; ++i) {
+    SendMessage(window, kMsgMediaRequest, static_cast<WPARAM>(MediaRequest::Next), 0);
+  }
+  EXPECT_EQ(ProgramPlayer().SelectedIndex(), kPresetCount - 1);
+  ProgramPlayer().SelectPreset(0);
+  ProgramPlayer().SetVolume(50);
 }
 
 TEST_F(MainWindow, TapsDriveThePlayButtonsLookAndThePlayer) {

@@ -172,5 +172,30 @@ TEST_F(MediaControlsE2e, QuitEndsThePlayerAsCtrlQDoes) {
   EXPECT_EQ(exitCode, 0);
 }
 
+// Without a session bus the player runs as before; PULSEWELL_DEBUG=1 has it say why in a line.
+TEST(MediaControlsWithoutABus, ThePlayerRunsAndOnlyTheDebugLineTellsWhy) {
+  if (!std::getenv("DISPLAY")) FAIL() << "needs a display (run under scripts/with-services)";
+  for (const bool debug : {false, true}) {
+    test::TemporaryDirectory runtimeDir{"pulsewell-e2e"};
+    PlayerProcess player(runtimeDir.Path().string());
+    std::vector<std::string> environment{"DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus"};
+    if (debug) environment.push_back("PULSEWELL_DEBUG=1");
+    ASSERT_TRUE(player.Start(false, environment));
+    ASSERT_TRUE(player.WaitForWindow(kStartTimeoutMs)) << player.StandardError();
+    // The first paint comes from the message loop, after the bus was tried.
+    ASSERT_TRUE(player.WaitForScreen(
+        [](const Image& screen) { return ColourShare(screen, 0, 0, 0, 8) < 0.5; },
+        kAnswerTimeoutMs));
+    for (int waited = 0; debug && waited < kAnswerTimeoutMs && player.StandardError().empty();
+         waited += kPollMs)
+      SleepMs(kPollMs);
+    EXPECT_EQ(player.StandardError(),
+              debug ? "pulsewell: no session bus (No such file or directory): the desktop's media "
+                      "controls and notifications are off\n"
+                    : "");
+    EXPECT_TRUE(player.Running());
+  }
+}
+
 }  // namespace
 }  // namespace pulsewell::e2e

@@ -9,6 +9,7 @@
 
 #include "platform/host/host_internal.h"
 #include "platform/host/scale_choice.h"
+#include "platform/host/x11_wait.h"
 #include "platform/ui/screen_host.h"
 #include "platform/ui/window_internal.h"
 
@@ -18,6 +19,7 @@ namespace {
 struct Host {
   std::atomic<bool> up{false};
   std::atomic<bool> wakePending{false};
+  std::atomic<bool> x11{false};  // the loop waits through x11_wait
   Uint32 wakeEvent = 0;
   SDL_Window* window = nullptr;
   int scale = 1;
@@ -121,13 +123,23 @@ void Present() {
 }
 
 void WaitForEvents(int timeoutMs) {
-  if (!TheHost().up) return;
-  SDL_WaitEventTimeout(nullptr, timeoutMs < 0 ? -1 : timeoutMs);
+  Host& host = TheHost();
+  if (!host.up) return;
+  if (host.x11) {
+    detail::X11Wait(timeoutMs);
+  } else {
+    SDL_WaitEventTimeout(nullptr, timeoutMs < 0 ? -1 : timeoutMs);
+  }
 }
 
 void Wake() {
   Host& host = TheHost();
-  if (!host.up || host.wakePending.exchange(true)) return;
+  if (!host.up) return;
+  if (host.x11) {
+    detail::X11Wake();
+    return;
+  }
+  if (host.wakePending.exchange(true)) return;
   SDL_Event event{};
   event.type = host.wakeEvent;
   if (SDL_PushEvent(&event) != 1) host.wakePending = false;
@@ -172,6 +184,7 @@ bool HostInit() {
     return false;
   }
   host.wakeEvent = SDL_RegisterEvents(1);
+  host.x11 = detail::OpenX11Wait(host.window);
   host.shown = false;
   host.error.clear();
   host.up = true;
@@ -194,6 +207,8 @@ void HostShutdown() {
   CloseScreen();
   host.up = false;
   host.wakePending = false;
+  host.x11 = false;
+  detail::CloseX11Wait();
   SDL_DestroyWindow(host.window);
   host.window = nullptr;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -18,7 +18,7 @@ fi
 command -v python3 >/dev/null || { echo "control_latency: needs python3" >&2; exit 1; }
 
 exec python3 - "$bin_dir" "${RUNS:-5}" <<'PY'
-import os, subprocess, sys, tempfile, threading, time, array
+import array, os, random, subprocess, sys, tempfile, threading, time
 
 bin_dir, runs = sys.argv[1], int(sys.argv[2])
 RATE, CHUNK = 44100, 441  # 10 ms chunks
@@ -91,6 +91,8 @@ def measure(recorder, window, button, setup):
     setup()
     start = time.monotonic()
     wait(lambda: recorder.loud_after(start + 1.5), 'sound before the tap')
+    # Anywhere within the sequencer's 500 ms step, which a volume change waits for.
+    time.sleep(random.random() * 0.5)
     tapped = time.monotonic()
     subprocess.run(['xdotool', 'mousemove', '--window', window, *button, 'click', '1'])
     wait(lambda: recorder.silent_since(tapped) is not None, 'silence after the tap')

@@ -7,7 +7,8 @@
 #     `pulsewell-render --info 0` gives it, at the player's starting volume) into the same server.
 # For each, over DURATION seconds (default 60): its CPU share of one core (utime+stime from
 # /proc/PID/stat), the sound server's share over the same window, and context switches per
-# minute of each (voluntary + nonvoluntary, summed over every thread in /proc/PID/task).
+# minute of each (voluntary + nonvoluntary, summed over every thread in /proc/PID/task); the
+# idle share also from the threads' run time in /proc/PID/task/*/schedstat.
 # Prints the table and the ratio (player + server) / (play + server).
 #   bench/playback_cost.sh [BIN_DIR]        (default: build/release/bin)
 set -euo pipefail
@@ -47,6 +48,8 @@ server=$(pgrep -f -- "socket=$XDG_RUNTIME_DIR/pulse/native" | head -1)
 hz=$(getconf CLK_TCK)
 
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+# Run time of every thread in nanoseconds (schedstat): the idle figure is a few clock ticks.
+run_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ n += $1 } END { printf "%d", n }'; }
 switches() {
   cat /proc/"$1"/task/*/status 2>/dev/null |
     awk '/^(voluntary|nonvoluntary)_ctxt_switches:/ { s += $2 } END { print s + 0 }'
@@ -56,9 +59,11 @@ per_minute() { printf '%.0f' "$(echo "$1 * 60 / $duration" | bc -l)"; }
 
 # Measures PID and the server over one window; sets cpu_own, cpu_server, cs_own, cs_server.
 measure() {
-  local c0 s0 cs0 ss0
+  local c0 s0 cs0 ss0 n0
   c0=$(cpu_ticks "$1") s0=$(cpu_ticks "$server") cs0=$(switches "$1") ss0=$(switches "$server")
+  n0=$(run_ns "$1")
   sleep "$duration"
+  cpu_own_fine=$(printf '%.3f' "$(echo "($(run_ns "$1") - $n0) / 10000000 / $duration" | bc -l)")
   cpu_own=$(percent $(($(cpu_ticks "$1") - c0)))
   cpu_server=$(percent $(($(cpu_ticks "$server") - s0)))
   cs_own=$(per_minute $(($(switches "$1") - cs0)))
@@ -96,7 +101,7 @@ wait_for "the player's window" window_open
 wait_for "the player's media controls" media_controls_up
 sleep "$settle"
 measure "$player"
-idle_own=$cpu_own idle_server=$cpu_server idle_cs_own=$cs_own idle_cs_server=$cs_server
+idle_own=$cpu_own idle_fine=$cpu_own_fine idle_server=$cpu_server idle_cs_own=$cs_own idle_cs_server=$cs_server
 
 playerctl -p pulsewell play
 playing() { [ "$(playerctl -p pulsewell status 2>/dev/null)" = Playing ] && [ "$(stream_count)" -ge 1 ]; }
@@ -131,4 +136,4 @@ printf '%-22s %10s %14s %16s %16s\n' "SoX play" "$cpu_own" "$cpu_server" "$cs_ow
 printf '%-22s %10s %14s %16s %16s\n' "pulsewell idle" "$idle_own" "$idle_server" "$idle_cs_own" "$idle_cs_server"
 ratio=$(printf '%.2f' "$(echo "($play_own + $play_server) / ($cpu_own + $cpu_server)" | bc -l)")
 echo "(pulsewell + server) / (play + server) CPU: $ratio (target at most 1)"
-echo "pulsewell idle: ${idle_own} % of one core (target under 0.1)"
+echo "pulsewell idle: ${idle_own} % of one core, ${idle_fine} % from schedstat (target under 0.1)"

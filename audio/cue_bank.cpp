@@ -6,6 +6,7 @@
 #include <string>
 
 #include "audio/cue_file.h"
+#include "presets/clock_text.h"
 
 namespace pulsewell {
 namespace {
@@ -40,18 +41,6 @@ void UnprepareHeaders(platform::HWAVEOUT device, platform::WAVEHDR* header) {
   }
 }
 
-// "m:ss", or "h:mm:ss" from an hour on.
-std::string CueClock(int32_t seconds) {
-  char text[32];
-  if (seconds >= 3600) {
-    std::snprintf(text, sizeof text, "%d:%02d:%02d", seconds / 3600, seconds / 60 % 60,
-                  seconds % 60);
-  } else {
-    std::snprintf(text, sizeof text, "%d:%02d", seconds / 60, seconds % 60);
-  }
-  return text;
-}
-
 }  // namespace
 
 std::string CueLeftOutWarning(const Preset& preset, const CueLeftOut& leftOut) {
@@ -60,7 +49,7 @@ std::string CueLeftOutWarning(const Preset& preset, const CueLeftOut& leftOut) {
   int count = 0;
   for (int k = leftOut.cue; k < CueBank::kSlots && k < kCueSlots; ++k) {
     if (preset.cues[k].startSeconds == kCueEndMarker) break;
-    times += (count++ > 0 ? ", " : "") + CueClock(preset.cues[k].startSeconds);
+    times += (count++ > 0 ? ", " : "") + ClockText(preset.cues[k].startSeconds);
   }
   return "warning: cue sample '" + leftOut.path + "' left out (" + leftOut.reason + "): the " +
          (count > 1 ? "cues at " + times + " stay" : "cue at " + times + " stays") + " silent";

@@ -6,26 +6,11 @@
 namespace pulsewell::platform::test {
 namespace {
 
-COLORREF gColour = RGB(255, 0, 0);
-bool PaintWholeClient(HWND window, UINT message, WPARAM, LPARAM, LRESULT* answer) {
-  if (message != WM_PAINT) return false;
-  PAINTSTRUCT paint;
-  HDC dc = BeginPaint(window, &paint);
-  HBRUSH brush = CreateSolidBrush(gColour);
-  RECT client;
-  GetClientRect(window, &client);
-  FillRect(dc, &client, brush);
-  DeleteObject(brush);
-  EndPaint(window, &paint);
-  *answer = 0;
-  return true;
-}
-
 using ScreenUpdate = UiTest;
 
 TEST_F(ScreenUpdate, ARepaintMarksWhatChangedAndNothingWhenNothingDid) {
   Handler() = PaintWholeClient;
-  gColour = RGB(255, 0, 0);
+  PaintColour() = RGB(255, 0, 0);
   HWND window = MakeTopLevel();
   Settle();
   RECT area;
@@ -36,7 +21,7 @@ TEST_F(ScreenUpdate, ARepaintMarksWhatChangedAndNothingWhenNothingDid) {
   UpdateWindow(window);
   EXPECT_FALSE(TakeScreenDirty(&area)) << "the same pixels again";
 
-  gColour = RGB(0, 255, 0);
+  PaintColour() = RGB(0, 255, 0);
   for (const RECT& field : fields) InvalidateRect(window, &field, false);
   UpdateWindow(window);
   ASSERT_TRUE(TakeScreenDirty(&area));

@@ -81,6 +81,25 @@ class UiTest : public ::testing::Test {
   static void Settle() { ASSERT_TRUE(HostRunUntilIdle()); }
 };
 
+// A handler that paints the whole client area with PaintColour().
+inline COLORREF& PaintColour() {
+  static COLORREF colour = RGB(255, 0, 0);
+  return colour;
+}
+inline bool PaintWholeClient(HWND window, UINT message, WPARAM, LPARAM, LRESULT* answer) {
+  if (message != WM_PAINT) return false;
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(window, &paint);
+  HBRUSH brush = CreateSolidBrush(PaintColour());
+  RECT client;
+  GetClientRect(window, &client);
+  FillRect(dc, &client, brush);
+  DeleteObject(brush);
+  EndPaint(window, &paint);
+  *answer = 0;
+  return true;
+}
+
 }  // namespace pulsewell::platform::test
 
 #include "platform/ui/resource.h"

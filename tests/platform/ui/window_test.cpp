@@ -12,32 +12,16 @@ namespace {
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kGreen = RGB(0, 255, 0);
 
-// Paints the whole client area with the current colour.
-COLORREF gPaintColour = kRed;
-bool PaintWholeClient(HWND window, UINT message, WPARAM, LPARAM, LRESULT* answer) {
-  if (message != WM_PAINT) return false;
-  PAINTSTRUCT paint;
-  HDC dc = BeginPaint(window, &paint);
-  HBRUSH brush = CreateSolidBrush(gPaintColour);
-  RECT client;
-  GetClientRect(window, &client);
-  FillRect(dc, &client, brush);
-  DeleteObject(brush);
-  EndPaint(window, &paint);
-  *answer = 0;
-  return true;
-}
-
 using WindowTest = UiTest;
 
 TEST_F(WindowTest, RepaintFromAnotherThreadRedrawsOnlyTheInvalidatedRectangles) {
   Handler() = PaintWholeClient;
-  gPaintColour = kRed;
+  PaintColour() = kRed;
   HWND window = MakeTopLevel();
   Settle();
   ASSERT_EQ(HostCaptureScreen().Pixel(120, 160), kRed);
 
-  gPaintColour = kGreen;
+  PaintColour() = kGreen;
   std::thread repaint([&] {
     const RECT fields[] = {{180, 190, 230, 215}, {25, 190, 75, 215}};
     for (const RECT& field : fields) EXPECT_TRUE(InvalidateRect(window, &field, false));

@@ -1,8 +1,9 @@
 #include "tools/render/command_line.h"
 
 #include <CLI/CLI.hpp>
-#include <cctype>
 #include <ostream>
+
+#include "tools/render/lower_case.h"
 
 namespace pulsewell::render {
 
@@ -11,9 +12,7 @@ namespace {
 bool IsSvgName(const std::string& name) {
   const std::string suffix = ".svg";
   if (name.size() <= suffix.size()) return false;
-  std::string ending = name.substr(name.size() - suffix.size());
-  for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ending == suffix;
+  return LowerCase(name.substr(name.size() - suffix.size())) == suffix;
 }
 
 }  // namespace

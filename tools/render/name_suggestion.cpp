@@ -1,19 +1,14 @@
 #include "tools/render/name_suggestion.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cstddef>
+
+#include "tools/render/lower_case.h"
 
 namespace pulsewell::render {
 
 namespace {
-
-std::string Lower(const std::string& text) {
-  std::string lower = text;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
 
 // The fewest edits from `typed` to any prefix of `candidate`.
 size_t EditsToAPrefix(const std::string& typed, const std::string& candidate) {
@@ -38,10 +33,10 @@ size_t EditsToAPrefix(const std::string& typed, const std::string& candidate) {
 }  // namespace
 
 std::string NearestName(const std::string& typed, const std::vector<std::string>& names) {
-  const std::string wanted = Lower(typed);
+  const std::string wanted = LowerCase(typed);
   if (wanted.empty()) return {};
   std::vector<std::string> lowered;
-  for (const std::string& name : names) lowered.push_back(Lower(name));
+  for (const std::string& name : names) lowered.push_back(LowerCase(name));
 
   std::string best;
   size_t bestEdits = SIZE_MAX;

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "tools/render/lower_case.h"
 #include "tools/render/render_presets.h"
 
 namespace pulsewell::render {
@@ -33,8 +34,7 @@ std::optional<OutputFormat> FormatForPath(const std::string& path, bool stream) 
   const size_t dot = path.find_last_of('.');
   const size_t slash = path.find_last_of('/');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return otherwise;
-  std::string extension = path.substr(dot + 1);
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string extension = LowerCase(path.substr(dot + 1));
   if (extension == "wav") return OutputFormat::Wav;
   if (extension == "flac") return OutputFormat::Flac;
   if (extension == "ogg") return OutputFormat::Ogg;

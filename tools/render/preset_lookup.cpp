@@ -1,20 +1,14 @@
 #include "tools/render/preset_lookup.h"
 
-#include <cctype>
 #include <vector>
 
+#include "tools/render/lower_case.h"
 #include "tools/render/name_suggestion.h"
 #include "tools/render/render_presets.h"
 
 namespace pulsewell::render {
 
 namespace {
-
-std::string Lower(const std::string& text) {
-  std::string lower = text;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
 
 std::string PresetChoices(const PresetShelf& shelf) {
   std::string text = "the presets are:\n";
@@ -40,13 +34,13 @@ int IndexIn(const std::string& text, int count) {
 PresetLookup FindPreset(const std::string& text) {
   const PresetShelf& shelf = RenderShelf();
   if (const int index = IndexIn(text, shelf.Count()); index >= 0) return {index, {}};
-  const std::string wanted = Lower(text);
+  const std::string wanted = LowerCase(text);
   std::vector<int> matches;
   std::vector<std::string> names;
   for (int i = 0; i < shelf.Count(); ++i) names.emplace_back(shelf.Name(i));
   if (!wanted.empty()) {
     for (int i = 0; i < shelf.Count(); ++i) {
-      const std::string name = Lower(names[i]);
+      const std::string name = LowerCase(names[i]);
       // A user preset may share a built-in's name: the first one named wins.
       if (name == wanted) return {i, {}};
       if (name.compare(0, wanted.size(), wanted) == 0) matches.push_back(i);
@@ -76,7 +70,7 @@ PresetLookup FindPreset(const std::string& text) {
 
 bool IsPresetFilePath(const std::string& text) {
   if (text.find('/') != std::string::npos) return true;
-  return Lower(text).ends_with(".toml");
+  return LowerCase(text).ends_with(".toml");
 }
 
 }  // namespace pulsewell::render

@@ -26,6 +26,10 @@ void ToneDevice::Queue(platform::WAVEHDR* header, std::optional<uint16_t> volume
   freeBuffers.fetch_sub(1, std::memory_order_acq_rel);
 }
 
+void ToneDevice::Break() {
+  platform::waveOutBreak(device);
+}
+
 void ToneDevice::Close(std::span<platform::WAVEHDR* const> headers) {
   if (device == nullptr) return;
   platform::waveOutReset(device);

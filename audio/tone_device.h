@@ -1,7 +1,7 @@
 // The wave output device that carries the tone generator's frames: its format and how a
 // buffer is queued on it. The tone stream's ring and the offline renderer both go through it.
 //
-// Threads: Open, Queue, FreeBuffers and Close on the one thread that feeds the device (the
+// Threads: Open, Queue, Break, FreeBuffers and Close on the one thread that feeds the device (the
 // audio thread, or the offline renderer's); OnDone on the wave layer's notification thread.
 // WaitForFreeBuffer on the feeding thread.
 #pragma once
@@ -35,6 +35,9 @@ class ToneDevice {
   // Hands `header` (its data and length set) to the device, after giving the device `volume`
   // on both halves when there is one; the header is prepared afresh each time.
   void Queue(platform::WAVEHDR* header, std::optional<uint16_t> volume);
+  // The buffers queued from now on start a new sound, which the device fades in after fading
+  // out the one queued before.
+  void Break();
 
   // Buffers not queued: counted down by Queue, up as the device hands each one back.
   int32_t FreeBuffers() const { return freeBuffers.load(std::memory_order_acquire); }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "platform/system/system.h"
 
@@ -277,6 +278,11 @@ void ToneGenerator::Start() {
   started.NotifyAll();
 }
 
+void ToneGenerator::StartRun() {
+  runs.fetch_add(1, std::memory_order_release);
+  Start();
+}
+
 bool ToneGenerator::WaitUntilRunning() {
   std::unique_lock lock(startLock);
   return started.Wait(lock, [this] { return IsRunning(); });
@@ -312,12 +318,18 @@ std::optional<uint16_t> ToneGenerator::TakeMasterVolumeChange() {
 
 size_t ToneGenerator::RenderWhileRunning(int16_t* out, size_t frames) {
   size_t done = 0;
-  while (done < frames && running.load(std::memory_order_acquire) != 0) {
+  while (done < frames && running.load(std::memory_order_acquire) != 0 &&
+         runs.load(std::memory_order_acquire) == renderedRun) {
     const size_t n = std::min(frames - done, kBlockFrames);
     RenderFrames(out + 2 * done, n);
     done += n;
   }
   return done;
+}
+
+bool ToneGenerator::TakeRunStart() {
+  const uint32_t run = runs.load(std::memory_order_acquire);
+  return std::exchange(renderedRun, run) != run;
 }
 
 }  // namespace pulsewell

@@ -37,6 +37,9 @@ class ToneGenerator {
 
   // Stream.
   void Start();
+  // Start at the beginning of a new run: the stream ends the sound before it (the rest of a
+  // stopped run) at the frames already given, and the new run's sound follows as a new one.
+  void StartRun();
   void Stop();
   bool IsRunning() const;
   // The audio thread's wait while stopped: returns once Start has been called (true) or quit
@@ -53,8 +56,12 @@ class ToneGenerator {
 
   // The live stream's fill: RenderFrames over blocks of kBlockFrames, each from the parameter
   // set in force as it begins, stopping at the first block boundary at which `running` is
-  // clear. Returns the frames written; the next call carries on from the frame after them.
+  // clear or a new run has started. Returns the frames written; the next call carries on from
+  // the frame after them.
   size_t RenderWhileRunning(int16_t* out, size_t frames);
+  // Audio thread: whether a run has started since the frames given so far (StartRun), which
+  // the frames given from now on belong to.
+  bool TakeRunStart();
   // 5.8 ms of sound, mixed in about a microsecond: a Stop lands within that of its call.
   static constexpr size_t kBlockFrames = 256;
 
@@ -97,6 +104,9 @@ class ToneGenerator {
   std::atomic<int16_t> noiseAmplitude{0};
 
   std::atomic<int32_t> running{0};
+  // Counts StartRun calls; renderedRun is the run the audio thread's frames belong to.
+  std::atomic<uint32_t> runs{0};
+  uint32_t renderedRun = 0;
   // Start takes startLock after raising `running`, so a waiter between its last look and its
   // block cannot miss the wake-up.
   std::mutex startLock;

@@ -68,24 +68,36 @@ void ToneStream::Run(uint32_t noiseSeed) {
   if (const platform::MMRESULT result = device.Open(); result != platform::MMSYSERR_NOERROR) {
     EndForOpenFailure(result);
   }
-  while (FillBuffer()) {
-    platform::WAVEHDR* header = Header(nextBuffer);
-    header->dwBufferLength = kBufferBytes;
-    device.Queue(header, generator.TakeMasterVolumeChange());
-    if (!WaitForFreeBuffer()) break;
-    nextBuffer = (nextBuffer + 1) % kBufferCount;
+  while (FillBuffer() && QueueBuffer(kFramesPerBuffer)) {
   }
   CloseDevice();
 }
 
 bool ToneStream::FillBuffer() {
-  int16_t* samples = reinterpret_cast<int16_t*>(Header(nextBuffer)->lpData);
   size_t filled = 0;
   for (;;) {
+    int16_t* samples = reinterpret_cast<int16_t*>(Header(nextBuffer)->lpData);
     filled += generator.RenderWhileRunning(samples + 2 * filled, kFramesPerBuffer - filled);
     if (filled == kFramesPerBuffer) return true;
     if (platform::QuitRequested() || !generator.WaitUntilRunning()) return false;
+    if (generator.TakeRunStart()) {
+      // The frames so far end the stopped run and go out as they are; the new run, which has
+      // other tones at other phases, follows them after a break, so that the device fades
+      // from the one to the other instead of jumping.
+      if (filled > 0 && !QueueBuffer(filled)) return false;
+      filled = 0;
+      device.Break();
+    }
   }
+}
+
+bool ToneStream::QueueBuffer(size_t frames) {
+  platform::WAVEHDR* header = Header(nextBuffer);
+  header->dwBufferLength = static_cast<uint32_t>(frames * 4);
+  device.Queue(header, generator.TakeMasterVolumeChange());
+  if (!WaitForFreeBuffer()) return false;
+  nextBuffer = (nextBuffer + 1) % kBufferCount;
+  return true;
 }
 
 bool ToneStream::WaitForFreeBuffer() {

@@ -43,9 +43,13 @@ class ToneStream {
 
  private:
   platform::WAVEHDR* Header(int32_t index) const;
-  // Fills the buffer at nextBuffer; a stop holds the fill mid-buffer until the next Start.
-  // Returns false when quit is requested meanwhile.
+  // Fills the buffer at nextBuffer; a stop holds the fill mid-buffer until the next Start,
+  // which carries on with it, or the next StartRun, after which the new run starts a buffer
+  // of its own. Returns false when quit is requested meanwhile.
   bool FillBuffer();
+  // Queues the first `frames` frames of the buffer at nextBuffer and moves on to the next
+  // buffer once one is free. Returns false when quit is requested meanwhile.
+  bool QueueBuffer(size_t frames);
   // Returns false when quit is requested.
   bool WaitForFreeBuffer();
   void CloseDevice();

@@ -80,8 +80,18 @@ void SequencePlayer::OnStepTimer() {
 
 void SequencePlayer::Play() {
   RunLock lock(runMutex);
-  if (state == Paused) cueBank.ResumeAll();
+  const PlayState before = state;
+  if (before == Paused) cueBank.ResumeAll();
   state = Playing;
+  if (before == Stopped) {
+    // A new run: the generator starts only once the run's first step has handed in its
+    // tones, so that no frame of it is mixed from the silence the last run left behind.
+    const uint32_t begun = runsBegun;
+    WakeSequencer();
+    runChanged.Wait(lock, [&] { return !sequencerRunning || runsBegun != begun; });
+    if (state == Playing) generator.StartRun();
+    return;
+  }
   generator.Start();
   WakeSequencer();
   // A held run takes its next step before the command returns.
@@ -110,9 +120,10 @@ void SequencePlayer::SelectPreset(int32_t index) {
   if (index < 0 || index >= kPresetTableSlots || presets.slots[index] == nullptr) return;
   RunLock lock(runMutex);
   elapsedMs = 0;
-  generator.SetParameters(0.0, 0.0, 0.0, 0.0);
+  // Stopped before silenced, so the audio thread never mixes a frame of the silence.
   state = Stopped;
   generator.Stop();
+  generator.SetParameters(0.0, 0.0, 0.0, 0.0);
   segmentIndex = 0;
   selectedIndex = index;
   currentPreset = presets.slots[index];
@@ -236,9 +247,11 @@ void SequencePlayer::Step(int32_t t) {
 
 void SequencePlayer::Run() {
   RunLock lock(runMutex);
+  sequencerRunning = true;
   while (AwaitPlaying(lock) && PlayOneRun(lock)) {
   }
   // Quit: nobody may be left waiting for a run that will not end by itself.
+  sequencerRunning = false;
   runActive = false;
   pauseHeld = false;
   runChanged.NotifyAll();
@@ -256,6 +269,8 @@ bool SequencePlayer::AwaitPlaying(RunLock& lock) {
     lock.lock();
   }
   runActive = true;
+  ++runsBegun;
+  runChanged.NotifyAll();
   return true;
 }
 
@@ -307,8 +322,9 @@ bool SequencePlayer::AwaitNextStep(RunLock& lock) {
 
 void SequencePlayer::EndRun() {
   elapsedMs = 0;
-  generator.SetParameters(0.0, 0.0, 0.0, 0.0);
+  // Stopped before silenced, so the audio thread never mixes a frame of the silence.
   generator.Stop();
+  generator.SetParameters(0.0, 0.0, 0.0, 0.0);
   state = Stopped;
   if (auto hook = resetPlayButtonHook.load()) hook();
   segmentIndex = 0;

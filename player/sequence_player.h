@@ -38,9 +38,10 @@ class SequencePlayer {
   SequencePlayer& operator=(const SequencePlayer&) = delete;
 
   // The commands return once a sequencer running a run has acted on them: Pause when the
-  // run is held, Play when a held run has taken its next step, Stop and SelectPreset when the
-  // end-of-run reset (cues stopped) is done; SelectPreset loads the new cues only after it.
-  // Without a run in progress none of them waits.
+  // run is held, Play when a held run has taken its next step or a new run its first (only then
+  // does the generator start, so the run's sound begins with its own tones), Stop and SelectPreset
+  // when the end-of-run reset (cues stopped) is done; SelectPreset loads the new cues only after
+  // it. Without a run in progress none of them waits.
   void OnStepTimer();
   void Play();
   void Pause();
@@ -135,8 +136,10 @@ class SequencePlayer {
   std::mutex runMutex;
   // runActive or pauseHeld changed. A quit ends its waits too, so no command outlasts it.
   platform::Condition runChanged{runMutex};
-  bool runActive = false;  // a run is in progress on the sequencer thread
-  bool pauseHeld = false;  // the sequencer is holding a paused run
+  bool runActive = false;         // a run is in progress on the sequencer thread
+  bool sequencerRunning = false;  // Run is in its loop, so a new run's first step will come
+  uint32_t runsBegun = 0;         // runs the sequencer has begun
+  bool pauseHeld = false;         // the sequencer is holding a paused run
 };
 
 // Thread body for the sequencer thread; `argument` is the SequencePlayer.

@@ -122,9 +122,10 @@ void ResetDevice(Layer& layer, std::unique_lock<std::mutex>& lock, WaveOutDevice
   while (!device->queue.Empty()) {
     WAVEHDR* header = device->queue.Front();
     device->queue.Pop();
-    header->dwFlags = (header->dwFlags | WHDR_DONE) & ~WHDR_INQUEUE;
+    header->dwFlags = (header->dwFlags | WHDR_DONE) & ~WHDR_INQUEUE & ~kBreakBefore;
     device->done.Push(header);
   }
+  device->breakNext = false;  // nothing is left for a new sound to follow
   device->offset = 0;
   SDL_AudioStreamClear(device->stream);
   if (device->resampler) device->resampler->Clear();

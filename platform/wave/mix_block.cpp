@@ -62,8 +62,19 @@ void Finish(WaveOutDevice& device) {
   WAVEHDR* header = device.queue.Front();
   device.queue.Pop();
   device.offset = 0;
-  header->dwFlags = (header->dwFlags | WHDR_DONE) & ~WHDR_INQUEUE;
+  header->dwFlags = (header->dwFlags | WHDR_DONE) & ~WHDR_INQUEUE & ~kBreakBefore;
   device.done.Push(header);  // never grows: waveOutWrite reserved room
+}
+
+// Whether the queue's front starts a new sound (waveOutBreak): it is read only once everything
+// before it has been mixed, so that the sound before ends as a dry device's does.
+bool AtBreak(const WaveOutDevice& device) {
+  return !device.queue.Empty() && (device.queue.Front()->dwFlags & kBreakBefore) != 0;
+}
+
+// Whether nothing more can follow the frames the converters hold, for now.
+bool Ended(const WaveOutDevice& device) {
+  return device.queue.Empty() || AtBreak(device);
 }
 
 // Source bytes that yield about `frames` mixer frames, in whole source frames.
@@ -73,11 +84,12 @@ uint32_t SourceBytesFor(const WaveOutDevice& device, size_t frames) {
 }
 
 // Feeds queued buffers into the converter until it holds `frames` frames or the queue runs
-// dry; a dry device is flushed so the converter's tail is heard, unless holdTail says a
-// re-queue may still follow. Returns the frames available.
+// dry or reaches a break; the converter is then flushed so its tail is heard, unless holdTail
+// says a re-queue may still follow a dry queue. Returns the frames available.
 size_t Fill(Layer& layer, WaveOutDevice& device, size_t frames, bool holdTail) {
   size_t available = AvailableFrames(layer, device);
-  while (available < frames && !device.queue.Empty()) {
+  if (available == 0 && AtBreak(device)) device.queue.Front()->dwFlags &= ~kBreakBefore;
+  while (available < frames && !Ended(device)) {
     WAVEHDR* header = device.queue.Front();
     const uint32_t usable = header->dwBufferLength - header->dwBufferLength % device.blockAlign;
     // A length cut while queued must not make the read run past the buffer.
@@ -96,8 +108,8 @@ size_t Fill(Layer& layer, WaveOutDevice& device, size_t frames, bool holdTail) {
     if (device.offset >= usable) Finish(device);
     available = AvailableFrames(layer, device);
   }
-  const bool mayRefill = holdTail && !device.done.Empty();
-  if (available < frames && device.queue.Empty() && !device.flushed && !mayRefill) {
+  const bool mayRefill = holdTail && device.queue.Empty() && !device.done.Empty();
+  if (available < frames && Ended(device) && !device.flushed && !mayRefill) {
     Flush(layer, device);
     device.flushed = true;
     available = AvailableFrames(layer, device);
@@ -110,7 +122,7 @@ size_t Fill(Layer& layer, WaveOutDevice& device, size_t frames, bool holdTail) {
 template <typename Put>
 size_t ScaleDevice(Layer& layer, WaveOutDevice& device, size_t frames, Put put) {
   // All that is left sits in the converters once the queue is empty and flushed.
-  const size_t remaining = device.queue.Empty() && device.flushed ? device.ready : SIZE_MAX;
+  const size_t remaining = Ended(device) && device.flushed ? device.ready : SIZE_MAX;
   const size_t gotFrames = ReadFrames(layer, device, std::min(device.ready, frames));
   const int16_t* in = layer.scratch.data();
   if (EdgeGains(layer, device, gotFrames, remaining)) {
@@ -188,6 +200,8 @@ size_t MixBlock(Layer& layer, int16_t* out, size_t frames, bool stopForCompletio
         device->delivering && device->deliverer == std::this_thread::get_id();
     if (stopForCompletion && device->queue.Empty() && !device->done.Empty() && !deliveredHere)
       n = std::min(n, device->ready > ahead ? device->ready - ahead : 0);
+    // The block ends at a break, so that the new sound follows without a gap.
+    if (AtBreak(*device) && device->ready > 0) n = std::min(n, device->ready);
   }
   if (n == 0) return 0;
   if (WaveOutDevice* sole = SoleContributor(layer, n)) {

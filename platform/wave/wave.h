@@ -80,6 +80,11 @@ MMRESULT waveOutPrepareHeader(HWAVEOUT device, WAVEHDR* header, uint32_t headerS
 MMRESULT waveOutUnprepareHeader(HWAVEOUT device, WAVEHDR* header, uint32_t headerSize);
 // Queues a prepared header; it plays after those queued before it.
 MMRESULT waveOutWrite(HWAVEOUT device, WAVEHDR* header, uint32_t headerSize);
+// Ends the device's sound with what is queued so far: the next buffer written starts a new
+// sound, which follows the old one frame for frame, without a gap. Where the mixer fades edges,
+// the old sound fades out before the break and the new one fades in, as at a device that ran
+// dry and was fed again; elsewhere the frames are untouched.
+MMRESULT waveOutBreak(HWAVEOUT device);
 // Left channel in the low 16 bits, right in the high 16 bits; 0xFFFF is full.
 MMRESULT waveOutSetVolume(HWAVEOUT device, uint32_t volume);
 MMRESULT waveOutGetVolume(HWAVEOUT device, uint32_t* volume);

@@ -26,6 +26,8 @@ namespace wave_detail {
 inline constexpr size_t kBlockFrames = 1024;
 // The length of an edge fade: 5 ms at the mixer's rate.
 inline constexpr uint32_t kFadeFrames = 220;
+// The layer's own WAVEHDR flag while queued: the buffer starts a new sound (waveOutBreak).
+inline constexpr uint32_t kBreakBefore = 0x80000000u;
 
 // A device volume's 16 bits as a gain in 1/65536; unity (0xFFFF) maps to exactly 65536.
 inline int32_t VolumeGain(uint32_t volume16) {
@@ -46,7 +48,8 @@ struct WaveOutDevice {
   uint32_t offset = 0;            // bytes of queue.Front() already read
   uint32_t volume = 0xFFFFFFFFu;
   bool paused = false;
-  bool flushed = true;  // the converter holds no input that a flush would release
+  bool breakNext = false;  // waveOutBreak was called: the next buffer written starts a sound
+  bool flushed = true;     // the converter holds no input that a flush would release
   bool closed = false;
   bool delivering = false;  // a thread is running this device's callbacks
   std::thread::id deliverer;

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "platform/wave/edge_fade.h"
 #include "platform/wave/output_control.h"
@@ -130,8 +131,17 @@ MMRESULT waveOutWrite(HWAVEOUT device, WAVEHDR* header, uint32_t headerSize) {
   } catch (const std::bad_alloc&) {
     return MMSYSERR_NOMEM;
   }
-  header->dwFlags = (header->dwFlags | WHDR_INQUEUE) & ~WHDR_DONE;
+  header->dwFlags = (header->dwFlags | WHDR_INQUEUE) & ~WHDR_DONE & ~wave_detail::kBreakBefore;
+  if (std::exchange(device->breakNext, false)) header->dwFlags |= wave_detail::kBreakBefore;
   return device->paused ? MMSYSERR_NOERROR : WakeIfResting(layer, lock);
+}
+
+MMRESULT waveOutBreak(HWAVEOUT device) {
+  Layer& layer = TheLayer();
+  std::lock_guard lock(layer.mutex);
+  if (!wave_detail::IsOpen(layer, device)) return MMSYSERR_INVALHANDLE;
+  device->breakNext = true;
+  return MMSYSERR_NOERROR;
 }
 
 MMRESULT waveOutSetVolume(HWAVEOUT device, uint32_t volume) {

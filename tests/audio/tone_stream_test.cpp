@@ -230,6 +230,53 @@ TEST_F(ToneStream, StopLetsTheQueuedBuffersPlayOutAndStartCarriesOn) {
   EXPECT_EQ(played, expected);
 }
 
+// A new run after a stop follows the old run's queued sound frame for frame, but as a new sound
+// (other levels, so its first frame would jump): the device fades the one out and the other in
+// within a few milliseconds of the seam and leaves every other frame as rendered.
+TEST_F(ToneStream, ANewRunFadesInWhereTheStoppedOneEnds) {
+  platform::ShutdownWaveOutput();
+  platform::UseManualMixer(platform::EdgeFades::kOn);
+  constexpr size_t kSeam = (2 + kRingBuffers) * kBufferFrames;
+  generator.SetParameters(441.0, 300.0, 0.5, 0.0);
+  generator.SetMasterVolume(65535);
+  generator.StartRun();
+  StartAudioThread();
+  std::vector<int16_t> played = PullPlaying(2);
+  WaitForFullRing();
+  generator.Stop();
+  generator.SetParameters(523.0, 611.0, 0.9, 0.0);
+  generator.StartRun();
+  const std::vector<int16_t> rest = PullPlaying(kRingBuffers + 4);
+  played.insert(played.end(), rest.begin(), rest.end());
+
+  ToneGenerator reference;
+  std::vector<int16_t> expected(played.size());
+  reference.SetParameters(441.0, 300.0, 0.5, 0.0);
+  reference.RenderFrames(expected.data(), kSeam);
+  reference.SetParameters(523.0, 611.0, 0.9, 0.0);
+  reference.RenderFrames(expected.data() + 2 * kSeam, expected.size() / 2 - kSeam);
+
+  const auto largestStep = [](const std::vector<int16_t>& s, size_t from, size_t to) {
+    int largest = 0;
+    for (size_t i = from; i < to; ++i) {
+      for (size_t c = 0; c < 2; ++c)
+        largest = std::max(largest, std::abs(s[2 * i + c] - s[2 * i - 2 + c]));
+    }
+    return largest;
+  };
+  const size_t frames = played.size() / 2;
+  const int signalStep =
+      std::max(largestStep(expected, 1, kSeam), largestStep(expected, kSeam + 1, frames));
+  ASSERT_GT(largestStep(expected, kSeam - 1, kSeam + 1), signalStep) << "the seam jumps unfaded";
+  EXPECT_LE(largestStep(played, kSeam - 882, kSeam + 882), signalStep);
+  for (size_t i = 0; i < frames; ++i) {
+    // The fades, 10 ms at most each side: in from silence at the start, and at the seam.
+    if (i < 441 || (i + 441 > kSeam && i < kSeam + 441)) continue;
+    ASSERT_EQ(played[2 * i], expected[2 * i]) << "frame " << i;
+    ASSERT_EQ(played[2 * i + 1], expected[2 * i + 1]) << "frame " << i;
+  }
+}
+
 TEST_F(ToneStream, QuitEndsTheAudioThreadWhetherPlayingOrStopped) {
   for (const bool playing : {true, false}) {
     ToneGenerator local;

@@ -178,6 +178,9 @@ TEST_F(SequencerRunTest, StopEndsTheRunAndAStopWhileStoppedCutsTheNextFirstStepS
 
   player.Stop();  // while stopped: the release stays pending
   player.Play();
+  // The generator starts once the new run's first step is in, never on the last run's silence.
+  EXPECT_TRUE(generator.IsRunning());
+  EXPECT_NE(generator.LeftFrequency(), 0.0);
   EXPECT_TRUE(WaitUntil([this] { return player.ElapsedMs() == 500u; }));
 }
 

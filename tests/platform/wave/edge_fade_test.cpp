@@ -1,7 +1,7 @@
 // Edge fades on the manual mixer: each edge of a device's sound (start from silence, pause,
-// restart, reset, running dry, volume to 0 and back, a volume step) moves no more per frame than
-// the signal itself does, fades within 10 ms, and leaves every other frame as the mixer without
-// fades gives it.
+// restart, reset, running dry, a break between two sounds, volume to 0 and back, a volume step)
+// moves no more per frame than the signal itself does, fades within 10 ms, and leaves every other
+// frame as the mixer without fades gives it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,7 +43,16 @@ int LargestStep(const std::vector<int16_t>& s, size_t from, size_t to) {
   return largest;
 }
 
-enum class Act { kPause, kRestart, kReset, kQueueAnother, kVolumeOff, kVolumeOn, kVolumeHalf };
+enum class Act {
+  kPause,
+  kRestart,
+  kReset,
+  kQueueAnother,
+  kBreakThenQueueInverted,
+  kVolumeOff,
+  kVolumeOn,
+  kVolumeHalf
+};
 struct Action {
   size_t at;
   Act act;
@@ -63,10 +72,14 @@ class EdgeFadeTest : public ::testing::TestWithParam<EdgeCase> {
     UseManualMixer(fades);
     const std::vector<int16_t> first = Tone(400.0, 410.0);
     const std::vector<int16_t> second = first;
+    // Ends where the first begins, at its peak: following the first, it starts with a jump.
+    std::vector<int16_t> inverted = first;
+    for (int16_t& sample : inverted) sample = static_cast<int16_t>(-sample);
     Completions completions;
     HWAVEOUT device = Open(kCdFormat, &completions);
     WAVEHDR a = Header(const_cast<int16_t*>(first.data()), first.size() * 2);
     WAVEHDR b = Header(const_cast<int16_t*>(second.data()), second.size() * 2);
+    WAVEHDR c = Header(inverted.data(), inverted.size() * 2);
     Queue(device, &a);
     std::vector<int16_t> out;
     size_t at = 0;
@@ -86,6 +99,10 @@ class EdgeFadeTest : public ::testing::TestWithParam<EdgeCase> {
           break;
         case Act::kQueueAnother:
           Queue(device, &b);
+          break;
+        case Act::kBreakThenQueueInverted:
+          EXPECT_EQ(waveOutBreak(device), MMSYSERR_NOERROR);
+          Queue(device, &c);
           break;
         case Act::kVolumeOff:
           waveOutSetVolume(device, 0);
@@ -133,6 +150,9 @@ INSTANTIATE_TEST_SUITE_P(
         EdgeCase{"PauseAndRestart",
                  {{20000, Act::kPause}, {30000, Act::kRestart}},
                  {0, 20000, 30000, kToneFrames + 10000}},
+        // Queued while the first plays: the second follows it without a gap.
+        EdgeCase{
+            "BreakBetweenTwoSounds", {{20000, Act::kBreakThenQueueInverted}}, {0, kToneFrames}},
         EdgeCase{"ResetThenANewSound",
                  {{20000, Act::kReset}, {30000, Act::kQueueAnother}},
                  {0, 20000, 30000, 30000 + kToneFrames}},

@@ -1,7 +1,9 @@
-// The sdl sink: one SDL audio device at the mixer's format. Its buffer sets how often the
-// program and the sound server wake (SDL asks PulseAudio for as much again in the server), so
-// it is as large as the latency allows: a change the mixer makes is heard at most two buffers
-// (93 ms) later, within the 100 ms the design grants beyond the tone ring.
+// The sdl sink: one SDL audio device at the mixer's format. How often the program and the
+// sound server wake is set by PulseAudio's buffer for the stream: SDL asks for as much as its
+// own buffer, and the server then wakes every quarter of it. The sink asks libpulse for a
+// larger server buffer instead, beside a smaller SDL one: with the two together a change the
+// mixer makes is heard about 100 ms later, within what the design grants beyond the tone ring,
+// as with two 46 ms SDL buffers, but the server wakes every 19 ms rather than every 12.
 //
 // SDL keeps a paused device's thread writing silence to the sound server, so resting means
 // closing the device. A keeper thread opens and closes it to match the layer's rest: the
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -29,13 +32,21 @@ namespace pulsewell::platform::wave_detail {
 
 namespace {
 
-constexpr Uint16 kSdlBufferFrames = 2048;  // 46 ms
+constexpr Uint16 kSdlBufferFrames = 1024;  // 23 ms
+// The server's buffer, through libpulse's own setting; a latency the user set stays theirs.
+constexpr const char* kServerLatencyMs = "75";
 // PulseAudio drops the first frames of a new stream (a quarter of its buffer, measured on the
-// monitor), so a new device begins with one buffer of silence for it to drop.
-constexpr size_t kLeadInFrames = kSdlBufferFrames;
+// monitor), so a new device begins with 46 ms of silence for it to drop.
+constexpr size_t kLeadInFrames = 2048;
 // Closing discards what the server still holds, so the device rests only once the mixer has
-// been silent for longer than SDL's and the server's buffers together (139 ms).
-constexpr size_t kDrainFrames = 3 * kSdlBufferFrames;
+// been silent for longer than SDL's and the server's buffers together (139 ms against 98).
+constexpr size_t kDrainFrames = 6144;
+
+// During static construction, before any thread may read the environment: libpulse reads the
+// setting when SDL connects its stream.
+struct ServerLatencyRequest {
+  ServerLatencyRequest() { setenv("PULSE_LATENCY_MSEC", kServerLatencyMs, 0); }
+} const serverLatencyRequest;
 // How long a shutdown waits for the last sound to be heard.
 constexpr auto kQuietTimeout = std::chrono::seconds(1);
 // How often a playing device is looked at (a lost one is replaced), and the pauses between

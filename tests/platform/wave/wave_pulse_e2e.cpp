@@ -83,6 +83,16 @@ std::vector<int16_t> MixedFromSilence(std::vector<int16_t> frames) {
   return mixed;
 }
 
+// Waits until the recorder holds `frames` frames; false, instead of hanging, when it stopped
+// delivering (a sound server that went away).
+bool AwaitRecorded(PulseRecorder& recorder, size_t frames) {
+  for (int waited = 0; recorder.FramesRecorded() < frames; waited += 10) {
+    if (waited > 30000) return false;
+    Sleep(10);
+  }
+  return true;
+}
+
 TEST(SdlSinkThroughPulseAudio, TheFirstFrameQueuedIsTheFirstFrameHeard) {
   std::string why;
   const std::string monitor = PulseMonitorFromEnvironment(&why);
@@ -93,7 +103,7 @@ TEST(SdlSinkThroughPulseAudio, TheFirstFrameQueuedIsTheFirstFrameHeard) {
   setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
   PulseRecorder recorder;
   ASSERT_TRUE(recorder.Start(monitor, &why)) << why;
-  while (recorder.FramesRecorded() < 4410) Sleep(10);
+  ASSERT_TRUE(AwaitRecorded(recorder, 4410)) << "the monitor delivers nothing";
 
   Completions completions;
   HWAVEOUT device = Open(kCdFormat, &completions);
@@ -103,7 +113,7 @@ TEST(SdlSinkThroughPulseAudio, TheFirstFrameQueuedIsTheFirstFrameHeard) {
     Queue(device, &header);
     ASSERT_TRUE(completions.WaitForDone(run + 1));
     const size_t before = recorder.FramesRecorded();
-    while (recorder.FramesRecorded() < before + 44100) Sleep(10);  // the sink rests again
+    ASSERT_TRUE(AwaitRecorded(recorder, before + 44100));  // the sink rests again
   }
   const std::vector<int16_t> recorded = recorder.Stop();
   waveOutClose(device);

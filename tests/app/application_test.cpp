@@ -23,6 +23,7 @@
 #include "tests/support/background_command.h"
 #include "tests/support/fake_notification_service.h"
 #include "tests/support/temporary_directory.h"
+#include "tests/support/wait_until.h"
 
 namespace pulsewell {
 namespace {
@@ -130,16 +131,7 @@ TEST_F(Application, SpacePlaysAndPausesAndPlusAndMinusStepTheVolume) {
   }
 }
 
-// Spins until `done` holds; the limit only keeps a broken build from hanging.
-template <typename Predicate>
-bool WaitUntil(Predicate done) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > limit) return false;
-    std::this_thread::yield();
-  }
-  return true;
-}
+using ::pulsewell::test::WaitUntil;
 
 constexpr int kPowerSleep10 = 7;
 

@@ -21,6 +21,7 @@
 #include "platform/wave/wave_layer.h"
 #include "platform/wave/wave_mixer.h"
 #include "tests/support/audio_analysis.h"
+#include "tests/support/wait_until.h"
 
 namespace pulsewell {
 namespace {
@@ -46,14 +47,10 @@ DeviceView ToneDevice() {
   return {device, device->queue.Size(), device->volume};
 }
 
-// Polls until `ready` holds; fails the test (instead of hanging) after a generous while.
+// Fails the test, instead of hanging, when `ready` never holds.
 template <typename Predicate>
 void WaitFor(Predicate ready, const char* what) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!ready()) {
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "waiting for " << what;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  ASSERT_TRUE(test::WaitUntil(ready)) << "waiting for " << what;
 }
 
 class ToneStream : public testing::Test {
@@ -256,19 +253,12 @@ TEST_F(ToneStream, ANewRunFadesInWhereTheStoppedOneEnds) {
   reference.SetParameters(523.0, 611.0, 0.9, 0.0);
   reference.RenderFrames(expected.data() + 2 * kSeam, expected.size() / 2 - kSeam);
 
-  const auto largestStep = [](const std::vector<int16_t>& s, size_t from, size_t to) {
-    int largest = 0;
-    for (size_t i = from; i < to; ++i) {
-      for (size_t c = 0; c < 2; ++c)
-        largest = std::max(largest, std::abs(s[2 * i + c] - s[2 * i - 2 + c]));
-    }
-    return largest;
-  };
   const size_t frames = played.size() / 2;
-  const int signalStep =
-      std::max(largestStep(expected, 1, kSeam), largestStep(expected, kSeam + 1, frames));
-  ASSERT_GT(largestStep(expected, kSeam - 1, kSeam + 1), signalStep) << "the seam jumps unfaded";
-  EXPECT_LE(largestStep(played, kSeam - 882, kSeam + 882), signalStep);
+  const int signalStep = std::max(test::LargestStep(expected, 1, kSeam),
+                                  test::LargestStep(expected, kSeam + 1, frames));
+  ASSERT_GT(test::LargestStep(expected, kSeam - 1, kSeam + 1), signalStep)
+      << "the seam jumps unfaded";
+  EXPECT_LE(test::LargestStep(played, kSeam - 882, kSeam + 882), signalStep);
   for (size_t i = 0; i < frames; ++i) {
     // The fades, 10 ms at most each side: in from silence at the start, and at the seam.
     if (i < 441 || (i + 441 > kSeam && i < kSeam + 441)) continue;

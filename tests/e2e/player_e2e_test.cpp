@@ -33,7 +33,6 @@ using test::PulseRecorder;
 constexpr int kStartTimeoutMs = 5000;
 constexpr int kScreenTimeoutMs = 6000;  // generous: the suite may share the machine
 constexpr int kFramesPerSecond = 44100;
-constexpr int kRecordTimeoutMs = 30000;  // for parec's first bytes and what follows
 
 struct Field {
   const char* name;
@@ -143,11 +142,7 @@ class PlayerE2e : public ::testing::Test {
     PulseRecorder recorder;
     std::string error;
     EXPECT_TRUE(recorder.Start(monitor, &error)) << error;
-    const size_t wanted = static_cast<size_t>(ms) * kFramesPerSecond / 1000;
-    for (int waited = 0; recorder.FramesRecorded() < wanted && waited < kRecordTimeoutMs;
-         waited += kPollMs) {
-      SleepMs(kPollMs);
-    }
+    recorder.AwaitFrames(static_cast<size_t>(ms) * kFramesPerSecond / 1000);
     return recorder.Stop();
   }
 
@@ -236,18 +231,10 @@ TEST_F(PlayerE2e, ChoosingAPresetShowsItsDescriptionAndPlaysItsWaterSample) {
   PulseRecorder recorder;
   std::string error;
   ASSERT_TRUE(recorder.Start(monitor, &error)) << error;
-  const size_t lead = kFramesPerSecond * 3 / 10;
-  for (int waited = 0; recorder.FramesRecorded() < lead && waited < kRecordTimeoutMs;
-       waited += kPollMs) {
-    SleepMs(kPollMs);
-  }
-  ASSERT_GE(recorder.FramesRecorded(), lead) << "the recorder never delivered";
+  ASSERT_TRUE(recorder.AwaitFrames(kFramesPerSecond * 3 / 10)) << "the recorder never delivered";
   const size_t tapFrame = recorder.FramesRecorded();
   ASSERT_NO_FATAL_FAILURE(TapPlay());
-  const size_t wanted = tapFrame + kFramesPerSecond * 15;
-  for (int waited = 0; recorder.FramesRecorded() < wanted && waited < kRecordTimeoutMs;
-       waited += kPollMs)
-    SleepMs(kPollMs);
+  recorder.AwaitFrames(tapFrame + kFramesPerSecond * 15);
   const std::vector<int16_t> audio = recorder.Stop();
 
   // In 100 ms windows: the tones' level marks the start of the run on the recording's own

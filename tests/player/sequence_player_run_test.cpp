@@ -15,6 +15,7 @@
 #include "platform/wave/wave_mixer.h"
 #include "player/sequence_player.h"
 #include "tests/support/sample_directory.h"
+#include "tests/support/wait_until.h"
 
 namespace pulsewell {
 namespace {
@@ -26,16 +27,7 @@ constexpr int kDeepMeditation = 6;
 
 using test::SampleDirectory;
 
-// Spins until `done` holds; the limit only keeps a broken build from hanging.
-template <typename Predicate>
-bool WaitUntil(Predicate done) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > limit) return false;
-    std::this_thread::yield();
-  }
-  return true;
-}
+using ::pulsewell::test::WaitUntil;
 
 class SequencerRunTest : public ::testing::Test {
  protected:

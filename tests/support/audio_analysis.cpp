@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdlib>
 #include <numbers>
 
 namespace pulsewell::test {
@@ -149,6 +150,17 @@ double BandRms(const std::vector<int16_t>& stereo, int channel, double lowHz, do
   if (lowHz <= 0.0) power += std::norm(spectrum[0]);
   // Parseval over the zero-padded transform, normalised to the real samples.
   return std::sqrt(power / static_cast<double>(n) / static_cast<double>(x.size()));
+}
+
+int LargestStep(const std::vector<int16_t>& stereo, size_t from, size_t to) {
+  int largest = 0;
+  for (size_t i = from; i < to && i < stereo.size() / 2; ++i) {
+    for (size_t c = 0; c < 2; ++c) {
+      const int before = i == 0 ? 0 : stereo[2 * i - 2 + c];
+      largest = std::max(largest, std::abs(stereo[2 * i + c] - before));
+    }
+  }
+  return largest;
 }
 
 std::vector<int16_t> Frames(const std::vector<int16_t>& stereo, size_t first, size_t count) {

@@ -32,6 +32,10 @@ double ToneAmplitude(const std::vector<int16_t>& stereo, int channel, double hz,
 double BandRms(const std::vector<int16_t>& stereo, int channel, double lowHz, double highHz,
                double rate = kTestRate);
 
+// The largest sample-to-sample step of either channel over frames [from, to) (clamped to what
+// there is); silence precedes the first frame.
+int LargestStep(const std::vector<int16_t>& stereo, size_t from, size_t to);
+
 // Frames [first, first + count) of interleaved stereo (clamped to what there is).
 std::vector<int16_t> Frames(const std::vector<int16_t>& stereo, size_t first, size_t count);
 

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -54,19 +55,34 @@ void PulseRecorder::ReadThreadProc() {
     if (n <= 0) break;
     pending.insert(pending.end(), buffer, buffer + n);
     const size_t whole = pending.size() / 4 * 4;
-    std::lock_guard lock(mutex);
-    for (size_t i = 0; i < whole; i += 2) {
-      int16_t sample;
-      std::memcpy(&sample, pending.data() + i, 2);
-      samples.push_back(sample);
+    {
+      std::lock_guard lock(mutex);
+      for (size_t i = 0; i < whole; i += 2) {
+        int16_t sample;
+        std::memcpy(&sample, pending.data() + i, 2);
+        samples.push_back(sample);
+      }
     }
+    grown.notify_all();
     pending.erase(pending.begin(), pending.begin() + static_cast<long>(whole));
   }
+  {
+    std::lock_guard lock(mutex);
+    ended = true;
+  }
+  grown.notify_all();
 }
 
 size_t PulseRecorder::FramesRecorded() {
   std::lock_guard lock(mutex);
   return samples.size() / 2;
+}
+
+bool PulseRecorder::AwaitFrames(size_t frames) {
+  std::unique_lock lock(mutex);
+  grown.wait_for(lock, std::chrono::seconds(30),
+                 [&] { return ended || samples.size() / 2 >= frames; });
+  return samples.size() / 2 >= frames;
 }
 
 std::vector<int16_t> PulseRecorder::Snapshot() {

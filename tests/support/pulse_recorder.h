@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -20,6 +21,9 @@ class PulseRecorder {
   bool Start(const std::string& source, std::string* error);
   // Frames recorded so far.
   size_t FramesRecorded();
+  // Waits until `frames` frames are recorded; false when parec stops delivering first, or
+  // after 30 s (parec's first bytes can take over a second on a loaded machine).
+  bool AwaitFrames(size_t frames);
   // A copy of everything recorded so far, interleaved; recording goes on.
   std::vector<int16_t> Snapshot();
   // Stops parec and returns everything recorded, interleaved.
@@ -32,7 +36,9 @@ class PulseRecorder {
   int pipe = -1;
   std::thread reader;
   std::mutex mutex;
-  std::vector<int16_t> samples;  // guarded by mutex
+  std::condition_variable grown;  // samples grew, or the recording ended
+  std::vector<int16_t> samples;   // guarded by mutex
+  bool ended = false;             // guarded by mutex
 };
 
 // The monitor named by PULSEWELL_PULSE_MONITOR, or "" when the services are not running

@@ -13,9 +13,12 @@
 
 #include "platform/wave/wave_layer.h"
 #include "tests/platform/wave/wave_fixture.h"
+#include "tests/support/audio_analysis.h"
 
 namespace pulsewell::platform::test {
 namespace {
+
+using ::pulsewell::test::LargestStep;
 
 constexpr size_t kToneFrames = 88200;
 constexpr size_t kPulledFrames = 130000;
@@ -29,18 +32,6 @@ std::vector<int16_t> Tone(double leftHz, double rightHz) {
     return static_cast<int16_t>(
         std::lround(16000.0 * std::cos(2.0 * std::numbers::pi * hz * i / 44100.0)));
   });
-}
-
-// The largest step from frame to frame in [from, to); silence precedes the first frame.
-int LargestStep(const std::vector<int16_t>& s, size_t from, size_t to) {
-  int largest = 0;
-  for (size_t i = from; i < to && i < s.size() / 2; ++i) {
-    for (int c = 0; c < 2; ++c) {
-      const int before = i == 0 ? 0 : s[2 * i - 2 + c];
-      largest = std::max(largest, std::abs(s[2 * i + c] - before));
-    }
-  }
-  return largest;
 }
 
 enum class Act {

@@ -26,6 +26,19 @@ size_t FirstLoudFrame(const std::vector<int16_t>& stereo) {
   return stereo.size() / 2;
 }
 
+// Waits (bounded, so a fault fails instead of hanging) until the recorder holds `frames` frames
+// from the first loud one; returns where the sound begins, or the recording's end when it never
+// came.
+size_t AwaitLoudFrames(PulseRecorder& recorder, size_t frames, std::vector<int16_t>* recorded) {
+  for (int i = 0; i < 600; ++i) {
+    *recorded = recorder.Snapshot();
+    const size_t start = FirstLoudFrame(*recorded);
+    if (start + frames <= recorded->size() / 2) return start;
+    Sleep(50);
+  }
+  return recorded->size() / 2;
+}
+
 TEST(SdlSinkThroughPulseAudio, EachEarCarriesItsOwnFrequency) {
   std::string why;
   const std::string monitor = PulseMonitorFromEnvironment(&why);
@@ -47,11 +60,11 @@ TEST(SdlSinkThroughPulseAudio, EachEarCarriesItsOwnFrequency) {
     Queue(device, &header);
   }
   ASSERT_TRUE(completions.WaitForDone(5));
-  Sleep(500);  // the sink's own buffer and the server's latency still hold the end
-  const std::vector<int16_t> recorded = recorder.Stop();
+  // The sink's own buffer and the server's latency still hold the end.
+  std::vector<int16_t> recorded;
+  const size_t start = AwaitLoudFrames(recorder, 4 * 44100 + 1, &recorded);
+  recorder.Stop();
   ShutdownWaveOutput();
-
-  const size_t start = FirstLoudFrame(recorded);
   ASSERT_LT(start + 4 * 44100, recorded.size() / 2) << "too little sound reached the monitor";
   const std::vector<int16_t> steady = Frames(recorded, start + 22050, 3 * 44100);
   EXPECT_NEAR(EstimateFrequency(steady, 0), 441.0, 1.0);
@@ -83,16 +96,6 @@ std::vector<int16_t> MixedFromSilence(std::vector<int16_t> frames) {
   return mixed;
 }
 
-// Waits until the recorder holds `frames` frames; false, instead of hanging, when it stopped
-// delivering (a sound server that went away).
-bool AwaitRecorded(PulseRecorder& recorder, size_t frames) {
-  for (int waited = 0; recorder.FramesRecorded() < frames; waited += 10) {
-    if (waited > 30000) return false;
-    Sleep(10);
-  }
-  return true;
-}
-
 TEST(SdlSinkThroughPulseAudio, TheFirstFrameQueuedIsTheFirstFrameHeard) {
   std::string why;
   const std::string monitor = PulseMonitorFromEnvironment(&why);
@@ -103,7 +106,7 @@ TEST(SdlSinkThroughPulseAudio, TheFirstFrameQueuedIsTheFirstFrameHeard) {
   setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
   PulseRecorder recorder;
   ASSERT_TRUE(recorder.Start(monitor, &why)) << why;
-  ASSERT_TRUE(AwaitRecorded(recorder, 4410)) << "the monitor delivers nothing";
+  ASSERT_TRUE(recorder.AwaitFrames(4410)) << "the monitor delivers nothing";
 
   Completions completions;
   HWAVEOUT device = Open(kCdFormat, &completions);
@@ -113,7 +116,7 @@ TEST(SdlSinkThroughPulseAudio, TheFirstFrameQueuedIsTheFirstFrameHeard) {
     Queue(device, &header);
     ASSERT_TRUE(completions.WaitForDone(run + 1));
     const size_t before = recorder.FramesRecorded();
-    ASSERT_TRUE(AwaitRecorded(recorder, before + 44100));  // the sink rests again
+    ASSERT_TRUE(recorder.AwaitFrames(before + 44100));  // the sink rests again
   }
   const std::vector<int16_t> recorded = recorder.Stop();
   waveOutClose(device);
@@ -143,18 +146,6 @@ bool PrivatePulse(const std::string& command) {
   return script != nullptr && std::system((std::string(script) + " " + command).c_str()) == 0;
 }
 
-// Waits (bounded, so a fault fails instead of hanging) until the recorder holds a second of
-// loud sound; returns where it begins, or the recording's end when it never came.
-size_t AwaitLoudSecond(PulseRecorder& recorder, std::vector<int16_t>* recorded) {
-  for (int i = 0; i < 600; ++i) {
-    *recorded = recorder.Snapshot();
-    const size_t start = FirstLoudFrame(*recorded);
-    if (start + 44100 <= recorded->size() / 2) return start;
-    Sleep(50);
-  }
-  return recorded->size() / 2;
-}
-
 TEST(SdlSinkThroughPulseAudio, PlaysOnOnceARestartedSoundServerIsBack) {
   std::string why;
   const std::string monitor = PulseMonitorFromEnvironment(&why);
@@ -178,14 +169,14 @@ TEST(SdlSinkThroughPulseAudio, PlaysOnOnceARestartedSoundServerIsBack) {
   {
     PulseRecorder before;
     ASSERT_TRUE(before.Start(monitor, &why)) << why;
-    const size_t first = AwaitLoudSecond(before, &recorded);
+    const size_t first = AwaitLoudFrames(before, 44100, &recorded);
     ASSERT_LT(first, recorded.size() / 2) << "no sound at first";
   }
   ASSERT_TRUE(PrivatePulse("kill"));
   ASSERT_TRUE(PrivatePulse("start"));
   PulseRecorder after;
   ASSERT_TRUE(after.Start(monitor, &why)) << why;
-  const size_t start = AwaitLoudSecond(after, &recorded);
+  const size_t start = AwaitLoudFrames(after, 44100, &recorded);
   std::cout << "sound again " << start * 1000 / 44100 << " ms into the recording begun once "
             << "the restarted server answered\n";
   after.Stop();

@@ -1,5 +1,7 @@
 #include "tools/artwork/bitmap_file.h"
 
+#include <png.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -225,48 +227,17 @@ std::vector<uint8_t> EncodeIco8(const Palettised& image, int width, int height,
 
 namespace {
 
-uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc = 0) {
-  crc = ~crc;
-  for (size_t i = 0; i < size; ++i) {
-    crc ^= data[i];
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
-
-void PutBig32(std::vector<uint8_t>& out, uint32_t v) {
-  out.insert(out.end(), {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16),
-                         static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)});
-}
-
-void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
-  PutBig32(out, static_cast<uint32_t>(data.size()));
-  std::vector<uint8_t> body(type, type + 4);
-  body.insert(body.end(), data.begin(), data.end());
-  out.insert(out.end(), body.begin(), body.end());
-  PutBig32(out, Crc32(body.data(), body.size()));
-}
-
-// A zlib stream of stored (uncompressed) deflate blocks.
-std::vector<uint8_t> StoredZlib(const std::vector<uint8_t>& raw) {
-  std::vector<uint8_t> out{0x78, 0x01};
-  size_t offset = 0;
-  do {
-    const size_t n = std::min<size_t>(raw.size() - offset, 65535);
-    const bool last = offset + n == raw.size();
-    out.push_back(last ? 1 : 0);
-    AppendLe16(out, static_cast<uint16_t>(n));
-    AppendLe16(out, static_cast<uint16_t>(~n & 0xFFFF));
-    out.insert(out.end(), raw.begin() + offset, raw.begin() + offset + n);
-    offset += n;
-  } while (offset < raw.size());
-  uint32_t a = 1, b = 0;
-  for (uint8_t byte : raw) {
-    a = (a + byte) % 65521;
-    b = (b + a) % 65521;
-  }
-  PutBig32(out, (b << 16) | a);
-  return out;
+// The pixel at (x, y) with its premultiplied colour divided by its coverage: straight alpha,
+// as both the 32-bit BMP and the PNG store it.
+struct StraightPixel {
+  Rgb8 rgb;
+  uint8_t alpha;
+};
+StraightPixel Straight(const Canvas& canvas, const std::vector<float>& alpha, int x, int y) {
+  const float a = alpha[y * canvas.Width() + x];
+  const Colour c = canvas.At(x, y);
+  const float scale = a > 0 ? 1.0f / a : 0.0f;
+  return {ToRgb8(Colour{c.r * scale, c.g * scale, c.b * scale}), ToByte(a * 255.0f)};
 }
 
 }  // namespace
@@ -296,11 +267,8 @@ std::vector<uint8_t> EncodeBmp32Premultiplied(const Canvas& canvas,
   out.insert(out.end(), 36 + 12, 0);  // no end points, no gamma
   for (int y = h - 1; y >= 0; --y) {
     for (int x = 0; x < w; ++x) {
-      const float a = alpha[y * w + x];
-      const Colour c = canvas.At(x, y);
-      const float scale = a > 0 ? 1.0f / a : 0.0f;
-      const Rgb8 rgb = ToRgb8(Colour{c.r * scale, c.g * scale, c.b * scale});
-      out.insert(out.end(), {rgb[2], rgb[1], rgb[0], ToByte(a * 255.0f)});
+      const StraightPixel p = Straight(canvas, alpha, x, y);
+      out.insert(out.end(), {p.rgb[2], p.rgb[1], p.rgb[0], p.alpha});
     }
   }
   return out;
@@ -308,29 +276,32 @@ std::vector<uint8_t> EncodeBmp32Premultiplied(const Canvas& canvas,
 
 std::vector<uint8_t> EncodePngPremultiplied(const Canvas& canvas, const std::vector<float>& alpha) {
   const int w = canvas.Width(), h = canvas.Height();
-  std::vector<uint8_t> raw;
+  std::vector<uint8_t> rgba;
   for (int y = 0; y < h; ++y) {
-    raw.push_back(0);  // no filter
     for (int x = 0; x < w; ++x) {
-      const float a = alpha[y * w + x];
-      const Colour c = canvas.At(x, y);
-      const float scale = a > 0 ? 1.0f / a : 0.0f;
-      const Rgb8 rgb = ToRgb8(Colour{c.r * scale, c.g * scale, c.b * scale});
-      raw.insert(raw.end(), {rgb[0], rgb[1], rgb[2], ToByte(a * 255.0f)});
+      const StraightPixel p = Straight(canvas, alpha, x, y);
+      rgba.insert(rgba.end(), {p.rgb[0], p.rgb[1], p.rgb[2], p.alpha});
     }
   }
-  std::vector<uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::vector<uint8_t> header;
-  PutBig32(header, static_cast<uint32_t>(w));
-  PutBig32(header, static_cast<uint32_t>(h));
-  header.insert(header.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA, deflate, no filter, no interlace
-  PutChunk(out, "IHDR", header);
-  PutChunk(out, "IDAT", StoredZlib(raw));
-  PutChunk(out, "IEND", {});
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(w);
+  image.height = static_cast<png_uint_32>(h);
+  image.format = PNG_FORMAT_RGBA;
+  png_alloc_size_t size = 0;
+  std::vector<uint8_t> out;
+  if (png_image_write_get_memory_size(image, size, 0, rgba.data(), 0, nullptr)) {
+    out.resize(size);
+    const bool written =
+        png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), 0, nullptr);
+    out.resize(written ? size : 0);
+  }
+  png_image_free(&image);
   return out;
 }
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  if (bytes.empty()) return false;  // an encoder that failed
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
   const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();

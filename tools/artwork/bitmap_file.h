@@ -34,7 +34,8 @@ std::vector<uint8_t> EncodeIco8(const Palettised& image, int width, int height,
 std::vector<uint8_t> EncodeBmp32Premultiplied(const Canvas& canvas,
                                               const std::vector<float>& alpha);
 
-// The canvas as an RGBA PNG (uncompressed deflate blocks), `alpha` one value 0..1 per pixel.
+// The canvas as an RGBA PNG (libpng), `alpha` one value 0..1 per pixel; empty when libpng
+// fails.
 // The canvas holds the colours already multiplied by alpha (drawn over black).
 std::vector<uint8_t> EncodePngPremultiplied(const Canvas& canvas, const std::vector<float>& alpha);
 

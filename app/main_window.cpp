@@ -11,6 +11,7 @@
 #include "app/help_dialog.h"
 #include "app/media_controls.h"
 #include "app/resource_ids.h"
+#include "base/utf8.h"
 #include "platform/host/desktop.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
@@ -20,7 +21,6 @@
 #include "platform/ui/shell.h"
 #include "platform/ui/window.h"
 #include "presets/preset_catalogue.h"
-#include "presets/wide_text.h"
 
 namespace pulsewell {
 

@@ -6,11 +6,11 @@
 #include <optional>
 #include <system_error>
 
+#include "base/utf8.h"
 #include "platform/system/small_file.h"
 #include "presets/clock_text.h"
 #include "presets/description_box.h"
 #include "presets/toml.h"
-#include "presets/wide_text.h"
 
 namespace pulsewell {
 

@@ -3,10 +3,10 @@
 #include <charconv>
 #include <sstream>
 
+#include "base/utf8.h"
 #include "presets/clock_text.h"
 #include "presets/description_box.h"
 #include "presets/toml.h"
-#include "presets/wide_text.h"
 
 namespace pulsewell {
 
@@ -49,7 +49,7 @@ PresetFileText WritePresetText(const std::string& name, const PresetDef& def,
   out += "# the player's list; pulsewell-render plays it by its path or its name. Give it a\n";
   out += "# name of its own, so that the list tells it from the preset it came from.\n";
   out += "name = " + Quoted(name) + "\n";
-  out += "description = " + Quoted(Utf8(description.c_str())) + "\n";
+  out += "description = " + Quoted(Utf8FromWide(description.c_str())) + "\n";
   out += "duration = \"" + ClockText(def.durationSeconds) + "\"\n";
 
   // Each ramp: a number held over the segment, or [from, to]; levels are 0 to 1.

@@ -119,7 +119,7 @@ void DrawCaption(Window* window) {
     SDL_SetClipRect(surface, nullptr);
     SDL_FreeSurface(rendered);
   };
-  drawText(ToUtf8(window->text.c_str(), -1), 6 * scale, kCaptionText);
+  drawText(Utf8FromWide(window->text.c_str()), 6 * scale, kCaptionText);
   if (window->okButton) {
     const SDL_Rect box = ScaledRect(OkButtonRect(window), scale);
     FillSurfaceRect(surface, box, window->okPressed ? kCaptionText : RGB(48, 112, 192));

@@ -109,7 +109,7 @@ void ShowScreenHost() {
   if (const ScreenHost* host = Host()) host->show();
 }
 void SetScreenHostTitle(const std::wstring& title) {
-  if (const ScreenHost* host = Host()) host->setTitle(ToUtf8(title.c_str(), -1));
+  if (const ScreenHost* host = Host()) host->setTitle(Utf8FromWide(title.c_str()));
 }
 void SetScreenHostIcon(HICON icon) {
   const ScreenHost* host = Host();

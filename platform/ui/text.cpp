@@ -64,7 +64,7 @@ std::wstring Lower(const wchar_t* text) {
 FontRequest RequestFor(const LOGFONT& font) {
   const std::wstring face = Lower(font.lfFaceName);
   const int weight = font.lfWeight == FW_DONTCARE ? FW_NORMAL : font.lfWeight;
-  FontRequest request{ToUtf8(font.lfFaceName, -1), weight, FC_WIDTH_NORMAL, font.lfItalic != 0};
+  FontRequest request{Utf8FromWide(font.lfFaceName), weight, FC_WIDTH_NORMAL, font.lfItalic != 0};
   if (face == L"impact") {
     // A narrow bold face, as Impact is: the skin's description box is sized for it. Without
     // it, fontconfig falls back to the condensed bold of the default sans face.
@@ -216,7 +216,7 @@ std::wstring Slice(const wchar_t* text, int length) {
 
 int WidthOf(FontFace* face, const std::wstring& text, size_t begin, size_t end) {
   if (end <= begin) return 0;
-  std::string utf8 = ToUtf8(text.data() + begin, static_cast<int>(end - begin));
+  std::string utf8 = Utf8FromWide(text.data() + begin, static_cast<int>(end - begin));
   if (auto known = face->widths.find(utf8); known != face->widths.end()) return known->second;
   int width = 0;
   TTF_SizeUTF8(face->ttf, utf8.c_str(), &width, nullptr);
@@ -292,7 +292,8 @@ std::vector<std::wstring> LayOut(FontFace* face, const std::wstring& text, int m
 
 // The text rendered in `colour`, blending; owned by the face.
 SDL_Surface* RenderedRun(FontFace* face, const std::wstring& text, COLORREF colour) {
-  auto key = std::make_pair(colour & 0xFFFFFF, ToUtf8(text.data(), static_cast<int>(text.size())));
+  auto key =
+      std::make_pair(colour & 0xFFFFFF, Utf8FromWide(text.data(), static_cast<int>(text.size())));
   if (auto known = face->runs.find(key); known != face->runs.end()) return known->second.get();
   const SDL_Color ink{GetRValue(colour), GetGValue(colour), GetBValue(colour), 255};
   SDL_Surface* rendered = TTF_RenderUTF8_Blended(face->ttf, key.second.c_str(), ink);
@@ -343,31 +344,6 @@ void DrawLine(HDC dc, FontFace* face, const std::wstring& line, int x, int y,
 }
 
 }  // namespace
-
-std::string ToUtf8(const wchar_t* text, int length) {
-  std::string out;
-  if (text == nullptr) return out;
-  for (int i = 0; length < 0 ? text[i] != 0 : i < length; ++i) {
-    auto c = static_cast<uint32_t>(text[i]);
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
-  return out;
-}
 
 HFONT DefaultFont() {
   static HFONT font = StockFont(L"DejaVu Sans", kDefaultCellHeight, FW_NORMAL);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/utf8.h"
 #include "platform/message/message.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
@@ -262,7 +263,6 @@ int AscentOf(FontFace* face);
 // Horizontal dialog base unit of the font: the rounded average width of the letters.
 int AverageLetterWidth(FontFace* face);
 HFONT CreatePointSizeFont(const std::wstring& faceName, int points, int weight);
-std::string ToUtf8(const wchar_t* text, int length);
 
 // The registered size of a resource whose bytes start at `bytes`; 0 if none (resource.cpp).
 size_t RegisteredSizeOf(const void* bytes);

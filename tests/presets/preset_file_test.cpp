@@ -15,7 +15,6 @@
 #include "presets/clock_text.h"
 #include "presets/description_box.h"
 #include "presets/preset_file_writer.h"
-#include "presets/wide_text.h"
 #include "tests/support/temporary_directory.h"
 
 namespace pulsewell {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "presets/wide_text.h"
+#include "base/utf8.h"
 #include "tools/render/render_presets.h"
 #include "tools/render/timeline.h"
 
@@ -80,7 +80,7 @@ std::string PresetInfoText(int presetIndex) {
                     std::to_string(timeline.segments.size()) + " segments, " +
                     CueCount(timeline.cues.size()) + "\n";
   if (const UserPreset* user = RenderShelf().User(presetIndex)) out += "from " + user->path + "\n";
-  out += Wrapped(Utf8(RenderShelf().Record(presetIndex).description), 78) + "\n";
+  out += Wrapped(Utf8FromWide(RenderShelf().Record(presetIndex).description), 78) + "\n";
 
   char line[160];
   std::snprintf(line, sizeof line, "%4s  %-15s  %-12s  %-12s  %-10s  %-10s", "seg", "time",

@@ -366,11 +366,24 @@ FontFace* FaceOf(HFONT font) {
   return font->face;
 }
 
+// Hinting rounds a small face's advances differently from a large one's, so the face whose
+// cell fits may set words wider than `scale` times their logical width; drawn where the
+// logical face puts them, they then eat the spaces between them ("EnhancedCreativity"). A
+// smaller size is taken until the letters fit, within a tenth of the cell's size.
 FontFace* DeviceFace(FontFace* face, int scale) {
   if (face == nullptr || scale <= 1) return face;
   if (auto found = face->byScale.find(scale); found != face->byScale.end()) return found->second;
-  FontFace* device = OpenFaceForCell(ResolvedFile{face->path, face->index},
-                                     face->cellHeight * scale, face->weight);
+  const ResolvedFile file{face->path, face->index};
+  FontFace* device = OpenFaceForCell(file, face->cellHeight * scale, face->weight);
+  if (device != nullptr) {
+    static const std::wstring kLetters = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    const int room = scale * WidthOf(face, kLetters, 0, kLetters.size());
+    const int smallest = device->em - std::max(1, device->em / 10);
+    for (int em = device->em - 1;
+         em >= smallest && WidthOf(device, kLetters, 0, kLetters.size()) > room; --em) {
+      if (FontFace* smaller = OpenFace(file, em, face->weight)) device = smaller;
+    }
+  }
   if (device == nullptr) device = face;
   face->byScale.emplace(scale, device);
   return device;

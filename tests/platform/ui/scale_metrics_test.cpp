@@ -1,9 +1,12 @@
 // What the program measures does not depend on the scale the window system draws at: metrics,
 // text extents and layouts, window and bitmap sizes, scroll positions and the pixels that
-// solid drawing reaches, in logical pixels, are the same at scales 1, 2 and 3.
+// solid drawing reaches, in logical pixels, are the same at scales 1, 2 and 3. Text drawn at a
+// finer scale keeps the spaces between its words.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -94,6 +97,75 @@ std::vector<int> MeasureAt(int scale) {
   UnregisterClass(L"ScaleMetrics", GetModuleHandle(nullptr));
   setenv("PULSEWELL_SCALE", "1", 1);
   return seen;
+}
+
+// The widest run of blank display columns inside the ink of `text`, drawn at `scale` in the
+// preset list's face.
+int WidestGapAt(int scale, const wchar_t* text) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("PULSEWELL_SCALE", std::to_string(scale).c_str(), 1);
+  int widest = 0;
+  if (!HostInit() || HostScale() != scale) {
+    ADD_FAILURE() << "no host at scale " << scale << ": " << HostError();
+    return widest;
+  }
+  WNDCLASS windowClass{};
+  windowClass.lpfnWndProc = PlainProc;
+  windowClass.hbrBackground = GetStockObject(WHITE_BRUSH);
+  windowClass.lpszClassName = L"ScaledText";
+  RegisterClass(&windowClass);
+  HWND window =
+      CreateWindowEx(0, L"ScaledText", L"", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                     CW_USEDEFAULT, nullptr, 0, GetModuleHandle(nullptr), nullptr);
+  HostRunUntilIdle();
+  LOGFONT condensed{};
+  condensed.lfHeight = 13;
+  wcsncpy(condensed.lfFaceName, L"DejaVu Sans Condensed", LF_FACESIZE - 1);
+  HFONT font = CreateFontIndirect(&condensed);
+  HDC dc = GetDC(window);
+  HGDIOBJ previous = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  RECT line{10, 10, 200, 30};
+  DrawTextW(dc, text, -1, &line, DT_SINGLELINE);
+  SelectObject(dc, previous);
+  ReleaseDC(window, dc);
+  DeleteObject(font);
+  HostRunUntilIdle();
+  const ScreenImage image = HostCaptureScreen();
+  std::vector<bool> inked;
+  for (int x = 0; x < 200 * scale; ++x) {
+    bool ink = false;
+    for (int y = 10 * scale; y < 26 * scale && !ink; ++y) ink = image.Pixel(x, y) != 0xFFFFFF;
+    inked.push_back(ink);
+  }
+  int run = 0;
+  bool begun = false;
+  for (int x = 0; x < static_cast<int>(inked.size()); ++x) {
+    if (inked[x]) {
+      if (begun) widest = std::max(widest, run);
+      begun = true;
+      run = 0;
+    } else {
+      ++run;
+    }
+  }
+  HostShutdown();
+  UnregisterClass(L"ScaledText", GetModuleHandle(nullptr));
+  setenv("PULSEWELL_SCALE", "1", 1);
+  return widest;
+}
+
+// Hinting sets a word of the small logical face narrower, against its size, than the finer
+// face; placed where the logical face puts them, finer words must still leave their spaces.
+TEST(ScaledText, WordsKeepTheSpaceBetweenThem) {
+  for (const wchar_t* text : {L"Enhanced Creativity", L"Accelerated Learning"}) {
+    const int logical = WidestGapAt(1, text);
+    ASSERT_GT(logical, 0);
+    for (int scale : {2, 3}) {
+      EXPECT_GE(WidestGapAt(scale, text), scale * logical * 3 / 4)
+          << ::testing::PrintToString(std::wstring(text)) << " at scale " << scale;
+    }
+  }
 }
 
 TEST(ScaleMetrics, WhatTheProgramMeasuresIsTheSameAtEveryScale) {

@@ -115,6 +115,13 @@ TEST(CommandLine, ReadsEachMode) {
   EXPECT_TRUE(render.options.quiet);
   EXPECT_TRUE(render.options.render);
 
+  // Seeds are decimal however they are written; the highest one is 2^32 - 1.
+  for (const auto& [typed, seed] : {std::pair{"010", 10u}, std::pair{"4294967295", 4294967295u}}) {
+    const Parsed seeded = Parse({"light", "--seed", typed});
+    ASSERT_FALSE(seeded.exit) << typed;
+    EXPECT_EQ(seeded.options.seed, seed) << typed;
+  }
+
   const Parsed defaults = Parse({"3"});
   ASSERT_FALSE(defaults.exit);
   EXPECT_EQ(defaults.options.volumePercent, 50);
@@ -140,6 +147,11 @@ TEST(CommandLine, UsageErrorsExitWithTwoAndHelpWithZero) {
       {"light", "--volume", "-5"},
       {"light", "--volume", "5.5"},
       {"light", "--seed", "-1"},
+      {"light", "--seed", ""},
+      {"light", "--seed", "0x10"},
+      {"light", "--seed", " 5"},
+      {"light", "--seed", "1e3"},
+      {"light", "--seed", "4294967296"},
       {"light", "--bogus"},
       {"--list", "light"},
       {"--info", "light", "deep"},

@@ -524,7 +524,11 @@ toml::source_position StrayNonAscii(std::string_view text) {
 PresetFileResult ParsePresetText(std::string_view text, const std::string& path) {
   PresetFileResult result;
   Checker checker(path);
-  if (const toml::source_position stray = StrayNonAscii(text); stray.line != 0) {
+  // A byte order mark, as some editors write, is the parser's to skip; it is no stray text.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  const std::string_view body =
+      text.starts_with(kByteOrderMark) ? text.substr(kByteOrderMark.size()) : text;
+  if (const toml::source_position stray = StrayNonAscii(body); stray.line != 0) {
     checker.Error({stray, stray, nullptr}, "",
                   "characters beyond ASCII belong in a text in quotes or in a comment");
     result.errors = std::move(checker.errors);

@@ -247,6 +247,21 @@ TEST(PresetFile, TakesLettersBeyondAsciiInTextsAndComments) {
   EXPECT_EQ(read.preset->cueNames[0], "x\u00e9.wav");
 }
 
+TEST(PresetFile, TakesTheByteOrderMarkAnEditorWritesFirst) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const PresetFileResult read = ParsePresetText(bom + With(""), "x.toml");
+  ASSERT_TRUE(read.errors.empty()) << read.errors[0];
+  EXPECT_EQ(read.preset->name, "x");
+  // Its errors keep their places; a mark anywhere else is still stray.
+  const PresetFileResult bad = ParsePresetText(bom + With("", "tone = 3\n"), "x.toml");
+  ASSERT_FALSE(bad.errors.empty());
+  EXPECT_EQ(bad.errors[0], "x.toml:6:8: segment 1: tone must be within 0 to 1");
+  const PresetFileResult twice = ParsePresetText(bom + bom + With(""), "x.toml");
+  ASSERT_FALSE(twice.errors.empty());
+  EXPECT_EQ(twice.errors[0],
+            "x.toml:1:1: characters beyond ASCII belong in a text in quotes or in a comment");
+}
+
 TEST(PresetFile, NamesEveryErrorOfAFileNotOnlyTheFirst) {
   const PresetFileResult read = ParsePresetText(
       "name = \"x\"\n[[segment]]\nseconds = 0\ncarrier = 200\nbeat = 4\n"

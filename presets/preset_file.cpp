@@ -381,16 +381,6 @@ void PointRecordAtStorage(UserPreset& preset) {
   }
 }
 
-std::string ResolveCuePath(const std::string& name, const std::filesystem::path& presetFolder,
-                           const std::string& sampleDirectory) {
-  const std::filesystem::path given(name);
-  if (given.is_absolute()) return name;
-  std::error_code failed;
-  const std::filesystem::path beside = presetFolder / given;
-  if (std::filesystem::exists(beside, failed)) return beside.string();
-  return sampleDirectory + name;
-}
-
 // Where a byte outside ASCII stands outside a text in quotes and outside a comment, or
 // {0, 0}. TOML allows such bytes only in texts and comments, and toml++ 3.3 reaches undefined
 // behaviour on some of them elsewhere (as part of a bare value, and in a multi-line text right
@@ -566,6 +556,17 @@ PresetFileResult ParsePresetText(std::string_view text, const std::string& path)
   return result;
 }
 
+std::string CuePath(const std::string& name, const std::string& presetPath,
+                    const std::string& sampleDirectory) {
+  const std::filesystem::path given(name);
+  if (given.is_absolute()) return name;
+  std::error_code failed;
+  const std::filesystem::path file = std::filesystem::absolute(presetPath, failed);
+  const std::filesystem::path beside = file.parent_path() / given;
+  if (std::filesystem::exists(beside, failed)) return beside.string();
+  return sampleDirectory + name;
+}
+
 PresetFileResult ReadPresetFile(const std::string& path, const std::string& sampleDirectory) {
   std::string text;
   std::string reason;
@@ -577,10 +578,8 @@ PresetFileResult ReadPresetFile(const std::string& path, const std::string& samp
   PresetFileResult result = ParsePresetText(text, path);
   if (result.preset == nullptr) return result;
   UserPreset& preset = *result.preset;
-  std::error_code failed;
-  const std::filesystem::path file = std::filesystem::absolute(path, failed);
   for (int i = 0; i < kCueSlots && preset.def.cues[i].startSeconds != kCueEndMarker; ++i) {
-    preset.cuePaths[i] = ResolveCuePath(preset.cueNames[i], file.parent_path(), sampleDirectory);
+    preset.cuePaths[i] = CuePath(preset.cueNames[i], path, sampleDirectory);
   }
   PointRecordAtStorage(preset);
   return result;

@@ -66,6 +66,10 @@ TEST(OutputName, DefaultNamesFollowThePresetNames) {
       "deep-meditation-30m.wav",      "power-sleep-10m.wav",         "power-sleep-30m.wav"};
   for (int i = 0; i < kPresetCount; ++i) EXPECT_EQ(DefaultOutputName(i), expected[i]);
   EXPECT_EQ(FileStem("  --A  b!!"), "a-b");
+  // Never a hidden file: a name with no ASCII letter or digit still gives a stem.
+  for (const char* name : {"\u65e5\u672c\u8a9e", "!!!", "\u00e9\u00e9"}) {
+    EXPECT_EQ(FileStem(name), "preset") << name;
+  }
 }
 
 TEST(OutputName, FormatFollowsTheExtension) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <map>
 
@@ -216,6 +217,27 @@ TEST(RenderCommand, AFullDeviceIsNamedAsSuchInEveryFormat) {
     EXPECT_EQ(run.out, "") << name;
     EXPECT_EQ(run.err,
               "pulsewell-render: cannot write '" + link.string() + "': No space left on device\n");
+  }
+}
+
+// A pipe takes every format, also reached through /dev/stdout (a link of /proc's that reads
+// "pipe:[...]"), and the same bytes arrive as in a file (but for FLAC's STREAMINFO and Ogg's
+// stream serial number, which keep their sizes).
+TEST(RenderCommand, APipeTakesEveryFormatAlsoThroughDevStdout) {
+  ScratchDirectory scratch;
+  const std::string preset = (scratch.Path() / "short.toml").string();
+  std::ofstream(preset) << "name = \"Short\"\n[[segment]]\nseconds = 3\ncarrier = 200\nbeat = 8\n";
+  for (const char* extension : {"wav", "flac", "ogg"}) {
+    const std::filesystem::path file = scratch.Path() / (std::string("file.") + extension);
+    const std::filesystem::path link = scratch.Path() / (std::string("out.") + extension);
+    std::filesystem::create_symlink("/dev/stdout", link);
+    const std::string render = "\"$R\" " + Quoted(preset) + " -q --seed 1 -o ";
+    const Finished toFile = RunShell(render + Quoted(file.string()));
+    ASSERT_EQ(toFile.exitCode, 0) << toFile.err;
+    const Finished piped =
+        RunShell("{ " + render + Quoted(link.string()) + " || echo failed >&2; } | cat");
+    EXPECT_EQ(piped.err, "") << extension;
+    EXPECT_EQ(piped.out.size(), std::filesystem::file_size(file)) << extension;
   }
 }
 

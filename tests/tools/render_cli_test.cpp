@@ -198,6 +198,27 @@ TEST(RenderCommand, EveryUsageErrorIsOneLineNamingTheProgramAndNothingIsWritten)
       << typo.err;
 }
 
+// A WAV's 32-bit sizes count 6:45:47 of the render at most; a longer preset (the files allow
+// 24 h) is refused as WAV before anything is written, however the WAV is asked for.
+TEST(RenderCommand, AWavTooLongForItsSizeFieldsIsRefusedBeforeAnythingIsWritten) {
+  ScratchDirectory presets;
+  const std::string preset = (presets.Path() / "long.toml").string();
+  std::ofstream(preset) << "name = \"Long\"\n[[segment]]\nseconds = \"6:45:48\"\n"
+                           "carrier = 200\nbeat = 8\n";
+  ScratchDirectory scratch;
+  for (const char* output : {"", " -o x.wav", " -o -", " --plot p.svg -o x.WAV"}) {
+    const Finished run = RunShell("cd " + Quoted(scratch.Path().string()) + " && \"$R\" " +
+                                  Quoted(preset) + " -q" + output);
+    EXPECT_EQ(run.exitCode, 2) << output;
+    EXPECT_EQ(run.err,
+              "pulsewell-render: 'Long' plays 6:45:48; a WAV holds at most 6:45:47 of 44.1 kHz "
+              "stereo: use .flac or .ogg\n")
+        << output;
+    EXPECT_EQ(run.out, "") << output;
+    EXPECT_TRUE(scratch.Entries().empty()) << output << " wrote something";
+  }
+}
+
 TEST(RenderCommand, TheSeedIsNotShownBeforeAWriteError) {
   ScratchDirectory scratch;
   const std::string missing = (scratch.Path() / "missing" / "x.wav").string();

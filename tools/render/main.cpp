@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/wav_header.h"
 #include "presets/preset.h"
 #include "tools/render/audio_file_writer.h"
 #include "tools/render/command_line.h"
@@ -33,6 +34,7 @@ namespace pulsewell::render {
 namespace {
 
 constexpr int kExitFailure = 1;
+constexpr int64_t kWavBytesPerFrame = 4;  // 16-bit stereo
 
 void Report(const std::string& message) {
   std::fprintf(stderr, "pulsewell-render: %s\n", message.c_str());
@@ -102,6 +104,14 @@ std::optional<std::pair<std::string, OutputFormat>> ChooseOutput(const Options& 
   if (!format) {
     Report("cannot tell the format of '" + path +
            "': use .wav, .flac or .ogg, or - for WAV on standard output");
+    return std::nullopt;
+  }
+  // Past its size fields a WAV would claim a fraction of the render.
+  const int64_t wavFrames = kMaxWavDataBytes / kWavBytesPerFrame;
+  if (*format == OutputFormat::Wav && SessionFrames(presetIndex) > wavFrames) {
+    Report("'" + std::string(RenderShelf().Name(presetIndex)) + "' plays " +
+           FormatClock(SessionFrames(presetIndex) / kSampleRate) + "; a WAV holds at most " +
+           FormatClock(wavFrames / kSampleRate) + " of 44.1 kHz stereo: use .flac or .ogg");
     return std::nullopt;
   }
   return std::pair{path, *format};

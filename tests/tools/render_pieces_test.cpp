@@ -1,14 +1,20 @@
 // The renderer's pieces that need no sound: preset lookup, output naming, the command line,
-// the listing and timeline text, the SVG writer and the progress line.
+// the listing and timeline text, the SVG writer, the progress line and the interrupt cleanup.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "presets/preset_catalogue.h"
+#include "tests/support/temporary_directory.h"
 #include "tools/render/command_line.h"
+#include "tools/render/interrupt_cleanup.h"
 #include "tools/render/name_suggestion.h"
 #include "tools/render/output_name.h"
 #include "tools/render/preset_lookup.h"
@@ -276,6 +282,31 @@ TEST(NearestName, SuggestsTheUniquePrefixATypoWasMeantFor) {
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(NearestName(c.typed, names), c.suggestion) << c.typed;
+}
+
+// Each case in a forked child: the handlers are installed once per process.
+TEST(InterruptCleanup, ATerminatingSignalRemovesThePendingFileAnIgnoredOneEndsNothing) {
+  test::TemporaryDirectory scratch;
+  const std::string pending = (scratch.Path() / "partial").string();
+  std::ofstream(pending) << "x";
+  // As under nohup: the render goes on, and its file with it.
+  EXPECT_EXIT(
+      {
+        std::signal(SIGHUP, SIG_IGN);
+        RemoveOnInterrupt(pending);
+        std::raise(SIGHUP);
+        _exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(std::filesystem::exists(pending));
+  EXPECT_EXIT(
+      {
+        RemoveOnInterrupt(pending);
+        std::raise(SIGTERM);
+        _exit(0);
+      },
+      testing::KilledBySignal(SIGTERM), "");
+  EXPECT_FALSE(std::filesystem::exists(pending));
 }
 
 }  // namespace

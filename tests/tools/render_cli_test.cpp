@@ -241,6 +241,20 @@ TEST(RenderCommand, AFullDeviceIsNamedAsSuchInEveryFormat) {
   }
 }
 
+// What the commands print is output too: a full disk behind standard output fails them.
+TEST(RenderCommand, TextOnAFullStandardOutputIsAFailure) {
+  ScratchDirectory scratch;
+  const std::string preset = (scratch.Path() / "short.toml").string();
+  std::ofstream(preset) << "name = \"Short\"\n[[segment]]\nseconds = 3\ncarrier = 200\nbeat = 8\n";
+  for (const std::string& arguments :
+       std::vector<std::string>{"--list", "--info 5", "--help", "--check " + Quoted(preset)}) {
+    const Finished full = RunShell("{ \"$R\" " + arguments + " >/dev/full; }");
+    EXPECT_EQ(full.exitCode, 1) << arguments;
+    EXPECT_TRUE(full.err.starts_with("pulsewell-render: cannot write standard output"))
+        << arguments << ": " << full.err;
+  }
+}
+
 // A pipe takes every format, also reached through /dev/stdout (a link of /proc's that reads
 // "pipe:[...]"), and the same bytes arrive as in a file (but for FLAC's STREAMINFO and Ogg's
 // stream serial number, which keep their sizes).

@@ -3,9 +3,11 @@
 // output or the sound could not be written, 2 usage.
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <new>
 #include <optional>
@@ -204,12 +206,23 @@ int Run(int argc, char** argv) {
   return output ? RenderToFile(options, preset.index, output->first, output->second) : 0;
 }
 
+// The text written to standard output (--list, --info, --check, --help) must have arrived
+// as well: a full disk behind "> list.txt" is a failure like any other write's.
+int FinishStandardOutput(int code) {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return code;
+  // An earlier flush's reason is gone by now; only this one's is known.
+  Report(errno != 0 ? std::string("cannot write standard output: ") + std::strerror(errno)
+                    : "cannot write standard output");
+  return code == 0 ? kExitFailure : code;
+}
+
 }  // namespace
 }  // namespace pulsewell::render
 
 int main(int argc, char** argv) {
   try {
-    return pulsewell::render::Run(argc, argv);
+    return pulsewell::render::FinishStandardOutput(pulsewell::render::Run(argc, argv));
   } catch (const std::bad_alloc&) {
     // Unwinding has abandoned any output; what is left to do is to say why.
     pulsewell::render::Report("out of memory");

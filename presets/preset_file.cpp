@@ -41,6 +41,23 @@ bool HasControl(std::string_view text, bool lineFeedAllowed) {
   return false;
 }
 
+// `text` with each control character written as TOML writes it ("\u001B"), as toml++'s own
+// messages do: a key or a file name echoed in a message never reaches the terminal raw.
+std::string Printable(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u != 0x7F) {
+      out += c;
+      continue;
+    }
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\u%04X", u);
+    out += escaped;
+  }
+  return out;
+}
+
 // Collects the errors of one file, each with its place.
 class Checker {
  public:
@@ -51,7 +68,7 @@ class Checker {
     std::string line =
         path + ":" + std::to_string(at.begin.line) + ":" + std::to_string(at.begin.column) + ": ";
     if (!context.empty()) line += context + ": ";
-    errors.push_back(line + message);
+    errors.push_back(Printable(line + message));
   }
 
   // Every key of `table` must be one of `known`.
@@ -234,8 +251,10 @@ void ReadCue(Checker& checker, const toml::table& table, int number, int32_t dur
 
   if (const toml::node* file = table.get("file")) {
     if (const std::optional<std::string> name = checker.ReadText(*file, context, "file")) {
-      if (name->empty() || name->find('\0') != std::string::npos) {
+      if (name->empty()) {
         checker.Error(file->source(), context, "file must name a WAV file");
+      } else if (HasControl(*name, false)) {
+        checker.Error(file->source(), context, "file must be one line without control characters");
       } else {
         preset.cueNames[number - 1] = *name;
       }
@@ -572,7 +591,7 @@ PresetFileResult ReadPresetFile(const std::string& path, const std::string& samp
   std::string reason;
   if (!platform::ReadSmallFile(path, kPresetFileLimit, text, reason)) {
     PresetFileResult failed;
-    failed.errors.push_back(path + ": " + reason);
+    failed.errors.push_back(Printable(path + ": " + reason));
     return failed;
   }
   PresetFileResult result = ParsePresetText(text, path);

@@ -199,6 +199,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "focus.toml:118:1: 30 segments; at most 29"},
         BadFile{"11 cues", With("duration = 60\n", "", Repeated(kCue, 11)),
                 "focus.toml:37:1: 11 cues; at most 10"},
+        BadFile{"cue file with an escape sequence",
+                With("", "", "[[cue]]\nat = 1\nfile = \"\\u001b[2Ja.wav\"\n"),
+                "focus.toml:8:8: cue 1: file must be one line without control characters"},
+        // A message never carries the file's control characters to the terminal.
+        BadFile{"unknown key with an escape sequence", With("\"\\u001b]0;x\\u0007\" = 1\n"),
+                "focus.toml:2:1: unknown key '\\u001B]0;x\\u0007'; a preset file has name, "
+                "description, duration, [[segment]] and [[cue]]"},
         BadFile{"unknown top-level key", With("durration = 60\n"),
                 "focus.toml:2:1: unknown key 'durration'; a preset file has name, "
                 "description, duration, [[segment]] and [[cue]]"},

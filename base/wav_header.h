@@ -16,4 +16,7 @@ void WriteWavHeader(uint8_t (&header)[kWavHeaderBytes], uint16_t channels, uint3
 inline constexpr uint32_t kWavRiffSizeOffset = 4;  // 36 + data bytes
 inline constexpr uint32_t kWavDataSizeOffset = 40;
 
+// The most sample bytes the 32-bit RIFF size (36 + data bytes) can count.
+inline constexpr uint32_t kMaxWavDataBytes = UINT32_MAX - (kWavHeaderBytes - 8);
+
 }  // namespace pulsewell

@@ -41,6 +41,23 @@ bool HasControl(std::string_view text, bool lineFeedAllowed) {
   return false;
 }
 
+// `text` with each control character written as TOML writes it ("\u001B"), as toml++'s own
+// messages do: a key or a file name echoed in a message never reaches the terminal raw.
+std::string Printable(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u != 0x7F) {
+      out += c;
+      continue;
+    }
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\u%04X", u);
+    out += escaped;
+  }
+  return out;
+}
+
 // Collects the errors of one file, each with its place.
 class Checker {
  public:
@@ -51,7 +68,7 @@ class Checker {
     std::string line =
         path + ":" + std::to_string(at.begin.line) + ":" + std::to_string(at.begin.column) + ": ";
     if (!context.empty()) line += context + ": ";
-    errors.push_back(line + message);
+    errors.push_back(Printable(line + message));
   }
 
   // Every key of `table` must be one of `known`.
@@ -234,8 +251,10 @@ void ReadCue(Checker& checker, const toml::table& table, int number, int32_t dur
 
   if (const toml::node* file = table.get("file")) {
     if (const std::optional<std::string> name = checker.ReadText(*file, context, "file")) {
-      if (name->empty() || name->find('\0') != std::string::npos) {
+      if (name->empty()) {
         checker.Error(file->source(), context, "file must name a WAV file");
+      } else if (HasControl(*name, false)) {
+        checker.Error(file->source(), context, "file must be one line without control characters");
       } else {
         preset.cueNames[number - 1] = *name;
       }
@@ -381,16 +400,6 @@ void PointRecordAtStorage(UserPreset& preset) {
   }
 }
 
-std::string ResolveCuePath(const std::string& name, const std::filesystem::path& presetFolder,
-                           const std::string& sampleDirectory) {
-  const std::filesystem::path given(name);
-  if (given.is_absolute()) return name;
-  std::error_code failed;
-  const std::filesystem::path beside = presetFolder / given;
-  if (std::filesystem::exists(beside, failed)) return beside.string();
-  return sampleDirectory + name;
-}
-
 // Where a byte outside ASCII stands outside a text in quotes and outside a comment, or
 // {0, 0}. TOML allows such bytes only in texts and comments, and toml++ 3.3 reaches undefined
 // behaviour on some of them elsewhere (as part of a bare value, and in a multi-line text right
@@ -524,7 +533,11 @@ toml::source_position StrayNonAscii(std::string_view text) {
 PresetFileResult ParsePresetText(std::string_view text, const std::string& path) {
   PresetFileResult result;
   Checker checker(path);
-  if (const toml::source_position stray = StrayNonAscii(text); stray.line != 0) {
+  // A byte order mark, as some editors write, is the parser's to skip; it is no stray text.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  const std::string_view body =
+      text.starts_with(kByteOrderMark) ? text.substr(kByteOrderMark.size()) : text;
+  if (const toml::source_position stray = StrayNonAscii(body); stray.line != 0) {
     checker.Error({stray, stray, nullptr}, "",
                   "characters beyond ASCII belong in a text in quotes or in a comment");
     result.errors = std::move(checker.errors);
@@ -562,21 +575,30 @@ PresetFileResult ParsePresetText(std::string_view text, const std::string& path)
   return result;
 }
 
+std::string CuePath(const std::string& name, const std::string& presetPath,
+                    const std::string& sampleDirectory) {
+  const std::filesystem::path given(name);
+  if (given.is_absolute()) return name;
+  std::error_code failed;
+  const std::filesystem::path file = std::filesystem::absolute(presetPath, failed);
+  const std::filesystem::path beside = file.parent_path() / given;
+  if (std::filesystem::exists(beside, failed)) return beside.string();
+  return sampleDirectory + name;
+}
+
 PresetFileResult ReadPresetFile(const std::string& path, const std::string& sampleDirectory) {
   std::string text;
   std::string reason;
   if (!platform::ReadSmallFile(path, kPresetFileLimit, text, reason)) {
     PresetFileResult failed;
-    failed.errors.push_back(path + ": " + reason);
+    failed.errors.push_back(Printable(path + ": " + reason));
     return failed;
   }
   PresetFileResult result = ParsePresetText(text, path);
   if (result.preset == nullptr) return result;
   UserPreset& preset = *result.preset;
-  std::error_code failed;
-  const std::filesystem::path file = std::filesystem::absolute(path, failed);
   for (int i = 0; i < kCueSlots && preset.def.cues[i].startSeconds != kCueEndMarker; ++i) {
-    preset.cuePaths[i] = ResolveCuePath(preset.cueNames[i], file.parent_path(), sampleDirectory);
+    preset.cuePaths[i] = CuePath(preset.cueNames[i], path, sampleDirectory);
   }
   PointRecordAtStorage(preset);
   return result;

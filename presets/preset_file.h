@@ -57,6 +57,11 @@ struct PresetFileResult {
 // program's samples, ending with its separator); absolute names as given.
 PresetFileResult ReadPresetFile(const std::string& path, const std::string& sampleDirectory);
 
+// Where the cue named `name` in the preset file at `presetPath` is opened: beside the file
+// when there is such an entry, otherwise in `sampleDirectory`; an absolute name as given.
+std::string CuePath(const std::string& name, const std::string& presetPath,
+                    const std::string& sampleDirectory);
+
 // Checks `text` as the contents of a file named `path`; cue names stay as written.
 PresetFileResult ParsePresetText(std::string_view text, const std::string& path);
 

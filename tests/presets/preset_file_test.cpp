@@ -199,6 +199,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "focus.toml:118:1: 30 segments; at most 29"},
         BadFile{"11 cues", With("duration = 60\n", "", Repeated(kCue, 11)),
                 "focus.toml:37:1: 11 cues; at most 10"},
+        BadFile{"cue file with an escape sequence",
+                With("", "", "[[cue]]\nat = 1\nfile = \"\\u001b[2Ja.wav\"\n"),
+                "focus.toml:8:8: cue 1: file must be one line without control characters"},
+        // A message never carries the file's control characters to the terminal.
+        BadFile{"unknown key with an escape sequence", With("\"\\u001b]0;x\\u0007\" = 1\n"),
+                "focus.toml:2:1: unknown key '\\u001B]0;x\\u0007'; a preset file has name, "
+                "description, duration, [[segment]] and [[cue]]"},
         BadFile{"unknown top-level key", With("durration = 60\n"),
                 "focus.toml:2:1: unknown key 'durration'; a preset file has name, "
                 "description, duration, [[segment]] and [[cue]]"},
@@ -245,6 +252,21 @@ TEST(PresetFile, TakesLettersBeyondAsciiInTextsAndComments) {
   EXPECT_EQ(read.preset->name, "Caf\u00e9");
   EXPECT_EQ(read.preset->description, L"\u00e9t\u00e9 \"\"");
   EXPECT_EQ(read.preset->cueNames[0], "x\u00e9.wav");
+}
+
+TEST(PresetFile, TakesTheByteOrderMarkAnEditorWritesFirst) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const PresetFileResult read = ParsePresetText(bom + With(""), "x.toml");
+  ASSERT_TRUE(read.errors.empty()) << read.errors[0];
+  EXPECT_EQ(read.preset->name, "x");
+  // Its errors keep their places; a mark anywhere else is still stray.
+  const PresetFileResult bad = ParsePresetText(bom + With("", "tone = 3\n"), "x.toml");
+  ASSERT_FALSE(bad.errors.empty());
+  EXPECT_EQ(bad.errors[0], "x.toml:6:8: segment 1: tone must be within 0 to 1");
+  const PresetFileResult twice = ParsePresetText(bom + bom + With(""), "x.toml");
+  ASSERT_FALSE(twice.errors.empty());
+  EXPECT_EQ(twice.errors[0],
+            "x.toml:1:1: characters beyond ASCII belong in a text in quotes or in a comment");
 }
 
 TEST(PresetFile, NamesEveryErrorOfAFileNotOnlyTheFirst) {

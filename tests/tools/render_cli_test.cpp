@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <map>
 
@@ -197,6 +198,27 @@ TEST(RenderCommand, EveryUsageErrorIsOneLineNamingTheProgramAndNothingIsWritten)
       << typo.err;
 }
 
+// A WAV's 32-bit sizes count 6:45:47 of the render at most; a longer preset (the files allow
+// 24 h) is refused as WAV before anything is written, however the WAV is asked for.
+TEST(RenderCommand, AWavTooLongForItsSizeFieldsIsRefusedBeforeAnythingIsWritten) {
+  ScratchDirectory presets;
+  const std::string preset = (presets.Path() / "long.toml").string();
+  std::ofstream(preset) << "name = \"Long\"\n[[segment]]\nseconds = \"6:45:48\"\n"
+                           "carrier = 200\nbeat = 8\n";
+  ScratchDirectory scratch;
+  for (const char* output : {"", " -o x.wav", " -o -", " --plot p.svg -o x.WAV"}) {
+    const Finished run = RunShell("cd " + Quoted(scratch.Path().string()) + " && \"$R\" " +
+                                  Quoted(preset) + " -q" + output);
+    EXPECT_EQ(run.exitCode, 2) << output;
+    EXPECT_EQ(run.err,
+              "pulsewell-render: 'Long' plays 6:45:48; a WAV holds at most 6:45:47 of 44.1 kHz "
+              "stereo: use .flac or .ogg\n")
+        << output;
+    EXPECT_EQ(run.out, "") << output;
+    EXPECT_TRUE(scratch.Entries().empty()) << output << " wrote something";
+  }
+}
+
 TEST(RenderCommand, TheSeedIsNotShownBeforeAWriteError) {
   ScratchDirectory scratch;
   const std::string missing = (scratch.Path() / "missing" / "x.wav").string();
@@ -216,6 +238,41 @@ TEST(RenderCommand, AFullDeviceIsNamedAsSuchInEveryFormat) {
     EXPECT_EQ(run.out, "") << name;
     EXPECT_EQ(run.err,
               "pulsewell-render: cannot write '" + link.string() + "': No space left on device\n");
+  }
+}
+
+// What the commands print is output too: a full disk behind standard output fails them.
+TEST(RenderCommand, TextOnAFullStandardOutputIsAFailure) {
+  ScratchDirectory scratch;
+  const std::string preset = (scratch.Path() / "short.toml").string();
+  std::ofstream(preset) << "name = \"Short\"\n[[segment]]\nseconds = 3\ncarrier = 200\nbeat = 8\n";
+  for (const std::string& arguments :
+       std::vector<std::string>{"--list", "--info 5", "--help", "--check " + Quoted(preset)}) {
+    const Finished full = RunShell("{ \"$R\" " + arguments + " >/dev/full; }");
+    EXPECT_EQ(full.exitCode, 1) << arguments;
+    EXPECT_TRUE(full.err.starts_with("pulsewell-render: cannot write standard output"))
+        << arguments << ": " << full.err;
+  }
+}
+
+// A pipe takes every format, also reached through /dev/stdout (a link of /proc's that reads
+// "pipe:[...]"), and the same bytes arrive as in a file (but for FLAC's STREAMINFO and Ogg's
+// stream serial number, which keep their sizes).
+TEST(RenderCommand, APipeTakesEveryFormatAlsoThroughDevStdout) {
+  ScratchDirectory scratch;
+  const std::string preset = (scratch.Path() / "short.toml").string();
+  std::ofstream(preset) << "name = \"Short\"\n[[segment]]\nseconds = 3\ncarrier = 200\nbeat = 8\n";
+  for (const char* extension : {"wav", "flac", "ogg"}) {
+    const std::filesystem::path file = scratch.Path() / (std::string("file.") + extension);
+    const std::filesystem::path link = scratch.Path() / (std::string("out.") + extension);
+    std::filesystem::create_symlink("/dev/stdout", link);
+    const std::string render = "\"$R\" " + Quoted(preset) + " -q --seed 1 -o ";
+    const Finished toFile = RunShell(render + Quoted(file.string()));
+    ASSERT_EQ(toFile.exitCode, 0) << toFile.err;
+    const Finished piped =
+        RunShell("{ " + render + Quoted(link.string()) + " || echo failed >&2; } | cat");
+    EXPECT_EQ(piped.err, "") << extension;
+    EXPECT_EQ(piped.out.size(), std::filesystem::file_size(file)) << extension;
   }
 }
 

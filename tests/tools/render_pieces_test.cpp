@@ -1,14 +1,20 @@
 // The renderer's pieces that need no sound: preset lookup, output naming, the command line,
-// the listing and timeline text, the SVG writer and the progress line.
+// the listing and timeline text, the SVG writer, the progress line and the interrupt cleanup.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "presets/preset_catalogue.h"
+#include "tests/support/temporary_directory.h"
 #include "tools/render/command_line.h"
+#include "tools/render/interrupt_cleanup.h"
 #include "tools/render/name_suggestion.h"
 #include "tools/render/output_name.h"
 #include "tools/render/preset_lookup.h"
@@ -66,6 +72,10 @@ TEST(OutputName, DefaultNamesFollowThePresetNames) {
       "deep-meditation-30m.wav",      "power-sleep-10m.wav",         "power-sleep-30m.wav"};
   for (int i = 0; i < kPresetCount; ++i) EXPECT_EQ(DefaultOutputName(i), expected[i]);
   EXPECT_EQ(FileStem("  --A  b!!"), "a-b");
+  // Never a hidden file: a name with no ASCII letter or digit still gives a stem.
+  for (const char* name : {"\u65e5\u672c\u8a9e", "!!!", "\u00e9\u00e9"}) {
+    EXPECT_EQ(FileStem(name), "preset") << name;
+  }
 }
 
 TEST(OutputName, FormatFollowsTheExtension) {
@@ -115,6 +125,13 @@ TEST(CommandLine, ReadsEachMode) {
   EXPECT_TRUE(render.options.quiet);
   EXPECT_TRUE(render.options.render);
 
+  // Seeds are decimal however they are written; the highest one is 2^32 - 1.
+  for (const auto& [typed, seed] : {std::pair{"010", 10u}, std::pair{"4294967295", 4294967295u}}) {
+    const Parsed seeded = Parse({"light", "--seed", typed});
+    ASSERT_FALSE(seeded.exit) << typed;
+    EXPECT_EQ(seeded.options.seed, seed) << typed;
+  }
+
   const Parsed defaults = Parse({"3"});
   ASSERT_FALSE(defaults.exit);
   EXPECT_EQ(defaults.options.volumePercent, 50);
@@ -140,6 +157,11 @@ TEST(CommandLine, UsageErrorsExitWithTwoAndHelpWithZero) {
       {"light", "--volume", "-5"},
       {"light", "--volume", "5.5"},
       {"light", "--seed", "-1"},
+      {"light", "--seed", ""},
+      {"light", "--seed", "0x10"},
+      {"light", "--seed", " 5"},
+      {"light", "--seed", "1e3"},
+      {"light", "--seed", "4294967296"},
       {"light", "--bogus"},
       {"--list", "light"},
       {"--info", "light", "deep"},
@@ -260,6 +282,31 @@ TEST(NearestName, SuggestsTheUniquePrefixATypoWasMeantFor) {
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(NearestName(c.typed, names), c.suggestion) << c.typed;
+}
+
+// Each case in a forked child: the handlers are installed once per process.
+TEST(InterruptCleanup, ATerminatingSignalRemovesThePendingFileAnIgnoredOneEndsNothing) {
+  test::TemporaryDirectory scratch;
+  const std::string pending = (scratch.Path() / "partial").string();
+  std::ofstream(pending) << "x";
+  // As under nohup: the render goes on, and its file with it.
+  EXPECT_EXIT(
+      {
+        std::signal(SIGHUP, SIG_IGN);
+        RemoveOnInterrupt(pending);
+        std::raise(SIGHUP);
+        _exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(std::filesystem::exists(pending));
+  EXPECT_EXIT(
+      {
+        RemoveOnInterrupt(pending);
+        std::raise(SIGTERM);
+        _exit(0);
+      },
+      testing::KilledBySignal(SIGTERM), "");
+  EXPECT_FALSE(std::filesystem::exists(pending));
 }
 
 }  // namespace

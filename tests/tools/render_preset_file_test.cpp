@@ -107,6 +107,45 @@ TEST_F(RenderPresetFile, ASmallFileSoundsAsItSaysWithItsCueFromBesideIt) {
   EXPECT_LT(firstSounding, 5 * kStep + kRate / 10);
 }
 
+TEST_F(RenderPresetFile, AnExportElsewhereKeepsTheCueThatLayBesideThePresetFile) {
+  const std::filesystem::path mine = scratch.Path() / "mine";
+  const std::filesystem::path elsewhere = scratch.Path() / "elsewhere";
+  std::filesystem::create_directories(mine);
+  std::filesystem::create_directories(elsewhere);
+  std::filesystem::copy_file(std::filesystem::path(RenderBinary()).parent_path() / "chant.wav",
+                             mine / "mine.wav");
+  const std::string source = (mine / "with.toml").string();
+  WriteText(source, MeasuredPreset("mine.wav"));
+  const std::string render = " -q --seed 4 -o - | md5sum";
+  const Finished original = RunShell("\"$R\" " + Quoted(source) + render);
+  ASSERT_EQ(original.err, "");
+
+  // Beside the source the name stays as written; elsewhere, and on standard output read
+  // from another folder, it becomes the path of the sample the preset plays.
+  struct Export {
+    std::filesystem::path file;
+    std::string cueLine;
+  };
+  for (const Export& e :
+       {Export{mine / "copy.toml", "file = \"mine.wav\""},
+        Export{elsewhere / "copy.toml", "file = \"" + (mine / "mine.wav").string() + "\""}}) {
+    const Finished exported =
+        RunShell("\"$R\" --export " + Quoted(source) + " -o " + Quoted(e.file.string()));
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    std::ifstream in(e.file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(e.cueLine + "\n"), std::string::npos) << text;
+    const Finished again = RunShell("\"$R\" " + Quoted(e.file.string()) + render);
+    EXPECT_EQ(again.err, "") << e.file;
+    EXPECT_EQ(again.out, original.out) << e.file;
+  }
+  const Finished piped =
+      RunShell("cd " + Quoted(elsewhere.string()) + " && \"$R\" --export " + Quoted(source) +
+               " -o - > piped.toml && \"$R\" piped.toml" + render);
+  EXPECT_EQ(piped.err, "");
+  EXPECT_EQ(piped.out, original.out);
+}
+
 TEST_F(RenderPresetFile, CheckSummarisesGoodFilesAndListsTheErrorsOfBadOnes) {
   const std::string good = (scratch.Path() / "good.toml").string();
   const std::string bad = (scratch.Path() / "focus.toml").string();

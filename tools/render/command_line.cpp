@@ -1,6 +1,7 @@
 #include "tools/render/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <limits>
 #include <ostream>
 
 #include "tools/render/lower_case.h"
@@ -17,15 +18,17 @@ bool IsSvgName(const std::string& name) {
 
 }  // namespace
 
-std::optional<int32_t> ParsePercent(const std::string& text) {
+std::optional<uint32_t> ParseDecimal(const std::string& text, uint32_t maximum) {
   // Decimal digits only: no sign, no space, no base prefix, no exponent.
-  if (text.empty() || text.size() > 3 ||
-      text.find_first_not_of("0123456789") != std::string::npos) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
     return std::nullopt;
   }
-  const int32_t value = std::stoi(text);
-  if (value > 100) return std::nullopt;
-  return value;
+  uint64_t value = 0;
+  for (const char digit : text) {
+    value = value * 10 + static_cast<uint64_t>(digit - '0');
+    if (value > maximum) return std::nullopt;
+  }
+  return static_cast<uint32_t>(value);
 }
 
 std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& options,
@@ -59,7 +62,7 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
 
   bool list = false;
   std::string info;
-  uint32_t seed = 0;
+  std::string seed;
   std::string volume;
   std::string exported;
   app.add_flag("--list", list,
@@ -132,12 +135,20 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
       throw CLI::ValidationError("--plot", "'" + options.plot + "' does not end in .svg");
     }
     if (volumeOption->count() > 0) {
-      const std::optional<int32_t> percent = ParsePercent(volume);
+      const std::optional<uint32_t> percent = ParseDecimal(volume, 100);
       if (!percent) {
         throw CLI::ValidationError("--volume",
                                    "expects an integer from 0 to 100, not '" + volume + "'");
       }
-      options.volumePercent = *percent;
+      options.volumePercent = static_cast<int32_t>(*percent);
+    }
+    // Read by hand as well: CLI11 would take "010" as octal, "0x10" as hex and "" as 0.
+    if (seedOption->count() > 0) {
+      options.seed = ParseDecimal(seed, std::numeric_limits<uint32_t>::max());
+      if (!options.seed) {
+        throw CLI::ValidationError("--seed",
+                                   "expects an integer from 0 to 4294967295, not '" + seed + "'");
+      }
     }
   } catch (const CLI::ParseError& e) {
     const int code = app.exit(e, out, err);
@@ -155,7 +166,6 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
     options.mode = Options::Mode::Export;
     options.preset = exported;
   }
-  if (seedOption->count() > 0) options.seed = seed;
   options.render = options.plot.empty() || outputOption->count() > 0;
   return {};
 }

@@ -29,13 +29,13 @@ struct Options {
 
 inline constexpr int kExitUsage = 2;
 
-// A volume as typed: a decimal integer from 0 to 100, nothing else.
-std::optional<int32_t> ParsePercent(const std::string& text);
+// A volume or a seed as typed: a decimal integer from 0 to `maximum`, nothing else.
+std::optional<uint32_t> ParseDecimal(const std::string& text, uint32_t maximum);
 
 // Parses argv into `options`. Returns nothing when the program should go on, otherwise the
 // exit code: 0 after --help, kExitUsage after a one-line message for a usage error (an empty
-// output or plot name, a plot name not ending in .svg and a volume that is not a decimal
-// integer from 0 to 100 among them).
+// output or plot name, a plot name not ending in .svg, a volume that is not a decimal
+// integer from 0 to 100 and a seed that is not one from 0 to 4294967295 among them).
 std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& options,
                                     std::ostream& out, std::ostream& err);
 

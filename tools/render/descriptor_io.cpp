@@ -34,7 +34,9 @@ sf_count_t DescriptorIo::Length(void* self) {
 
 sf_count_t DescriptorIo::Seek(sf_count_t offset, int whence, void* self) {
   const off_t at = lseek(Of(self).fd, offset, whence);
-  if (at < 0) Of(self).Note(errno);
+  // libsndfile asks a pipe where it is too; the Ogg writer never seeks back, so that is no
+  // failure of the output.
+  if (at < 0 && errno != ESPIPE) Of(self).Note(errno);
   return at;
 }
 

@@ -34,6 +34,9 @@ void RemoveOnInterrupt(const std::string& path) {
     sigemptyset(&action.sa_mask);
     for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM,
                        SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL, SIGTRAP, SIGABRT, SIGSYS}) {
+      // An ignored one (nohup's SIGHUP, a background job's SIGINT) ends nothing: it stays so.
+      struct sigaction current {};
+      if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
       sigaction(signal, &action, nullptr);
     }
     installed = true;

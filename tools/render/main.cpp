@@ -3,9 +3,11 @@
 // output or the sound could not be written, 2 usage.
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <new>
 #include <optional>
@@ -13,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/wav_header.h"
 #include "presets/preset.h"
 #include "tools/render/audio_file_writer.h"
 #include "tools/render/command_line.h"
@@ -33,6 +36,7 @@ namespace pulsewell::render {
 namespace {
 
 constexpr int kExitFailure = 1;
+constexpr int64_t kWavBytesPerFrame = 4;  // 16-bit stereo
 
 void Report(const std::string& message) {
   std::fprintf(stderr, "pulsewell-render: %s\n", message.c_str());
@@ -102,6 +106,14 @@ std::optional<std::pair<std::string, OutputFormat>> ChooseOutput(const Options& 
   if (!format) {
     Report("cannot tell the format of '" + path +
            "': use .wav, .flac or .ogg, or - for WAV on standard output");
+    return std::nullopt;
+  }
+  // Past its size fields a WAV would claim a fraction of the render.
+  const int64_t wavFrames = kMaxWavDataBytes / kWavBytesPerFrame;
+  if (*format == OutputFormat::Wav && SessionFrames(presetIndex) > wavFrames) {
+    Report("'" + std::string(RenderShelf().Name(presetIndex)) + "' plays " +
+           FormatClock(SessionFrames(presetIndex) / kSampleRate) + "; a WAV holds at most " +
+           FormatClock(wavFrames / kSampleRate) + " of 44.1 kHz stereo: use .flac or .ogg");
     return std::nullopt;
   }
   return std::pair{path, *format};
@@ -194,12 +206,23 @@ int Run(int argc, char** argv) {
   return output ? RenderToFile(options, preset.index, output->first, output->second) : 0;
 }
 
+// The text written to standard output (--list, --info, --check, --help) must have arrived
+// as well: a full disk behind "> list.txt" is a failure like any other write's.
+int FinishStandardOutput(int code) {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return code;
+  // An earlier flush's reason is gone by now; only this one's is known.
+  Report(errno != 0 ? std::string("cannot write standard output: ") + std::strerror(errno)
+                    : "cannot write standard output");
+  return code == 0 ? kExitFailure : code;
+}
+
 }  // namespace
 }  // namespace pulsewell::render
 
 int main(int argc, char** argv) {
   try {
-    return pulsewell::render::Run(argc, argv);
+    return pulsewell::render::FinishStandardOutput(pulsewell::render::Run(argc, argv));
   } catch (const std::bad_alloc&) {
     // Unwinding has abandoned any output; what is left to do is to say why.
     pulsewell::render::Report("out of memory");

@@ -20,7 +20,8 @@ std::string FileStem(const std::string& displayName) {
       pendingHyphen = true;
     }
   }
-  return stem;
+  // A name of other letters only (a user's "日本語") would leave ".wav", a hidden file.
+  return stem.empty() ? "preset" : stem;
 }
 
 std::string DefaultOutputName(int presetIndex) {

@@ -10,7 +10,7 @@ namespace pulsewell::render {
 enum class OutputFormat { Wav, Flac, Ogg };
 
 // "Light Meditation (15m)" gives "light-meditation-15m": lower case, every run of other
-// characters one hyphen, none at either end.
+// characters one hyphen, none at either end; "preset" when no ASCII letter or digit is left.
 std::string FileStem(const std::string& displayName);
 
 // The file a render writes without -o: the preset's stem with ".wav", in the current directory.

@@ -72,17 +72,19 @@ bool OutputTarget::Open(const std::string& destination) {
     fd = STDOUT_FILENO;
     return true;
   }
+  // A device or pipe is written in place, also through a link of /proc's that no readlink
+  // can follow ("/dev/stdout" on a pipe reads "pipe:[...]").
+  if (IsStreamTarget(path)) {
+    fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return Fail(std::strerror(errno));
+    ownsFd = true;
+    return true;
+  }
   // A link is kept: its target is what gets replaced.
   if (!FollowLinks(path, finalPath)) return Fail(std::strerror(errno));
   struct stat target {};
   if (stat(finalPath.c_str(), &target) == 0) {
     if (S_ISDIR(target.st_mode)) return Fail(std::strerror(EISDIR));
-    if (!S_ISREG(target.st_mode)) {
-      fd = open(finalPath.c_str(), O_WRONLY | O_CLOEXEC);
-      if (fd < 0) return Fail(std::strerror(errno));
-      ownsFd = true;
-      return true;
-    }
     // Replacing goes through the folder, but a file its owner made read-only is not ours to
     // overwrite.
     if (faccessat(AT_FDCWD, finalPath.c_str(), W_OK, AT_EACCESS) != 0) {

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "presets/preset.h"
 #include "presets/preset_file.h"
@@ -18,12 +20,28 @@ namespace {
 
 constexpr int kExitFailure = 1;
 
-// A built-in's cue by its bare sample name, a user preset's as its file wrote it.
-std::string CueName(const PresetShelf& shelf, int slot, int cue) {
-  if (const UserPreset* user = shelf.User(slot)) return user->cueNames[cue];
-  const char* name = shelf.Record(slot).cues[cue].fileName;
-  const char* slash = std::strrchr(name, '/');
-  return slash == nullptr ? name : slash + 1;
+// A built-in's cue by its bare sample name, a user preset's as its file wrote it; but the
+// path of the sample the preset plays when that name, read beside the exported file at
+// `exportPath`, would lead to another file (a cue that lay beside the preset's own file).
+std::string CueName(const PresetShelf& shelf, int slot, int cue, const std::string& exportPath) {
+  const std::string sampleDirectory = ExecutableDirectory();
+  std::string written;
+  std::string played;
+  if (const UserPreset* user = shelf.User(slot)) {
+    written = user->cueNames[cue];
+    played = user->cuePaths[cue];
+  } else {
+    const char* name = shelf.Record(slot).cues[cue].fileName;
+    const char* slash = std::strrchr(name, '/');
+    written = slash == nullptr ? name : slash + 1;
+    played = sampleDirectory + written;
+  }
+  std::error_code failed;
+  if (!std::filesystem::exists(played, failed) ||
+      std::filesystem::equivalent(CuePath(written, exportPath, sampleDirectory), played, failed)) {
+    return written;
+  }
+  return std::filesystem::absolute(played, failed).string();
 }
 
 }  // namespace
@@ -51,9 +69,10 @@ std::string DefaultExportName(int slot) {
 int ExportPreset(int slot, const std::string& output) {
   const PresetShelf& shelf = RenderShelf();
   const PresetDef& record = shelf.Record(slot);
+  const std::string path = output.empty() ? DefaultExportName(slot) : output;
   std::string cueNames[kCueSlots];
   for (int i = 0; i < kCueSlots && record.cues[i].startSeconds != kCueEndMarker; ++i) {
-    cueNames[i] = CueName(shelf, slot, i);
+    cueNames[i] = CueName(shelf, slot, i, path);
   }
   const PresetFileText file = WritePresetText(shelf.Name(slot), record, cueNames);
   if (file.descriptionCut) {
@@ -61,7 +80,6 @@ int ExportPreset(int slot, const std::string& output) {
                  "pulsewell-render: the description is longer than the player's description "
                  "box; the file keeps the words that fit\n");
   }
-  const std::string path = output.empty() ? DefaultExportName(slot) : output;
   std::string error;
   if (!WriteWholeFile(path, file.text, error)) {
     std::fprintf(stderr, "pulsewell-render: %s\n", error.c_str());

@@ -167,7 +167,9 @@ int32_t RunApplication(platform::HINSTANCE instance, platform::HINSTANCE, const 
   CreateWorker(repaintThread, RepaintThreadProc, nullptr);
   platform::SetThreadPriority(audioThread.handle, platform::THREAD_PRIORITY_NORMAL);
 
-  const int32_t exitCode = RunMessageLoop(accelerators, desktopKeys);
+  int32_t exitCode = RunMessageLoop(accelerators, desktopKeys);
+  // Quit while the output's failure was still being reported: the run failed all the same.
+  if (OutputFailed()) exitCode = 1;
 
   const bool stopped = StopWorkerThreads();
   RemoveSessionNotice();

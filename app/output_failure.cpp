@@ -1,5 +1,6 @@
 #include "app/output_failure.h"
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 
@@ -11,7 +12,10 @@ namespace {
 
 constexpr char kCannotStart[] = "The sound output could not start";
 
+std::atomic<bool> outputFailed{false};
+
 void ReportOutputFailure(const char* reason) {
+  outputFailed = true;
   std::fprintf(stderr, "pulsewell: the sound output could not start: %s\n", reason);
   std::fflush(stderr);
   if (platform::NotifyDesktopNow({"Pulsewell", "pulsewell", kCannotStart, reason})) return;
@@ -22,6 +26,10 @@ void ReportOutputFailure(const char* reason) {
 
 void InstallOutputFailureReport() {
   ToneStream::SetOpenFailureHook(ReportOutputFailure);
+}
+
+bool OutputFailed() {
+  return outputFailed;
 }
 
 }  // namespace pulsewell

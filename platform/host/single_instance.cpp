@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -37,9 +39,10 @@ constexpr int kAnswerDeadlineMs = 2000;
 constexpr uint32_t kConnectRetryMs = 50;
 
 // Owned by the user-interface thread; the listener only reads the descriptors it was given.
+// The two descriptors are atomic for ForkedChildDropsTheLock, which may run on any thread.
 struct LockState {
-  int lockFd = -1;
-  int listenFd = -1;
+  std::atomic<int> lockFd{-1};
+  std::atomic<int> listenFd{-1};
   int wakeFds[2] = {-1, -1};
   std::string socketPath;
   std::thread listener;
@@ -156,6 +159,18 @@ void Close(int& fd) {
   fd = -1;
 }
 
+void Close(std::atomic<int>& fd) {
+  if (const int was = fd.exchange(-1); was >= 0) close(was);
+}
+
+// A child forked without exec (SDL's message box on X11 is one) shares the lock's open file
+// and would hold the lock, and the socket, after this process ended, refusing every later
+// start until the child ends. The lock belongs to this process only.
+void ForkedChildDropsTheLock() {
+  if (const int fd = lockState.lockFd.load(); fd >= 0) close(fd);
+  if (const int fd = lockState.listenFd.load(); fd >= 0) close(fd);
+}
+
 // Binds the socket and starts the listener; on any failure the lock still stands, only
 // without a way to be raised.
 void StartListener(void (*onRaiseRequest)()) {
@@ -170,8 +185,8 @@ void StartListener(void (*onRaiseRequest)()) {
     return;
   }
   try {
-    lockState.listener =
-        std::thread(ListenerThreadProc, lockState.listenFd, lockState.wakeFds[0], onRaiseRequest);
+    lockState.listener = std::thread(ListenerThreadProc, lockState.listenFd.load(),
+                                     lockState.wakeFds[0], onRaiseRequest);
   } catch (const std::system_error&) {
     Close(lockState.listenFd);
     Close(lockState.wakeFds[0]);
@@ -192,6 +207,9 @@ InstanceLock CreateInstanceLock(const char* name, void (*onRaiseRequest)()) {
     close(fd);
     return held ? INSTANCE_RUNNING : INSTANCE_FIRST;
   }
+  static const bool childHandlerInstalled =
+      pthread_atfork(nullptr, nullptr, ForkedChildDropsTheLock) == 0;
+  (void)childHandlerInstalled;
   lockState.lockFd = fd;
   lockState.socketPath = base + ".sock";
   StartListener(onRaiseRequest);

@@ -2,7 +2,8 @@
 // $XDG_RUNTIME_DIR, or in a private 0700 folder in the temp directory) and listens on a Unix
 // socket beside it; a later start finds the lock taken, asks the running one over the socket
 // to raise its window, and ends. The kernel drops the lock with its holder, so a stale lock or
-// socket left by a crashed run never blocks a start.
+// socket left by a crashed run never blocks a start. A child forked without exec does not
+// inherit the lock.
 //
 // Only processes of the same user are heard (the peer's uid is checked), and any request
 // other than "raise" is ignored. The holder serves every connection at once, each for at most

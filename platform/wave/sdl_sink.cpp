@@ -19,6 +19,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -49,6 +50,9 @@ struct ServerLatencyRequest {
 } const serverLatencyRequest;
 // How long a shutdown waits for the last sound to be heard.
 constexpr auto kQuietTimeout = std::chrono::seconds(1);
+// A frozen sound server holds SDL's close (SDL's device thread waits for the server) for as
+// long as it stays frozen: a shutdown waits this long for it, then leaves the close running.
+constexpr auto kStopTimeout = std::chrono::seconds(2);
 // How often a playing device is looked at (a lost one is replaced), and the pauses between
 // attempts to open one while the sound server is away.
 constexpr auto kWatchPeriod = std::chrono::milliseconds(250);
@@ -60,6 +64,9 @@ struct SdlSink {
   std::condition_variable changed;
   bool stop = false;   // guarded by mutex
   bool poked = false;  // guarded by mutex: the layer's rest may have begun or ended
+  // Guarded by mutex: no shutdown is still closing. While one is (CloseEverything), it alone
+  // uses the keeper and the fields below; the next start waits for it first.
+  bool stopped = true;
   std::thread keeper;
   std::thread closer;            // the keeper's while it runs, else the output control's
   SDL_AudioDeviceID device = 0;  // likewise
@@ -233,14 +240,34 @@ void KeeperThreadProc() {
   }
 }
 
+// The stopper's work: the keeper's end and every close, which wait for the sound server.
+void CloseEverything(SdlSink& sink) {
+  sink.keeper.join();
+  if (sink.closer.joinable()) sink.closer.join();
+  if (sink.device != 0) SDL_CloseAudioDevice(sink.device);  // waits for a running SdlAudioProc
+  sink.device = 0;
+  if (sink.audioUp) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  sink.audioUp = false;
+  {
+    std::lock_guard lock(sink.mutex);
+    sink.stopped = true;
+  }
+  sink.changed.notify_all();
+}
+
 }  // namespace
 
 bool StartSdlSink(std::string* error) {
+  SdlSink& sink = TheSink();
+  {
+    // A shutdown that outlasted its wait: SDL's audio cannot start anew while it closes.
+    std::unique_lock lock(sink.mutex);
+    sink.changed.wait(lock, [&sink] { return sink.stopped; });
+  }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     *error = std::string("SDL audio could not start: ") + SDL_GetError();
     return false;
   }
-  SdlSink& sink = TheSink();
   sink.audioUp = true;
   const SDL_AudioDeviceID device = OpenDevice(error);
   if (device == 0) {
@@ -269,24 +296,40 @@ bool StartSdlSink(std::string* error) {
 
 void StopSdlSink() {
   SdlSink& sink = TheSink();
-  if (!sink.keeper.joinable()) return;
   {
     std::lock_guard lock(sink.mutex);
-    sink.stop = true;
+    if (!sink.stopped || !sink.keeper.joinable()) return;
   }
+  {
+    std::lock_guard lock(sink.pull);
+    sink.mixing = 0;  // a device still closing after the wait never mixes again
+  }
+  std::unique_lock lock(sink.mutex);
+  sink.stop = true;
+  sink.stopped = false;
   sink.changed.notify_all();
-  sink.keeper.join();
-  if (sink.closer.joinable()) sink.closer.join();
-  if (sink.device != 0) SDL_CloseAudioDevice(sink.device);  // waits for a running SdlAudioProc
-  sink.device = 0;
-  if (sink.audioUp) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  sink.audioUp = false;
+  std::thread stopper;
+  try {
+    stopper = std::thread(CloseEverything, std::ref(sink));
+  } catch (const std::system_error&) {
+    lock.unlock();
+    CloseEverything(sink);
+    return;
+  }
+  const bool closed = sink.changed.wait_for(lock, kStopTimeout, [&sink] { return sink.stopped; });
+  lock.unlock();
+  if (closed) {
+    stopper.join();
+    return;
+  }
+  stopper.detach();
+  WaveDebug("the sound server does not answer; the audio device is left to close on its own");
 }
 
 void AwaitSdlSinkQuiet() {
   SdlSink& sink = TheSink();
   std::unique_lock lock(sink.mutex);
-  if (!sink.keeper.joinable()) return;
+  if (!sink.stopped || !sink.keeper.joinable()) return;
   sink.changed.wait_for(lock, kQuietTimeout, [&sink] { return sink.device == 0; });
 }
 

@@ -1,9 +1,11 @@
 // Writes 16-bit stereo 44.1 kHz PCM into a canonical WAV file whose header stays valid while
-// it grows: the sizes are rewritten every second of sound and on Close.
+// it grows: the sizes are rewritten every second of sound and on Close. A failed write (a full
+// disk, a file-size limit) ends the recording: the file keeps the whole frames that reached it,
+// and its header counts exactly those.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 namespace pulsewell::platform::wave_detail {
@@ -15,12 +17,14 @@ class WavFileWriter {
   void Close();
 
  private:
+  // Writes what it can of `bytes`; returns how many reached the file.
+  size_t WriteBytes(const void* bytes, size_t count);
   void WriteSizes();
 
-  std::FILE* file = nullptr;
+  int fd = -1;
   uint32_t dataBytes = 0;
   uint32_t bytesSinceSizes = 0;
-  bool full = false;
+  bool ended = false;  // the size limit or a failed write ended the recording
 };
 
 }  // namespace pulsewell::platform::wave_detail

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -94,6 +95,35 @@ TEST_F(OutputFailureE2e, WithoutANotificationServiceAMessageBoxSaysItUntilClosed
   int exitCode = -1;
   ASSERT_TRUE(player->WaitForExit(kExitTimeoutMs, &exitCode));
   EXPECT_EQ(exitCode, 1);
+}
+
+// Quit while the box is still shown: the run failed all the same, and the box's process
+// (SDL forks one on X11) does not keep the instance lock from the next start.
+TEST_F(OutputFailureE2e, QuitWhileTheMessageBoxIsShownExitsWithOneAndFreesTheLock) {
+  ASSERT_TRUE(player->Start(false, kNoSuchSink));
+  ASSERT_TRUE(player->WaitForWindow(kExitTimeoutMs)) << player->StandardError();
+  size_t shown = 0;
+  for (int waited = 0; waited < kExitTimeoutMs && shown < 2; waited += kPollMs) {
+    shown = WindowsNamedPulsewell().size();
+    if (shown < 2) SleepMs(kPollMs);
+  }
+  ASSERT_EQ(shown, 2u) << "no message box appeared";
+  player->Signal(SIGTERM);
+  int exitCode = -1;
+  ASSERT_TRUE(player->WaitForExit(kExitTimeoutMs, &exitCode));
+  EXPECT_EQ(exitCode, 1);
+
+  PlayerProcess next(runtimeDir.Path().string());
+  ASSERT_TRUE(next.Start(false, {"PULSEWELL_AUDIO=null"}));
+  EXPECT_TRUE(next.WaitForWindow(kExitTimeoutMs)) << next.StandardError();
+  next.Signal(SIGTERM);
+  EXPECT_TRUE(next.WaitForExit(kExitTimeoutMs, &exitCode));
+  EXPECT_EQ(exitCode, 0);
+  // The orphaned box is left to the user; close it so the display is clean for other tests.
+  for (const Placed& p : WindowsNamedPulsewell()) {
+    RunCommand({"xdotool", "windowfocus", "--sync", std::to_string(p.id)});
+    RunCommand({"xdotool", "key", "Return"});
+  }
 }
 
 }  // namespace

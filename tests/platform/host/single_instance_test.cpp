@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -168,6 +169,41 @@ TEST_F(SingleInstance, AHolderThatDoesNotAnswerIsGivenUpOn) {
   EXPECT_FALSE(ActivateRunningInstance("player")) << "the queue full";
   close(listening);
   close(lock);
+}
+
+// A holder that forked a helper without exec (SDL's message box on X11) and ended while the
+// helper still runs: the lock went with the holder, so the next start is the first.
+TEST_F(SingleInstance, AHelperForkedByTheHolderDoesNotKeepTheLock) {
+  int helperGate[2];
+  int helperReady[2];
+  ASSERT_EQ(pipe(helperGate), 0);
+  ASSERT_EQ(pipe(helperReady), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    close(helperGate[1]);
+    if (CreateInstanceLock("player", CountRaise) != INSTANCE_FIRST) _exit(2);
+    if (fork() == 0) {
+      (void)!write(helperReady[1], "r", 1);  // the fork, handlers and all, is done
+      char byte;
+      (void)!read(helperGate[0], &byte, 1);  // until the test ends it
+      _exit(0);
+    }
+    _exit(0);  // without closing the lock, as a killed holder ends
+  }
+  close(helperGate[0]);
+  close(helperReady[1]);
+  char byte;
+  ASSERT_EQ(read(helperReady[0], &byte, 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(holder, &status, 0), holder);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  EXPECT_EQ(CreateInstanceLock("player", CountRaise), INSTANCE_FIRST);
+  EXPECT_TRUE(ActivateRunningInstance("player"));
+  EXPECT_EQ(raiseRequests.load(), 1);
+  close(helperGate[1]);
+  close(helperReady[0]);
 }
 
 // Two starts of a user without privileges whose runtime folder is private but read-only; exits

@@ -3,13 +3,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <iostream>
+#include <thread>
 
 #include "platform/wave/wave_layer.h"
 #include "tests/platform/wave/wave_fixture.h"
 #include "tests/support/audio_analysis.h"
 #include "tests/support/pulse_recorder.h"
+#include "tests/support/wait_until.h"
 
 namespace pulsewell::platform::test {
 namespace {
@@ -190,6 +193,51 @@ TEST(SdlSinkThroughPulseAudio, PlaysOnOnceARestartedSoundServerIsBack) {
   EXPECT_NEAR(EstimateFrequency(steady, 0), 441.0, 2.0);
   EXPECT_NEAR(EstimateFrequency(steady, 1), 300.0, 2.0);
   EXPECT_THAT(printed, ::testing::HasSubstr("the audio device was lost"));
+}
+
+// A sound server frozen (SIGSTOP) while the sink plays holds SDL's close of the device for as
+// long as it stays frozen; a shutdown, and so the player's quit, must end all the same.
+TEST(SdlSinkThroughPulseAudio, AShutdownEndsWhileTheSoundServerIsFrozen) {
+  std::string why;
+  const std::string monitor = PulseMonitorFromEnvironment(&why);
+  ASSERT_FALSE(monitor.empty()) << why;
+  ASSERT_NE(std::getenv("PULSEWELL_PRIVATE_PULSE"), nullptr) << "run under scripts/with-services";
+  setenv("PULSEWELL_AUDIO", "sdl", 1);
+  setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+  setenv("PULSEWELL_DEBUG", "1", 1);
+  ::testing::internal::CaptureStderr();
+  const std::vector<char> tone = ToneBytes(kCdFormat, 441.0, 300.0, 44100, 0.5);
+  Completions completions;
+  completions.requeues = 1 << 30;
+  HWAVEOUT device = Open(kCdFormat, &completions);
+  ASSERT_NE(device, nullptr) << LastWaveOutputError();
+  WAVEHDR headers[2];
+  for (auto& header : headers) {
+    header = Header(const_cast<char*>(tone.data()), tone.size());
+    Queue(device, &header);
+  }
+  {
+    PulseRecorder playing;
+    ASSERT_TRUE(playing.Start(monitor, &why)) << why;
+    std::vector<int16_t> recorded;
+    const size_t first = AwaitLoudFrames(playing, 4410, &recorded);
+    ASSERT_LT(first, recorded.size() / 2) << "no sound";
+  }
+  ASSERT_TRUE(PrivatePulse("stop"));
+  std::atomic<bool> shutDown{false};
+  std::thread quitting([&] {
+    waveOutReset(device);
+    waveOutClose(device);
+    ShutdownWaveOutput();
+    shutDown = true;
+  });
+  const bool ended = ::pulsewell::test::WaitUntil([&] { return shutDown.load(); });
+  ASSERT_TRUE(PrivatePulse("cont"));
+  quitting.join();
+  unsetenv("PULSEWELL_DEBUG");
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(ended) << "the shutdown waited for the frozen server";
+  EXPECT_THAT(printed, ::testing::HasSubstr("the sound server does not answer"));
 }
 
 }  // namespace

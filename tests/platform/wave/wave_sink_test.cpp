@@ -16,6 +16,8 @@
 #include <future>
 #include <string>
 
+#include "base/byte_order.h"
+#include "base/wav_header.h"
 #include "platform/wave/wave_layer.h"
 #include "tests/platform/wave/wave_fixture.h"
 #include "tests/support/audio_analysis.h"
@@ -345,7 +347,8 @@ TEST_F(RealTimeSink, FileSinkRecordsWhatWouldBeHeardInAValidGrowingWav) {
   std::filesystem::remove(path);
 }
 
-constexpr rlim_t kRecordingLimit = 64 * 1024;  // under half a second of sound
+// Under half a second of sound, and not on a frame's end: the last write stops inside one.
+constexpr rlim_t kRecordingLimit = 64 * 1024 + 2;
 
 // Records a second of sound, twice the limit, under a file-size limit, then exits 0.
 void RecordUnderAFileSizeLimit(const std::string& path) {
@@ -373,7 +376,16 @@ TEST_F(RealTimeSink, AFileSizeLimitEndsTheRecordingNotTheProgram) {
                                .string();
   EXPECT_EXIT(RecordUnderAFileSizeLimit(path), ::testing::ExitedWithCode(0),
               "recording write failed: File too large");
-  EXPECT_LE(std::filesystem::file_size(path), kRecordingLimit);
+  // The header counts exactly the whole frames the file holds, not what was meant for it.
+  const uintmax_t size = std::filesystem::file_size(path);
+  EXPECT_LE(size, kRecordingLimit);
+  EXPECT_GT(size, 44u);
+  EXPECT_EQ((size - 44) % 4, 0u);
+  std::ifstream file(path, std::ios::binary);
+  uint8_t header[44] = {};
+  file.read(reinterpret_cast<char*>(header), sizeof header);
+  EXPECT_EQ(ReadLe32(header + kWavRiffSizeOffset), size - 8);
+  EXPECT_EQ(ReadLe32(header + kWavDataSizeOffset), size - 44);
   std::filesystem::remove(path);
 }
 

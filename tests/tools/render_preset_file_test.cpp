@@ -198,7 +198,7 @@ TEST_F(RenderPresetFile, ThePresetFolderFollowsTheNineByIndexNameAndFile) {
 
   const Finished info = RunShell(env + "\"$R\" --info 'alpha d'");
   EXPECT_EQ(info.exitCode, 0) << info.err;
-  EXPECT_EQ(info.out.rfind("9  Alpha drift, 1:30, 1 segments, 0 cues\nfrom " +
+  EXPECT_EQ(info.out.rfind("9  Alpha drift, 1:30, 1 segment, 0 cues\nfrom " +
                                (folder / "a.toml").string() + "\n",
                            0),
             0u)

@@ -14,6 +14,10 @@ std::string CueCount(size_t count) {
   return std::to_string(count) + (count == 1 ? " cue" : " cues");
 }
 
+std::string SegmentCount(size_t count) {
+  return std::to_string(count) + (count == 1 ? " segment" : " segments");
+}
+
 std::string Ramp(double start, double end) {
   return start == end ? FormatNumber(start) : FormatNumber(start) + " -> " + FormatNumber(end);
 }
@@ -69,16 +73,16 @@ std::string PresetSummaryText(const std::string& name, const PresetDef& record) 
   while (segments < kSegmentSlots && !IsSegmentEnd(record.segments[segments])) ++segments;
   size_t cues = 0;
   while (cues < kCueSlots && record.cues[cues].startSeconds != kCueEndMarker) ++cues;
-  return name + ", " + FormatClock(record.durationSeconds) + ", " + std::to_string(segments) +
-         (segments == 1 ? " segment, " : " segments, ") + CueCount(cues);
+  return name + ", " + FormatClock(record.durationSeconds) + ", " + SegmentCount(segments) + ", " +
+         CueCount(cues);
 }
 
 std::string PresetInfoText(int presetIndex) {
   const Timeline timeline = DescribeTimeline(presetIndex);
   std::string out = std::to_string(presetIndex) + "  " + timeline.name + ", " +
                     FormatClock(timeline.durationSeconds) + ", " +
-                    std::to_string(timeline.segments.size()) + " segments, " +
-                    CueCount(timeline.cues.size()) + "\n";
+                    SegmentCount(timeline.segments.size()) + ", " + CueCount(timeline.cues.size()) +
+                    "\n";
   if (const UserPreset* user = RenderShelf().User(presetIndex)) out += "from " + user->path + "\n";
   out += Wrapped(Utf8FromWide(RenderShelf().Record(presetIndex).description), 78) + "\n";
 

@@ -104,5 +104,14 @@ xargs -rd '\n' rm -f -- <"$build/install_manifest_Unspecified.txt" && rmdir "$pr
 left=$(find "$prefix" ! -type d)
 [ -z "$left" ] || fail "left after the uninstall: $left"
 
+# A packager's staged install: the files land under DESTDIR, and the manifest names each where
+# the package will put it, the links in bin/ too.
+stage=$prefix/stage
+DESTDIR=$stage cmake --install "$build" --prefix /usr --component Unspecified >/dev/null ||
+  fail "staged install"
+while IFS= read -r file; do
+  [[ $file == /usr/* ]] && [ -e "$stage$file" ] || fail "staged manifest names $file"
+done <"$build/install_manifest_Unspecified.txt"
+
 [ "$failures" -eq 0 ] && echo "install checked in $prefix"
 exit $((failures > 0))

@@ -43,9 +43,11 @@ done
 desktop=$share/applications/pulsewell.desktop
 out=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$out" ] || fail "desktop-file-validate: $out"
 grep -qx 'StartupNotify=false' "$desktop" || fail "StartupNotify is not false"
-metainfo=$share/metainfo/pulsewell.metainfo.xml
-appstreamcli validate --no-net --pedantic "$metainfo" >/dev/null 2>&1 ||
-  fail "appstreamcli: $(appstreamcli validate --no-net --pedantic "$metainfo" 2>&1)"
+# The tree's check takes in that the file is named after the component's id, as software
+# centres look it up.
+metainfo=$share/metainfo/io.github.pulsewell.metainfo.xml
+appstreamcli validate-tree --no-net --pedantic "$prefix" >/dev/null 2>&1 ||
+  fail "appstreamcli: $(appstreamcli validate-tree --no-net --pedantic "$prefix" 2>&1)"
 grep -q '<launchable type="desktop-id">pulsewell.desktop</launchable>' "$metainfo" ||
   fail "the metainfo does not launch pulsewell.desktop"
 

@@ -58,6 +58,9 @@ for page in pulsewell pulsewell-render; do
     "$file" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man $page: $warnings"
   grep -q "Pulsewell $version" "$file" || fail "$page.1 does not carry version $version"
+  # Both programs read the user's preset files.
+  grep -q '^\.I ${XDG_CONFIG_HOME:\\-~/.config}/pulsewell/presets/\*\.toml$' "$file" ||
+    fail "$page.1 does not name the preset folder in FILES"
 done
 # man finds the pages from PATH, as it will for a --prefix ~/.local install.
 found=$(man -w pulsewell-render 2>&1)

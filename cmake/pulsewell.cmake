@@ -66,10 +66,11 @@ endfunction()
 
 # pw_install_link(NAME): installs bin/NAME as a link to the program NAME in the programs'
 # folder, and records it in install_manifest.txt so that an uninstall removes it as well.
+# The manifest names the installed place, without DESTDIR, as for every other file.
 function(pw_install_link name)
-  set(link "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${name}")
+  set(link "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${name}")
   install(CODE "file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
-    file(CREATE_LINK ../${PULSEWELL_INSTALL_DIR}/${name} \"${link}\" SYMBOLIC)
+    file(CREATE_LINK ../${PULSEWELL_INSTALL_DIR}/${name} \"\$ENV{DESTDIR}${link}\" SYMBOLIC)
     list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"${link}\")")
 endfunction()
 

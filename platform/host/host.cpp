@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "platform/host/display_loss.h"
 #include "platform/host/host_internal.h"
 #include "platform/host/scale_choice.h"
 #include "platform/host/x11_wait.h"
@@ -169,6 +170,7 @@ bool HostInit() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
+  detail::InstallDisplayLossExit();
   if (TTF_WasInit() == 0 && TTF_Init() != 0) {
     host.error = std::string("cannot start font rendering: ") + TTF_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -397,6 +397,20 @@ TEST_F(PlayerE2e, CtrlQQuitsWhileTheSoundServerDoesNotAnswer) {
       << player->StandardError();
 }
 
+// The server drops the player's connection (as at a logout): it ends with one line, not
+// hanging in exit handlers that wait on its own still-working threads.
+TEST_F(PlayerE2e, LosingTheDisplayWhilePlayingSaysSoAndExitsWithOne) {
+  ASSERT_NO_FATAL_FAILURE(StartPlayer());
+  ASSERT_NO_FATAL_FAILURE(TapPlay());
+  ASSERT_EQ(RunCommand({"xkill", "-id", player->WindowId()}), 0);
+  int exitCode = -1;
+  ASSERT_TRUE(player->WaitForExit(5000, &exitCode)) << "the player outlived its display";
+  EXPECT_EQ(exitCode, 1);
+  EXPECT_NE(player->StandardError().find("pulsewell: the connection to the display was lost\n"),
+            std::string::npos)
+      << player->StandardError();
+}
+
 TEST_F(PlayerE2e, WithoutADisplayItSaysSoAndExitsWithOne) {
   ASSERT_TRUE(player->Start(/*unsetDisplay=*/true));
   int exitCode = -1;

@@ -43,9 +43,11 @@ done
 desktop=$share/applications/pulsewell.desktop
 out=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$out" ] || fail "desktop-file-validate: $out"
 grep -qx 'StartupNotify=false' "$desktop" || fail "StartupNotify is not false"
-metainfo=$share/metainfo/pulsewell.metainfo.xml
-appstreamcli validate --no-net --pedantic "$metainfo" >/dev/null 2>&1 ||
-  fail "appstreamcli: $(appstreamcli validate --no-net --pedantic "$metainfo" 2>&1)"
+# The tree's check takes in that the file is named after the component's id, as software
+# centres look it up.
+metainfo=$share/metainfo/io.github.pulsewell.metainfo.xml
+appstreamcli validate-tree --no-net --pedantic "$prefix" >/dev/null 2>&1 ||
+  fail "appstreamcli: $(appstreamcli validate-tree --no-net --pedantic "$prefix" 2>&1)"
 grep -q '<launchable type="desktop-id">pulsewell.desktop</launchable>' "$metainfo" ||
   fail "the metainfo does not launch pulsewell.desktop"
 
@@ -56,6 +58,9 @@ for page in pulsewell pulsewell-render; do
     "$file" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man $page: $warnings"
   grep -q "Pulsewell $version" "$file" || fail "$page.1 does not carry version $version"
+  # Both programs read the user's preset files.
+  grep -q '^\.I ${XDG_CONFIG_HOME:\\-~/.config}/pulsewell/presets/\*\.toml$' "$file" ||
+    fail "$page.1 does not name the preset folder in FILES"
 done
 # man finds the pages from PATH, as it will for a --prefix ~/.local install.
 found=$(man -w pulsewell-render 2>&1)
@@ -103,6 +108,15 @@ xargs -rd '\n' rm -f -- <"$build/install_manifest_Unspecified.txt" && rmdir "$pr
   fail "uninstall"
 left=$(find "$prefix" ! -type d)
 [ -z "$left" ] || fail "left after the uninstall: $left"
+
+# A packager's staged install: the files land under DESTDIR, and the manifest names each where
+# the package will put it, the links in bin/ too.
+stage=$prefix/stage
+DESTDIR=$stage cmake --install "$build" --prefix /usr --component Unspecified >/dev/null ||
+  fail "staged install"
+while IFS= read -r file; do
+  [[ $file == /usr/* ]] && [ -e "$stage$file" ] || fail "staged manifest names $file"
+done <"$build/install_manifest_Unspecified.txt"
 
 [ "$failures" -eq 0 ] && echo "install checked in $prefix"
 exit $((failures > 0))

@@ -90,6 +90,15 @@ void ForgetStylusPress() {
   pressed = PointerTarget{};
 }
 
+void CancelStylusPressWithin(HWND window) {
+  if (!IsLiveWindow(pressed.window) || pressed.part != WindowPart::Client ||
+      !IsDescendantOf(pressed.window, window))
+    return;
+  HWND target = pressed.window;
+  pressed = PointerTarget{};
+  SendMessage(target, WM_CANCELMODE, 0, 0);
+}
+
 void RouteCloseRequest() {
   if (HWND first = FirstTopLevelWindow(); IsLiveWindow(first)) {
     PostMessage(first, WM_CLOSE, 0, 0);

@@ -48,6 +48,28 @@ TEST_F(ControlsTest, OwnerDrawnButtonDrawsOnPressAndReleaseAndCommandsOnlyInside
   }
 }
 
+// A modal dialog disables the owner while one of its buttons is held: the press ends there,
+// drawn released, and the release acts nowhere.
+TEST_F(ControlsTest, DisablingTheParentEndsAHeldPressWithoutACommand) {
+  HWND parent = MakeTopLevel();
+  CreateWindowEx(0, L"Button", L"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 62, 227, 58, 58, parent,
+                 110, nullptr, nullptr);
+  Settle();
+  Log().clear();
+  HostPointerDown(70, 240);
+  Settle();
+  EnableWindow(parent, false);
+  Settle();
+  EnableWindow(parent, true);
+  HostPointerUp(70, 240);
+  Settle();
+  EXPECT_EQ(ButtonEvents(), (std::vector<std::string>{"draw:1", "draw:0"}));
+  Log().clear();
+  HostTap(70, 240);
+  Settle();
+  EXPECT_EQ(ButtonEvents(), (std::vector<std::string>{"draw:1", "draw:0", "command:110/0"}));
+}
+
 TEST_F(ControlsTest, DisabledOwnerIgnoresTaps) {
   HWND parent = MakeTopLevel();
   CreateWindowEx(0, L"Button", L"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 10, 10, 40, 40, parent,

@@ -85,6 +85,9 @@ inline constexpr WORD WA_ACTIVE = 1;
 // WM_LBUTTONDOWN/UP/MOUSEMOVE wParam.
 inline constexpr WPARAM MK_LBUTTON = 0x0001;
 
+// WM_KEYDOWN lParam: bit 30 set when the key was already down, an auto-repeat of a held key.
+inline constexpr LPARAM kKeyWasDown = LPARAM{1} << 30;
+
 // Virtual keys of WM_KEYDOWN/WM_KEYUP; letters and digits are their upper-case ASCII codes.
 inline constexpr UINT VK_BACK = 0x08;
 inline constexpr UINT VK_TAB = 0x09;

@@ -88,6 +88,13 @@ platform::HWND AcceleratorTarget(platform::HWND window) {
   return window;
 }
 
+// Play/pause flips with each press; held down, the key's auto-repeat would flip it many times
+// a second, and every pause counts a step of the timeline.
+bool IsRepeatedToggle(const platform::MSG& message) {
+  return message.message == platform::WM_KEYDOWN && message.wParam == platform::VK_SPACE &&
+         (message.lParam & platform::kKeyWasDown) != 0;
+}
+
 bool Translated(platform::HACCEL table, platform::MSG& message) {
   return table && platform::TranslateAccelerator(AcceleratorTarget(message.hwnd), table, &message);
 }
@@ -98,7 +105,8 @@ int32_t RunMessageLoop(platform::HACCEL accelerators, platform::HACCEL desktopKe
     const int got = platform::GetMessage(&message, nullptr, 0, 0);
     if (got == 0) return static_cast<int32_t>(message.wParam);
     if (got < 0) return 1;
-    if (Translated(accelerators, message) || Translated(desktopKeys, message)) continue;
+    if (Translated(accelerators, message)) continue;
+    if (!IsRepeatedToggle(message) && Translated(desktopKeys, message)) continue;
     platform::TranslateMessage(&message);
     platform::DispatchMessage(&message);
   }

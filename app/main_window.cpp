@@ -182,16 +182,14 @@ void DrawImage(HIMAGELIST list, int index, HDC dc) {
 void DrawButton(const DRAWITEMSTRUCT& item) {
   const bool pressed = (item.itemState & ODS_SELECTED) != 0;
   switch (static_cast<int>(item.CtlID)) {
-    case CmdPlayPause: {
-      // The pressed draw flips the look, so the command that follows reads the new one.
-      const int showsPause = playShowsPause.load();
-      DrawImage(playImages, showsPause ? (pressed ? 3 : 2) : (pressed ? 1 : 0), item.hDC);
-      if (pressed) playShowsPause.store(showsPause ? 0 : 1);
+    case CmdPlayPause:
+      // The look changes with the command, not with the press: a press released outside the
+      // button sends none and must leave the look as the player's state has it.
+      DrawImage(playImages, playShowsPause.load() ? (pressed ? 3 : 2) : (pressed ? 1 : 0),
+                item.hDC);
       break;
-    }
     case CmdStop:
       DrawImage(transportImages, pressed ? 1 : 0, item.hDC);
-      if (pressed) playShowsPause.store(0);
       break;
     case CmdVolumeDown:
       DrawImage(transportImages, pressed ? 3 : 2, item.hDC);
@@ -234,8 +232,7 @@ LRESULT OnCommand(HWND window, WPARAM wParam, LPARAM lParam) {
   SequencePlayer& player = ProgramPlayer();
   switch (LOWORD(wParam)) {
     case CmdPlayPause:
-      // From a key (high word 1) there was no pressed draw to flip the look.
-      if (HIWORD(wParam) == 1) FlipPlayLook();
+      FlipPlayLook();
       if (playShowsPause.load() != 0) {
         player.Play();
       } else {
@@ -244,6 +241,8 @@ LRESULT OnCommand(HWND window, WPARAM wParam, LPARAM lParam) {
       MediaControlsChanged();
       return 0;
     case CmdStop:
+      // The play button keeps its look until the run has ended (ResetPlayButton).
+      playShowsPause.store(0);
       player.Stop();
       MediaControlsChanged();
       return 0;
@@ -416,13 +415,11 @@ void ResetPlayButton() {
 }
 
 void PressPlayButton(HWND window) {
-  FlipPlayLook();
   SendMessage(window, WM_COMMAND, MAKEWPARAM(CmdPlayPause, BN_CLICKED),
               reinterpret_cast<LPARAM>(playButton.load()));
 }
 
 void PressStopButton(HWND window) {
-  playShowsPause.store(0);
   SendMessage(window, WM_COMMAND, MAKEWPARAM(CmdStop, BN_CLICKED),
               reinterpret_cast<LPARAM>(GetDlgItem(window, CmdStop)));
 }

@@ -55,9 +55,9 @@ void InvalidateStatusFields();
 void ResetPlayButton();
 
 // What a tap does, for the keyboard and the desktop's media controls; user-interface thread.
-// The play button: the look flips and the command follows it. The stop button: the play look
-// comes back with the end of the run. ChoosePreset selects list item `index` and confirms it
-// as the list does.
+// Each sends the button's command, which flips the play look (play button) or sets it back
+// to play (stop button, redrawn with the end of the run). ChoosePreset selects list item `index`
+// and confirms it as the list does.
 void PressPlayButton(platform::HWND window);
 void PressStopButton(platform::HWND window);
 void ChoosePreset(platform::HWND window, int index);

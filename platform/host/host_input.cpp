@@ -69,13 +69,14 @@ UINT VirtualKeyOf(SDL_Keycode key) {
 
 namespace detail {
 
-void HostKey(UINT key, bool down) {
+void HostKey(UINT key, bool down, bool repeat) {
   SetKeyDown(key, down);
   if (down && key == 'R' && (GetKeyState(VK_CONTROL) & 0x8000) != 0) {
-    HostRotateScreen();  // the layer's own key: the program never sees it
+    // The layer's own key: the program never sees it. Held down, it must not keep turning.
+    if (!repeat) HostRotateScreen();
     return;
   }
-  RouteKey(key, down);
+  RouteKey(key, down, repeat);
 }
 
 void HandleHostInput(const SDL_Event& event, int scale) {
@@ -111,7 +112,7 @@ void HandleHostInput(const SDL_Event& event, int scale) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
       if (UINT key = VirtualKeyOf(event.key.keysym.sym); key != 0) {
-        HostKey(key, event.type == SDL_KEYDOWN);
+        HostKey(key, event.type == SDL_KEYDOWN, event.key.repeat != 0);
       }
       break;
     default:

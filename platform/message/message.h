@@ -49,6 +49,8 @@ inline constexpr UINT WM_QUIT = 0x0012;
 inline constexpr UINT WM_ERASEBKGND = 0x0014;
 inline constexpr UINT WM_SHOWWINDOW = 0x0018;
 inline constexpr UINT WM_SETTINGCHANGE = 0x001A;
+// A press held in the window ends without its release (the window is being disabled).
+inline constexpr UINT WM_CANCELMODE = 0x001F;
 inline constexpr UINT WM_DRAWITEM = 0x002B;
 inline constexpr UINT WM_SETFONT = 0x0030;
 inline constexpr UINT WM_GETFONT = 0x0031;
@@ -82,6 +84,9 @@ inline constexpr WORD WA_INACTIVE = 0;
 inline constexpr WORD WA_ACTIVE = 1;
 // WM_LBUTTONDOWN/UP/MOUSEMOVE wParam.
 inline constexpr WPARAM MK_LBUTTON = 0x0001;
+
+// WM_KEYDOWN lParam: bit 30 set when the key was already down, an auto-repeat of a held key.
+inline constexpr LPARAM kKeyWasDown = LPARAM{1} << 30;
 
 // Virtual keys of WM_KEYDOWN/WM_KEYUP; letters and digits are their upper-case ASCII codes.
 inline constexpr UINT VK_BACK = 0x08;

@@ -12,6 +12,7 @@ constexpr int kArrowWidth = 16;
 constexpr int kTextInset = 4;  // between the field's left edge and its text
 constexpr int kRowPadding = 2;
 constexpr COLORREF kHighlight = RGB(16, 64, 128);
+constexpr int kRowsPerNotch = 3;
 
 struct ItemList {
   std::vector<std::wstring> items;
@@ -142,6 +143,14 @@ void KeepHighlightVisible(HWND combo) {
   SCROLLINFO info{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, state.topIndex, 0};
   SetScrollInfo(state.popup, SB_VERT, &info, true);
   InvalidateRect(state.popup, nullptr, true);
+}
+
+// Scrolls the open list so that item `top` is its first row, within the scroll bar's range.
+void ScrollListTo(HWND combo, int top) {
+  ComboState& state = ComboOf(combo);
+  SCROLLINFO info{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, top, 0};
+  state.topIndex = SetScrollInfo(state.popup, SB_VERT, &info, true);
+  InvalidateRect(state.popup, nullptr, false);
 }
 
 // Rows the opened list shows at once: as many whole rows as the dropped height leaves room
@@ -399,6 +408,14 @@ LRESULT ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(ListFont());
+    case WM_MOUSEWHEEL:
+      // The open list scrolls as desktop lists do; the closed field ignores the wheel, since a
+      // choice made by it would be confirmed at once.
+      if (IsLiveWindow(state.popup)) {
+        const int delta = static_cast<int16_t>(HIWORD(wParam));
+        ScrollListTo(window, state.topIndex - delta * kRowsPerNotch / kWheelDelta);
+      }
+      return 0;
     case WM_KILLFOCUS:
       if (IsLiveWindow(state.popup)) Confirm(window, -1);
       return 0;
@@ -466,10 +483,7 @@ LRESULT ComboListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         default:
           return 0;
       }
-      info.fMask = SIF_POS;
-      info.nPos = top;
-      state.topIndex = SetScrollInfo(window, SB_VERT, &info, true);
-      InvalidateRect(window, nullptr, false);
+      ScrollListTo(combo, top);
       return 0;
     }
     default:

@@ -149,6 +149,13 @@ LRESULT ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     }
+    case WM_CANCELMODE: {
+      ButtonState& state = ButtonOf(window);
+      if (!state.pressed) return 0;
+      state.pressed = false;
+      DrawButtonNow(window);
+      return 0;
+    }
     case WM_ENABLE:
       InvalidateRect(window, nullptr, false);
       return 0;

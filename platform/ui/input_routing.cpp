@@ -73,10 +73,11 @@ void RouteStylusUp(POINT point) {
   pressed = PointerTarget{};
 }
 
-void RouteKey(UINT key, bool down) {
+void RouteKey(UINT key, bool down, bool repeat) {
   HWND target = KeyTarget();
   if (target == nullptr) return;
-  detail::QueueInputMessage(MSG{target, down ? WM_KEYDOWN : WM_KEYUP, key, 1, 0, POINT{0, 0}});
+  const LPARAM flags = 1 | (repeat ? kKeyWasDown : 0);
+  detail::QueueInputMessage(MSG{target, down ? WM_KEYDOWN : WM_KEYUP, key, flags, 0, POINT{0, 0}});
 }
 
 void RouteWheel(int notches) {
@@ -88,6 +89,15 @@ void RouteWheel(int notches) {
 
 void ForgetStylusPress() {
   pressed = PointerTarget{};
+}
+
+void CancelStylusPressWithin(HWND window) {
+  if (!IsLiveWindow(pressed.window) || pressed.part != WindowPart::Client ||
+      !IsDescendantOf(pressed.window, window))
+    return;
+  HWND target = pressed.window;
+  pressed = PointerTarget{};
+  SendMessage(target, WM_CANCELMODE, 0, 0);
 }
 
 void RouteCloseRequest() {

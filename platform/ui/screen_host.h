@@ -75,7 +75,9 @@ void ResizeForRotation();
 void RouteStylusDown(POINT screenPoint);
 void RouteStylusMove(POINT screenPoint);
 void RouteStylusUp(POINT screenPoint);
-void RouteKey(UINT virtualKey, bool down);
+// A key held down repeats with `repeat` set: bit 30 of lParam, the key's previous state, as the
+// device marks auto-repeat.
+void RouteKey(UINT virtualKey, bool down, bool repeat = false);
 // A turn of the mouse wheel by whole notches (positive away from the user): WM_MOUSEWHEEL to
 // the window keys go to.
 void RouteWheel(int notches);

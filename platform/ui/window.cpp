@@ -526,6 +526,9 @@ bool EnableWindow(HWND window, bool enable) {
         IsDescendantOf(TheRegistry().capture, window)) {
       ReleaseCapture();
     }
+    // A modal dialog disables its owner while a button there may still be held down; its
+    // release, wherever it lands, must not act in a window that takes no input.
+    if (!enable) CancelStylusPressWithin(window);
     SendMessage(window, WM_ENABLE, enable ? 1 : 0, 0);
   }
   return wasDisabled;

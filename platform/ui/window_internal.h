@@ -204,6 +204,9 @@ void SetScreenHostIcon(HICON icon);
 
 // Input routing (input_routing.cpp): forgets the window the stylus pressed.
 void ForgetStylusPress();
+// A stylus press held on the client part of `window` or one of its children ends here: the
+// pressed window gets WM_CANCELMODE and the release goes nowhere.
+void CancelStylusPressWithin(HWND window);
 
 // Built-in classes (controls.cpp registers them on first use).
 void EnsureBuiltInClasses();

@@ -83,11 +83,16 @@ struct KeyStep {
   PlayState state;
   int showsPause;
   int32_t volume;
+  int repeats = 0;
 };
+// Held keys (repeats > 0): the volume keys step with each auto-repeat, Space flips once.
 constexpr KeyStep kKeySteps[] = {
-    {VK_SPACE, Playing, 1, 50},     {VK_OEM_PLUS, Playing, 1, 55}, {VK_ADD, Playing, 1, 60},
-    {VK_OEM_MINUS, Playing, 1, 55}, {VK_SUBTRACT, Playing, 1, 50}, {VK_SPACE, Paused, 0, 50},
-    {VK_SPACE, Playing, 1, 50},
+    {VK_SPACE, Playing, 1, 50},        {VK_OEM_PLUS, Playing, 1, 55},
+    {VK_ADD, Playing, 1, 60},          {VK_OEM_MINUS, Playing, 1, 55},
+    {VK_SUBTRACT, Playing, 1, 50},     {VK_SPACE, Paused, 0, 50},
+    {VK_SPACE, Playing, 1, 50},        {VK_SPACE, Paused, 0, 50, 3},
+    {VK_OEM_PLUS, Paused, 0, 65, 2},   {VK_SPACE, Playing, 1, 65, 4},
+    {VK_OEM_MINUS, Playing, 1, 0, 20},
 };
 constexpr int kKeyStepCount = static_cast<int>(sizeof kKeySteps / sizeof kKeySteps[0]);
 struct KeySeen {
@@ -110,7 +115,7 @@ void KeyboardUser(HWND, UINT, UINT_PTR, uint32_t) {
     keysSeen.push_back(
         {ProgramPlayer().State(), PlayShowsPause(), ProgramPlayer().VolumePercent()});
   }
-  if (tick < kKeyStepCount) HostKeyPress(kKeySteps[tick].key, false);
+  if (tick < kKeyStepCount) HostKeyHeld(kKeySteps[tick].key, false, kKeySteps[tick].repeats);
   if (tick == kKeyStepCount) PostMessage(MainWindow(), WM_COMMAND, CmdQuit, 0);
 }
 

@@ -9,6 +9,7 @@
 #include <cwchar>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/application.h"
 #include "app/media_controls.h"
@@ -185,6 +186,51 @@ TEST_F(MainWindow, TapsDriveThePlayButtonsLookAndThePlayer) {
     EXPECT_EQ(ProgramPlayer().State(), s.state) << s.tap;
   }
   ProgramPlayer().Stop();
+}
+
+// A press slid off its button and released outside sends no command, so it must change
+// neither the player nor the play button's look (drawn or remembered).
+TEST_F(MainWindow, APressReleasedOutsideItsButtonChangesNothing) {
+  struct Case {
+    const char* press;
+    int x, y;
+    bool playFirst;
+  };
+  const Case cases[] = {
+      {"play while stopped", 91, 256, false}, {"pause while playing", 91, 256, true},
+      {"stop while playing", 33, 255, true},  {"volume down", 165, 255, false},
+      {"volume up", 214, 255, false},
+  };
+  auto playButtonPixels = [] {
+    const ScreenImage screen = HostCaptureScreen();
+    std::vector<uint32_t> pixels;
+    for (int y = 227; y < 285; y += 2)
+      for (int x = 62; x < 120; x += 2)
+        pixels.push_back(screen.Pixel(x * screen.scale, y * screen.scale));
+    return pixels;
+  };
+  for (const Case& c : cases) {
+    if (c.playFirst) Tap(91, 256);
+    const int look = PlayShowsPause();
+    const PlayState state = ProgramPlayer().State();
+    const int32_t volume = ProgramPlayer().VolumePercent();
+    const std::vector<uint32_t> drawn = playButtonPixels();
+    HostPointerDown(c.x, c.y);
+    HostRunUntilIdle();
+    HostPointerMove(c.x, 160);
+    HostPointerUp(c.x, 160);
+    HostRunUntilIdle();
+    EXPECT_EQ(PlayShowsPause(), look) << c.press;
+    EXPECT_EQ(ProgramPlayer().State(), state) << c.press;
+    EXPECT_EQ(ProgramPlayer().VolumePercent(), volume) << c.press;
+    EXPECT_EQ(playButtonPixels(), drawn) << c.press;
+    // The next tap on play does what the look shows.
+    Tap(91, 256);
+    EXPECT_EQ(ProgramPlayer().State(), look != 0 ? Paused : Playing) << c.press;
+    ProgramPlayer().Stop();
+    ResetPlayButton();
+    HostRunUntilIdle();
+  }
 }
 
 TEST_F(MainWindow, VolumeButtonsStepByFiveWithinBounds) {

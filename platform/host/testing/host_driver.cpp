@@ -68,6 +68,14 @@ void HostKeyPress(UINT virtualKey, bool ctrl) {
   if (ctrl) detail::SetKeyDown(VK_CONTROL, false);
 }
 
+void HostKeyHeld(UINT virtualKey, bool ctrl, int repeats) {
+  if (ctrl) detail::SetKeyDown(VK_CONTROL, true);
+  detail::HostKey(virtualKey, true);
+  for (int i = 0; i < repeats; ++i) detail::HostKey(virtualKey, true, true);
+  detail::HostKey(virtualKey, false);
+  if (ctrl) detail::SetKeyDown(VK_CONTROL, false);
+}
+
 void HostWheel(int notches) {
   RouteWheel(notches);
 }

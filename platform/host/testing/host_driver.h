@@ -33,7 +33,9 @@ void HostPointerMove(int x, int y);
 void HostPointerUp(int x, int y);
 void HostTap(int x, int y);                     // down and up at one point
 void HostKeyPress(UINT virtualKey, bool ctrl);  // down and up
-void HostWheel(int notches);                    // positive away from the user
+// Down, `repeats` auto-repeated downs as a key held down gives, and up.
+void HostKeyHeld(UINT virtualKey, bool ctrl, int repeats);
+void HostWheel(int notches);  // positive away from the user
 
 // Dispatches every pending message (posted, input, paint, due timers) until none is left,
 // then presents. Does not wait. Returns false when WM_QUIT was found (it is posted again).

@@ -48,6 +48,28 @@ TEST_F(ControlsTest, OwnerDrawnButtonDrawsOnPressAndReleaseAndCommandsOnlyInside
   }
 }
 
+// A modal dialog disables the owner while one of its buttons is held: the press ends there,
+// drawn released, and the release acts nowhere.
+TEST_F(ControlsTest, DisablingTheParentEndsAHeldPressWithoutACommand) {
+  HWND parent = MakeTopLevel();
+  CreateWindowEx(0, L"Button", L"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 62, 227, 58, 58, parent,
+                 110, nullptr, nullptr);
+  Settle();
+  Log().clear();
+  HostPointerDown(70, 240);
+  Settle();
+  EnableWindow(parent, false);
+  Settle();
+  EnableWindow(parent, true);
+  HostPointerUp(70, 240);
+  Settle();
+  EXPECT_EQ(ButtonEvents(), (std::vector<std::string>{"draw:1", "draw:0"}));
+  Log().clear();
+  HostTap(70, 240);
+  Settle();
+  EXPECT_EQ(ButtonEvents(), (std::vector<std::string>{"draw:1", "draw:0", "command:110/0"}));
+}
+
 TEST_F(ControlsTest, DisabledOwnerIgnoresTaps) {
   HWND parent = MakeTopLevel();
   CreateWindowEx(0, L"Button", L"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 10, 10, 40, 40, parent,
@@ -160,6 +182,47 @@ TEST_F(ControlsTest, DropDownListKeysAndTapOutside) {
     EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), step.selection) << step.key;
     EXPECT_EQ(ComboNotifications(parent), step.codes) << step.key;
   }
+}
+
+// Seven items in five rows: the wheel scrolls the open list, three rows a notch, within its
+// range; on the closed field it chooses nothing.
+TEST_F(ControlsTest, TheWheelScrollsTheOpenListOnly) {
+  auto [parent, combo] = MakeCombo(*this);
+  Settle();
+  RECT field;
+  GetWindowRect(combo, &field);
+  const int firstRow = field.bottom + 1 + 15 / 2;
+  HostTap(60, 12);  // takes the focus and opens
+  Settle();
+  ASSERT_EQ(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0), 1);
+  struct Case {
+    std::vector<int> notches;  // turned while the list is open, towards the user negative
+    LRESULT firstShown;
+  };
+  const Case cases[] = {{{-1}, 2}, {{-1, -1}, 2}, {{-1, 1}, 0}, {{1}, 0}};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    for (int notches : c.notches) {
+      HostWheel(notches);
+      Settle();
+    }
+    ASSERT_EQ(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0), 1);
+    // The highlight follows the pointer onto the first row shown; Enter confirms it.
+    HostPointerMove(60, firstRow);
+    HostKeyPress(VK_RETURN, false);
+    Settle();
+    EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), c.firstShown) << "case " << i;
+    HostKeyPress(VK_RETURN, false);  // opens again, from the top
+    Settle();
+  }
+  HostKeyPress(VK_ESCAPE, false);
+  Settle();
+  Log().clear();
+  HostWheel(-1);
+  Settle();
+  EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), 0);
+  EXPECT_EQ(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0), 0);
+  EXPECT_TRUE(ComboNotifications(parent).empty());
 }
 
 TEST_F(ControlsTest, ScrollInfoClampsThePositionToMaxMinusPagePlusOne) {

@@ -137,7 +137,7 @@ TEST_F(WindowTest, RotationResizesFullScreenWindowsAndTellsThem) {
   SHFullScreen(window, 8);
   Settle();
   Log().clear();
-  HostKeyPress('R', true);
+  HostKeyHeld('R', true, 3);  // held down: one turn, whatever the auto-repeat
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 320);
   EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 240);
   const std::vector<UINT> sizes = MessagesTo(window, WM_SIZE);

@@ -13,8 +13,9 @@ struct Registry {
   std::vector<Condition*> conditions;  // guarded by mutex
 };
 
+// Never destroyed: a static condition may outlive it at exit.
 Registry& TheRegistry() {
-  static Registry registry;
+  static Registry& registry = *new Registry;
   return registry;
 }
 

@@ -11,8 +11,10 @@ namespace pulsewell::platform {
 
 namespace detail {
 
+// Never destroyed: a thread may still sleep in it when something calls exit() (Xlib does on a
+// lost display), and destroying a condition variable with waiters blocks for ever.
 QuitWait& TheQuitWait() {
-  static QuitWait wait;
+  static QuitWait& wait = *new QuitWait;
   return wait;
 }
 

@@ -2,14 +2,19 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <set>
 #include <thread>
 
 #include "platform/system/condition.h"
+#include "tests/support/wait_until.h"
 
 namespace pulsewell::platform {
 namespace {
@@ -185,6 +190,51 @@ TEST(SystemDeathTest, ExitProcessFlushesBufferedOutputAndUsesTheCode) {
         ExitProcess(3);
       },
       ::testing::ExitedWithCode(3), "still buffered");
+}
+
+// Whether thread `tid` of this process is asleep (state S in /proc).
+bool Asleep(pid_t tid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", static_cast<int>(tid));
+  std::FILE* file = std::fopen(path, "r");
+  if (file == nullptr) return false;
+  char state = 0;
+  const bool read = std::fscanf(file, "%*d (%*[^)]) %c", &state) == 1;
+  std::fclose(file);
+  return read && state == 'S';
+}
+
+// A library may end the process with exit() while threads still sleep or wait in the layer
+// (Xlib does on a lost display); the exit must not wait for them.
+TEST(System, ExitEndsTheProcessWhileThreadsSleepAndWait) {
+  const pid_t child = fork();
+  if (child == 0) {
+    static std::mutex mutex;
+    static Condition* condition = new Condition(mutex);
+    std::atomic<pid_t> sleeper{0};
+    std::atomic<pid_t> waiter{0};
+    std::thread([&sleeper] {
+      sleeper = gettid();
+      Sleep(3'600'000);
+    }).detach();
+    std::thread([&waiter] {
+      std::unique_lock lock(mutex);
+      waiter = gettid();
+      condition->Wait(lock, [] { return false; });
+    }).detach();
+    test::WaitUntil(
+        [&] { return sleeper != 0 && waiter != 0 && Asleep(sleeper) && Asleep(waiter); });
+    std::exit(4);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  const bool ended = test::WaitUntil([&] { return waitpid(child, &status, WNOHANG) == child; });
+  if (!ended) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  EXPECT_TRUE(ended) << "exit() waited for the sleeping threads";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 4);
 }
 
 TEST(System, ExecutablePathNamesThisTest) {

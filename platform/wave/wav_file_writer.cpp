@@ -19,8 +19,8 @@ namespace {
 
 constexpr uint32_t kFrameBytes = kMixerChannels * 2;
 constexpr uint32_t kBytesPerSecond = kMixerRate * kFrameBytes;
-// The RIFF size field must hold 36 + data bytes.
-constexpr uint32_t kMaxDataBytes = 0xFFFFFFFFu - 36 - (0xFFFFFFFFu - 36) % kFrameBytes;
+// Whole frames only, within what the RIFF size field can count.
+constexpr uint32_t kMaxDataBytes = kMaxWavDataBytes - kMaxWavDataBytes % kFrameBytes;
 
 // Opens `path` for writing without ever blocking: a FIFO without a reader would hold open()
 // for ever, so only a regular file (new or replaced) is accepted.

@@ -36,6 +36,10 @@ std::string Reason(const char* sndfileMessage) {
 
 }  // namespace
 
+int64_t MaxWavFrames() {
+  return kMaxWavDataBytes / kBytesPerFrame;
+}
+
 AudioFileWriter::~AudioFileWriter() {
   CloseFile();
 }

@@ -17,6 +17,9 @@
 
 namespace pulsewell::render {
 
+// The most frames a WAV can hold: past it the 32-bit size fields would wrap.
+int64_t MaxWavFrames();
+
 class AudioFileWriter {
  public:
   AudioFileWriter() = default;

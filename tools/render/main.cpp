@@ -15,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/wav_header.h"
 #include "presets/preset.h"
 #include "tools/render/audio_file_writer.h"
 #include "tools/render/command_line.h"
@@ -36,7 +35,6 @@ namespace pulsewell::render {
 namespace {
 
 constexpr int kExitFailure = 1;
-constexpr int64_t kWavBytesPerFrame = 4;  // 16-bit stereo
 
 void Report(const std::string& message) {
   std::fprintf(stderr, "pulsewell-render: %s\n", message.c_str());
@@ -109,7 +107,7 @@ std::optional<std::pair<std::string, OutputFormat>> ChooseOutput(const Options& 
     return std::nullopt;
   }
   // Past its size fields a WAV would claim a fraction of the render.
-  const int64_t wavFrames = kMaxWavDataBytes / kWavBytesPerFrame;
+  const int64_t wavFrames = MaxWavFrames();
   if (*format == OutputFormat::Wav && SessionFrames(presetIndex) > wavFrames) {
     Report("'" + std::string(RenderShelf().Name(presetIndex)) + "' plays " +
            FormatClock(SessionFrames(presetIndex) / kSampleRate) + "; a WAV holds at most " +

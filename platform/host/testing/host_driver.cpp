@@ -62,10 +62,7 @@ void HostTap(int x, int y) {
 }
 
 void HostKeyPress(UINT virtualKey, bool ctrl) {
-  if (ctrl) detail::SetKeyDown(VK_CONTROL, true);
-  detail::HostKey(virtualKey, true);
-  detail::HostKey(virtualKey, false);
-  if (ctrl) detail::SetKeyDown(VK_CONTROL, false);
+  HostKeyHeld(virtualKey, ctrl, 0);
 }
 
 void HostKeyHeld(UINT virtualKey, bool ctrl, int repeats) {

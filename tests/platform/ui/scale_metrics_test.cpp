@@ -24,23 +24,48 @@ LRESULT PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(window, message, wParam, lParam);
 }
 
+// One life of the window system at `scale`, on SDL's offscreen display, with a white
+// full-screen window of `style`; `window` stays null when the host did not start.
+class WindowSystemAt {
+ public:
+  WindowSystemAt(int scale, DWORD style) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("PULSEWELL_SCALE", std::to_string(scale).c_str(), 1);
+    started = HostInit();
+    if (!started || HostScale() != scale) {
+      ADD_FAILURE() << "no host at scale " << scale << ": " << HostError();
+      return;
+    }
+    WNDCLASS windowClass{};
+    windowClass.lpfnWndProc = PlainProc;
+    windowClass.hbrBackground = GetStockObject(WHITE_BRUSH);
+    windowClass.lpszClassName = kClassName;
+    RegisterClass(&windowClass);
+    window =
+        CreateWindowEx(0, kClassName, L"", WS_VISIBLE | style, CW_USEDEFAULT, CW_USEDEFAULT,
+                       CW_USEDEFAULT, CW_USEDEFAULT, nullptr, 0, GetModuleHandle(nullptr), nullptr);
+  }
+  ~WindowSystemAt() {
+    if (started) HostShutdown();
+    UnregisterClass(kClassName, GetModuleHandle(nullptr));
+    setenv("PULSEWELL_SCALE", "1", 1);
+  }
+  WindowSystemAt(const WindowSystemAt&) = delete;
+  WindowSystemAt& operator=(const WindowSystemAt&) = delete;
+
+  HWND window = nullptr;
+
+ private:
+  static constexpr const wchar_t* kClassName = L"ScaleMetrics";
+  bool started = false;
+};
+
 // Everything measured in one life of the window system at `scale`, as one list of numbers.
 std::vector<int> MeasureAt(int scale) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  setenv("PULSEWELL_SCALE", std::to_string(scale).c_str(), 1);
+  WindowSystemAt system(scale, WS_VSCROLL);
   std::vector<int> seen;
-  if (!HostInit() || HostScale() != scale) {
-    ADD_FAILURE() << "no host at scale " << scale << ": " << HostError();
-    return seen;
-  }
-  WNDCLASS windowClass{};
-  windowClass.lpfnWndProc = PlainProc;
-  windowClass.hbrBackground = GetStockObject(WHITE_BRUSH);
-  windowClass.lpszClassName = L"ScaleMetrics";
-  RegisterClass(&windowClass);
-  HWND window =
-      CreateWindowEx(0, L"ScaleMetrics", L"", WS_VISIBLE | WS_VSCROLL, CW_USEDEFAULT, CW_USEDEFAULT,
-                     CW_USEDEFAULT, CW_USEDEFAULT, nullptr, 0, GetModuleHandle(nullptr), nullptr);
+  HWND window = system.window;
+  if (window == nullptr) return seen;
   for (int metric : {SM_CXSCREEN, SM_CYSCREEN, SM_CXVSCROLL, SM_CYCAPTION, SM_CXICON}) {
     seen.push_back(GetSystemMetrics(metric));
   }
@@ -92,31 +117,15 @@ std::vector<int> MeasureAt(int scale) {
 
   SCROLLINFO scroll{sizeof scroll, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 49, 22, 30, 0};
   seen.push_back(SetScrollInfo(window, SB_VERT, &scroll, true));
-
-  HostShutdown();
-  UnregisterClass(L"ScaleMetrics", GetModuleHandle(nullptr));
-  setenv("PULSEWELL_SCALE", "1", 1);
   return seen;
 }
 
 // The widest run of blank display columns inside the ink of `text`, drawn at `scale` in the
 // preset list's face.
 int WidestGapAt(int scale, const wchar_t* text) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  setenv("PULSEWELL_SCALE", std::to_string(scale).c_str(), 1);
-  int widest = 0;
-  if (!HostInit() || HostScale() != scale) {
-    ADD_FAILURE() << "no host at scale " << scale << ": " << HostError();
-    return widest;
-  }
-  WNDCLASS windowClass{};
-  windowClass.lpfnWndProc = PlainProc;
-  windowClass.hbrBackground = GetStockObject(WHITE_BRUSH);
-  windowClass.lpszClassName = L"ScaledText";
-  RegisterClass(&windowClass);
-  HWND window =
-      CreateWindowEx(0, L"ScaledText", L"", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                     CW_USEDEFAULT, nullptr, 0, GetModuleHandle(nullptr), nullptr);
+  WindowSystemAt system(scale, 0);
+  HWND window = system.window;
+  if (window == nullptr) return 0;
   HostRunUntilIdle();
   LOGFONT condensed{};
   condensed.lfHeight = 13;
@@ -132,26 +141,15 @@ int WidestGapAt(int scale, const wchar_t* text) {
   DeleteObject(font);
   HostRunUntilIdle();
   const ScreenImage image = HostCaptureScreen();
-  std::vector<bool> inked;
+  int widest = 0;
+  int lastInked = -1;
   for (int x = 0; x < 200 * scale; ++x) {
-    bool ink = false;
-    for (int y = 10 * scale; y < 26 * scale && !ink; ++y) ink = image.Pixel(x, y) != 0xFFFFFF;
-    inked.push_back(ink);
+    bool inked = false;
+    for (int y = 10 * scale; y < 26 * scale && !inked; ++y) inked = image.Pixel(x, y) != 0xFFFFFF;
+    if (!inked) continue;
+    if (lastInked >= 0) widest = std::max(widest, x - lastInked - 1);
+    lastInked = x;
   }
-  int run = 0;
-  bool begun = false;
-  for (int x = 0; x < static_cast<int>(inked.size()); ++x) {
-    if (inked[x]) {
-      if (begun) widest = std::max(widest, run);
-      begun = true;
-      run = 0;
-    } else {
-      ++run;
-    }
-  }
-  HostShutdown();
-  UnregisterClass(L"ScaledText", GetModuleHandle(nullptr));
-  setenv("PULSEWELL_SCALE", "1", 1);
   return widest;
 }
 

@@ -29,17 +29,18 @@ size_t FirstLoudFrame(const std::vector<int16_t>& stereo) {
   return stereo.size() / 2;
 }
 
-// Waits (bounded, so a fault fails instead of hanging) until the recorder holds `frames` frames
-// from the first loud one; returns where the sound begins, or the recording's end when it never
-// came.
+// Waits until the recorder holds `frames` frames from the first loud one; returns where the
+// sound begins, or the recording's end when it never came. Bounded, so that a fault fails
+// instead of hanging: by 30 s of recording, and by the recorder's own wait when parec stalls.
 size_t AwaitLoudFrames(PulseRecorder& recorder, size_t frames, std::vector<int16_t>* recorded) {
-  for (int i = 0; i < 600; ++i) {
+  constexpr size_t kLongest = 30 * 44100;
+  for (;;) {
     *recorded = recorder.Snapshot();
+    const size_t recordedFrames = recorded->size() / 2;
     const size_t start = FirstLoudFrame(*recorded);
-    if (start + frames <= recorded->size() / 2) return start;
-    Sleep(50);
+    if (start + frames <= recordedFrames) return start;
+    if (recordedFrames > kLongest || !recorder.AwaitFrames(start + frames)) return recordedFrames;
   }
-  return recorded->size() / 2;
 }
 
 TEST(SdlSinkThroughPulseAudio, EachEarCarriesItsOwnFrequency) {
@@ -149,25 +150,40 @@ bool PrivatePulse(const std::string& command) {
   return script != nullptr && std::system((std::string(script) + " " + command).c_str()) == 0;
 }
 
-TEST(SdlSinkThroughPulseAudio, PlaysOnOnceARestartedSoundServerIsBack) {
+// A tone looped for ever through the sdl sink into the private server of scripts/with-services,
+// with the wave layer's debug lines captured from standard error.
+struct EndlessTone {
+  std::string monitor;
+  std::vector<char> tone = ToneBytes(kCdFormat, 441.0, 300.0, 44100, 0.5);
+  Completions completions;
+  HWAVEOUT device = nullptr;
+  WAVEHDR headers[2];
+};
+
+void StartEndlessTone(EndlessTone& playing) {
   std::string why;
-  const std::string monitor = PulseMonitorFromEnvironment(&why);
-  ASSERT_FALSE(monitor.empty()) << why;
+  playing.monitor = PulseMonitorFromEnvironment(&why);
+  ASSERT_FALSE(playing.monitor.empty()) << why;
   ASSERT_NE(std::getenv("PULSEWELL_PRIVATE_PULSE"), nullptr) << "run under scripts/with-services";
   setenv("PULSEWELL_AUDIO", "sdl", 1);
   setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
   setenv("PULSEWELL_DEBUG", "1", 1);
   ::testing::internal::CaptureStderr();
-  const std::vector<char> tone = ToneBytes(kCdFormat, 441.0, 300.0, 44100, 0.5);
-  Completions completions;
-  completions.requeues = 1 << 30;
-  HWAVEOUT device = Open(kCdFormat, &completions);
-  ASSERT_NE(device, nullptr) << LastWaveOutputError();
-  WAVEHDR headers[2];
-  for (auto& header : headers) {
-    header = Header(const_cast<char*>(tone.data()), tone.size());
-    Queue(device, &header);
+  playing.completions.requeues = 1 << 30;
+  playing.device = Open(kCdFormat, &playing.completions);
+  ASSERT_NE(playing.device, nullptr) << LastWaveOutputError();
+  for (auto& header : playing.headers) {
+    header = Header(playing.tone.data(), playing.tone.size());
+    Queue(playing.device, &header);
   }
+}
+
+TEST(SdlSinkThroughPulseAudio, PlaysOnOnceARestartedSoundServerIsBack) {
+  EndlessTone playing;
+  ASSERT_NO_FATAL_FAILURE(StartEndlessTone(playing));
+  const std::string& monitor = playing.monitor;
+  HWAVEOUT device = playing.device;
+  std::string why;
   std::vector<int16_t> recorded;
   {
     PulseRecorder before;
@@ -198,29 +214,16 @@ TEST(SdlSinkThroughPulseAudio, PlaysOnOnceARestartedSoundServerIsBack) {
 // A sound server frozen (SIGSTOP) while the sink plays holds SDL's close of the device for as
 // long as it stays frozen; a shutdown, and so the player's quit, must end all the same.
 TEST(SdlSinkThroughPulseAudio, AShutdownEndsWhileTheSoundServerIsFrozen) {
+  EndlessTone playing;
+  ASSERT_NO_FATAL_FAILURE(StartEndlessTone(playing));
+  const std::string& monitor = playing.monitor;
+  HWAVEOUT device = playing.device;
   std::string why;
-  const std::string monitor = PulseMonitorFromEnvironment(&why);
-  ASSERT_FALSE(monitor.empty()) << why;
-  ASSERT_NE(std::getenv("PULSEWELL_PRIVATE_PULSE"), nullptr) << "run under scripts/with-services";
-  setenv("PULSEWELL_AUDIO", "sdl", 1);
-  setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
-  setenv("PULSEWELL_DEBUG", "1", 1);
-  ::testing::internal::CaptureStderr();
-  const std::vector<char> tone = ToneBytes(kCdFormat, 441.0, 300.0, 44100, 0.5);
-  Completions completions;
-  completions.requeues = 1 << 30;
-  HWAVEOUT device = Open(kCdFormat, &completions);
-  ASSERT_NE(device, nullptr) << LastWaveOutputError();
-  WAVEHDR headers[2];
-  for (auto& header : headers) {
-    header = Header(const_cast<char*>(tone.data()), tone.size());
-    Queue(device, &header);
-  }
   {
-    PulseRecorder playing;
-    ASSERT_TRUE(playing.Start(monitor, &why)) << why;
+    PulseRecorder recorder;
+    ASSERT_TRUE(recorder.Start(monitor, &why)) << why;
     std::vector<int16_t> recorded;
-    const size_t first = AwaitLoudFrames(playing, 4410, &recorded);
+    const size_t first = AwaitLoudFrames(recorder, 4410, &recorded);
     ASSERT_LT(first, recorded.size() / 2) << "no sound";
   }
   ASSERT_TRUE(PrivatePulse("stop"));

@@ -25,7 +25,12 @@ std::string Number(double value) {
 
 std::string Held(Span span) {
   if (span.from == span.to) return Number(span.from);
-  return "[" + Number(span.from) + ", " + Number(span.to) + "]";
+  std::string pair = "[";
+  pair += Number(span.from);
+  pair += ", ";
+  pair += Number(span.to);
+  pair += "]";
+  return pair;
 }
 
 std::string Quoted(std::string_view text) {
@@ -43,7 +48,8 @@ std::string Quoted(std::string_view text) {
       out += c;
     }
   }
-  return out + "\"";
+  out += '"';
+  return out;
 }
 
 std::string FirstCharacters(const std::string& text, size_t count) {
@@ -84,40 +90,50 @@ bool Silent(Span span) {
   return span.from == 0.0 && span.to == 0.0;
 }
 
+// One "key = value" line.
+void Put(std::string& out, std::string_view key, std::string_view value) {
+  out.append(key).append(" = ").append(value).append("\n");
+}
+
+std::string Text(const char* value) {
+  return Quoted(value);
+}
+
 // The keys of one voice; `own` for the segment's own voice, whose level is "tone" and whose
 // kind is binaural, monaural or isochronic (a plain tone is a binaural one without beat).
 void WriteVoice(std::string& out, const Voice& voice, bool own) {
-  const std::string levelKey = own ? "tone" : "level";
+  const char* levelKey = own ? "tone" : "level";
   switch (voice.kind) {
     case Tone::Kind::Empty:
-      if (!own) out += "kind = \"tone\"\n";
-      out += "carrier = " + Number(kSilentCarrierHz) + "\n";
-      if (own) out += "beat = 0\n";
-      out += levelKey + " = 0\n";
+      if (!own) Put(out, "kind", Text("tone"));
+      Put(out, "carrier", Number(kSilentCarrierHz));
+      if (own) Put(out, "beat", "0");
+      Put(out, levelKey, "0");
+      return;
+    case Tone::Kind::Spin:
+      Put(out, "kind", Text("spin"));
+      Put(out, "colour", Text(ColourName(voice.colour)));
+      Put(out, "width", Held(voice.widthMicroseconds));
+      Put(out, "beat", Held(voice.beatHz));
+      Put(out, levelKey, Held(voice.level));
       return;
     case Tone::Kind::Plain:
-      out += own ? "" : "kind = \"tone\"\n";
+      if (!own) Put(out, "kind", Text("tone"));
       break;
     case Tone::Kind::Isochronic:
-      out += "kind = \"isochronic\"\n";
+      Put(out, "kind", Text("isochronic"));
       break;
-    case Tone::Kind::Spin:
-      out += "kind = \"spin\"\n";
-      out += "colour = \"" + std::string(ColourName(voice.colour)) + "\"\n";
-      out += "width = " + Held(voice.widthMicroseconds) + "\n";
-      out += "beat = " + Held(voice.beatHz) + "\n";
-      out += levelKey + " = " + Held(voice.level) + "\n";
-      return;
     default:
       break;
   }
-  if (voice.wave != Wave::Sine) out += "wave = \"" + std::string(WaveName(voice.wave)) + "\"\n";
-  out += "carrier = " + Held(voice.carrierHz) + "\n";
-  if (voice.kind != Tone::Kind::Plain || own) {
-    out += "beat = " + (voice.kind == Tone::Kind::Plain ? std::string("0") : Held(voice.beatHz)) +
-           "\n";
+  if (voice.wave != Wave::Sine) Put(out, "wave", Text(WaveName(voice.wave)));
+  Put(out, "carrier", Held(voice.carrierHz));
+  if (voice.kind != Tone::Kind::Plain) {
+    Put(out, "beat", Held(voice.beatHz));
+  } else if (own) {
+    Put(out, "beat", "0");
   }
-  out += levelKey + " = " + Held(voice.level) + "\n";
+  Put(out, levelKey, Held(voice.level));
 }
 
 }  // namespace
@@ -126,32 +142,37 @@ std::string TimelineToToml(const Sequence& sequence, const Timeline& timeline,
                            const std::string& fallbackName) {
   std::string out;
   const std::string name = sequence.name.empty() ? fallbackName : sequence.name;
-  out += "name = " + Quoted(FirstCharacters(name, kMaxNameCharacters)) + "\n";
+  Put(out, "name", Quoted(FirstCharacters(name, kMaxNameCharacters)));
   if (!sequence.description.empty()) {
     const std::wstring fitting = FittingDescription(WideFromUtf8(sequence.description));
-    out += "description = " + Quoted(Utf8FromWide(fitting.c_str())) + "\n";
+    Put(out, "description", Quoted(Utf8FromWide(fitting.c_str())));
   }
   for (const Segment& segment : timeline.segments) {
-    out += "\n[[segment]]\nseconds = " + std::to_string(segment.seconds) + "\n";
+    out += "\n[[segment]]\n";
+    Put(out, "seconds", std::to_string(segment.seconds));
     size_t voices = segment.voices.size();
     while (voices > 1 && segment.voices[voices - 1].kind == Tone::Kind::Empty) --voices;
-    const Voice none;
-    WriteVoice(out, voices > 0 ? segment.voices[0] : none, true);
-    if (!Silent(segment.brown)) out += "noise = " + Held(segment.brown) + "\n";
-    if (!Silent(segment.pink)) out += "pink = " + Held(segment.pink) + "\n";
-    if (!Silent(segment.white)) out += "white = " + Held(segment.white) + "\n";
-    if (!sequence.background.empty()) out += "mix = " + Held(segment.mix) + "\n";
+    WriteVoice(out, voices > 0 ? segment.voices[0] : Voice{}, true);
+    if (!Silent(segment.brown)) Put(out, "noise", Held(segment.brown));
+    if (!Silent(segment.pink)) Put(out, "pink", Held(segment.pink));
+    if (!Silent(segment.white)) Put(out, "white", Held(segment.white));
+    if (!sequence.background.empty()) Put(out, "mix", Held(segment.mix));
     for (size_t v = 1; v < voices; ++v) {
       out += "[[segment.voice]]\n";
       WriteVoice(out, segment.voices[v], false);
     }
     for (const Bell& bell : segment.bells) {
-      out += "[[segment.voice]]\nkind = \"bell\"\ncarrier = " + Number(bell.carrierHz) +
-             "\nlevel = " + Number(bell.level) + "\n";
+      out += "[[segment.voice]]\n";
+      Put(out, "kind", Text("bell"));
+      Put(out, "carrier", Number(bell.carrierHz));
+      Put(out, "level", Number(bell.level));
     }
   }
   if (!sequence.background.empty()) {
-    out += "\n[[cue]]\nat = 0\nfile = " + Quoted(sequence.background) + "\nloops = -1\n";
+    out += "\n[[cue]]\n";
+    Put(out, "at", "0");
+    Put(out, "file", Quoted(sequence.background));
+    Put(out, "loops", "-1");
   }
   return out;
 }

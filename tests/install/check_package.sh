@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Makes the Debian package from the build and checks it as apt and a user meet it: its files,
-# its Depends against the libraries the programs load, lintian; then installs it into the
-# machine with apt-get, runs both programs from PATH, removes it with apt-get and checks that
-# nothing of it is left. It changes the system, so it runs only as root (as CI does), and
+# its texts against the metainfo, its Depends against the libraries the programs load,
+# lintian; then installs it into the machine with apt-get, runs both programs from PATH,
+# removes it with apt-get and checks that nothing of it is left. It changes the system, so it runs only as root (as CI does), and
 # only where no pulsewell package is installed already; elsewhere it is skipped.
 # Usage: check_package.sh BUILD_DIR VERSION
 set -uo pipefail
@@ -80,9 +80,21 @@ $(diff <(echo "$expected") <(echo "$files"))"
 Version: $version
 Section: sound" ] || fail "control: $(dpkg-deb -f "$deb" Package Version Section)"
 
+# The texts apt shows are the software centre's: summary, homepage, developer and contact.
+dpkg-deb -x "$deb" "$work/root"
+metainfo=$work/root/usr/share/metainfo/io.github.pulsewell.metainfo.xml
+field() { xmllint --xpath "normalize-space(//$1)" "$metainfo"; }
+[ "$(dpkg-deb -f "$deb" Description | head -n 1)" = "$(field summary)" ] ||
+  fail "the synopsis is not the metainfo's summary: $(dpkg-deb -f "$deb" Description | head -n 1)"
+[ "$(dpkg-deb -f "$deb" Homepage)" = "$(field "url[@type='homepage']")" ] ||
+  fail "Homepage $(dpkg-deb -f "$deb" Homepage) is not the metainfo's"
+[ "$(dpkg-deb -f "$deb" Maintainer)" = "$(field developer_name) <$(field update_contact)>" ] ||
+  fail "Maintainer $(dpkg-deb -f "$deb" Maintainer) is not the metainfo's developer"
+grep -q "^ $(field 'description/p[1]' | cut -c1-40)" <(dpkg-deb -f "$deb" Description) ||
+  fail "the long description does not start with the metainfo's"
+
 # Depends: the three fonts, and for the rest exactly the packages that own the libraries the
 # two programs load (worked out from the binaries, not typed by hand).
-dpkg-deb -x "$deb" "$work/root"
 mapfile -t depends < <(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/(.*)//; s/ //g')
 owner() {
   local candidate

@@ -3,7 +3,8 @@
 namespace pulsewell {
 
 const wchar_t kHelpText[] =
-    L"Pulsewell v1.0.0 \n"
+    L"Pulsewell v" PULSEWELL_VERSION
+    " \n"
     L"\n"
     L"Pulsewell uses binaural beats, two sounds heard together, to produce gentle pulses "
     L"that draw your thought patterns towards particular frequencies. In this way you can "

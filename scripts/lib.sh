@@ -12,7 +12,7 @@ PULSEWELL_TEST_PACKAGES=(
   clang libclang-rt-14-dev clang-format
   xvfb xdotool x11-utils imagemagick
   pulseaudio pulseaudio-utils libxml2-utils flac
-  appstream desktop-file-utils man-db
+  appstream desktop-file-utils man-db lintian
   dbus-daemon dbus-bin playerctl xfonts-base
 )
 # Installs the packages given that are not installed yet (through sudo when not root).

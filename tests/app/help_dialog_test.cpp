@@ -29,13 +29,14 @@ using namespace pulsewell::platform;
 
 TEST(HelpText, HasTheVersionLineAndFourParagraphs) {
   const std::wstring_view text = kHelpText;
-  EXPECT_EQ(text.size(), 1244u);
-  ASSERT_TRUE(text.starts_with(L"Pulsewell v1.0.0 \n\n"));
+  constexpr std::wstring_view kVersionLine = L"Pulsewell v" PULSEWELL_VERSION " \n\n";
+  EXPECT_EQ(text.size(), kVersionLine.size() + 1225u);
+  ASSERT_TRUE(text.starts_with(kVersionLine));
   ASSERT_TRUE(text.ends_with(L"\n\n"));
   EXPECT_FALSE(text.ends_with(L"\n\n\n"));
 
   std::vector<std::wstring_view> paragraphs;
-  std::wstring_view rest = text.substr(19, text.size() - 19 - 2);
+  std::wstring_view rest = text.substr(kVersionLine.size(), text.size() - kVersionLine.size() - 2);
   for (size_t end; (end = rest.find(L"\n\n")) != std::wstring_view::npos;) {
     paragraphs.push_back(rest.substr(0, end));
     rest.remove_prefix(end + 2);

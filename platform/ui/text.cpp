@@ -7,10 +7,12 @@
 #include <cwctype>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
 
+#include "base/word_wrap.h"
 #include "platform/ui/window_internal.h"
 
 namespace pulsewell::platform {
@@ -214,9 +216,9 @@ std::wstring Slice(const wchar_t* text, int length) {
   return std::wstring(text, static_cast<size_t>(length));
 }
 
-int WidthOf(FontFace* face, const std::wstring& text, size_t begin, size_t end) {
-  if (end <= begin) return 0;
-  std::string utf8 = Utf8FromWide(text.data() + begin, static_cast<int>(end - begin));
+int WidthOf(FontFace* face, std::wstring_view piece) {
+  if (piece.empty()) return 0;
+  std::string utf8 = Utf8FromWide(piece.data(), static_cast<int>(piece.size()));
   if (auto known = face->widths.find(utf8); known != face->widths.end()) return known->second;
   int width = 0;
   TTF_SizeUTF8(face->ttf, utf8.c_str(), &width, nullptr);
@@ -225,37 +227,9 @@ int WidthOf(FontFace* face, const std::wstring& text, size_t begin, size_t end) 
   return width;
 }
 
-// One paragraph into lines no wider than maxWidth, breaking after spaces, or inside a word
-// that alone is too wide.
-void WrapParagraph(FontFace* face, const std::wstring& paragraph, int maxWidth,
-                   std::vector<std::wstring>* lines) {
-  const size_t n = paragraph.size();
-  size_t position = 0;
-  if (n == 0) lines->emplace_back();
-  while (position < n) {
-    size_t lineEnd = position;
-    size_t next = position;
-    size_t i = position;
-    while (i < n) {
-      size_t wordEnd = i;
-      while (wordEnd < n && paragraph[wordEnd] != L' ') ++wordEnd;
-      if (WidthOf(face, paragraph, position, wordEnd) > maxWidth) break;
-      lineEnd = wordEnd;
-      i = wordEnd;
-      while (i < n && paragraph[i] == L' ') ++i;
-      next = i;
-    }
-    if (lineEnd == position) {
-      size_t k = position + 1;
-      while (k < n && paragraph[k] != L' ' && WidthOf(face, paragraph, position, k + 1) <= maxWidth)
-        ++k;
-      lineEnd = k;
-      next = k;
-    }
-    lines->push_back(paragraph.substr(position, lineEnd - position));
-    position = next;
-    while (position < n && paragraph[position] == L' ') ++position;
-  }
+int WidthOf(FontFace* face, const std::wstring& text, size_t begin, size_t end) {
+  if (end <= begin) return 0;
+  return WidthOf(face, std::wstring_view(text).substr(begin, end - begin));
 }
 
 std::vector<std::wstring> LayOut(FontFace* face, const std::wstring& text, int maxWidth,
@@ -276,7 +250,9 @@ std::vector<std::wstring> LayOut(FontFace* face, const std::wstring& text, int m
     std::wstring paragraph = text.substr(start, end - start);
     if (!paragraph.empty() && paragraph.back() == L'\r') paragraph.pop_back();
     if ((format & DT_WORDBREAK) != 0) {
-      WrapParagraph(face, paragraph, std::max(1, maxWidth), &lines);
+      const auto width = [face](std::wstring_view piece) { return WidthOf(face, piece); };
+      for (std::wstring_view line : WrapParagraph(paragraph, std::max(1, maxWidth), width))
+        lines.emplace_back(line);
     } else {
       lines.push_back(paragraph);
     }

@@ -286,10 +286,27 @@ void DrawRun(HDC dc, FontFace* face, const std::wstring& text, int x, int y) {
   }
 }
 
+// The word `line`[start, end) in the device face, its letters spaced evenly a little wider or
+// narrower than the device face sets them so that the word spans `scale` times the width the
+// logical face gives it; `left` is its first letter's place in display pixels.
+void DrawWordAtScale(HDC dc, FontFace* face, FontFace* device, const std::wstring& line,
+                     size_t start, size_t end, int left, int top) {
+  const int scale = dc->scale;
+  const int spare = scale * WidthOf(face, line, start, end) - WidthOf(device, line, start, end);
+  const size_t letters = end - start;
+  for (size_t j = start; j < end; ++j) {
+    const int share = letters > 1
+                          ? spare * static_cast<int>(j - start) / static_cast<int>(letters - 1)
+                          : spare / 2;
+    DrawRun(dc, device, line.substr(j, 1), left + WidthOf(device, line, start, j) + share, top);
+  }
+}
+
 // One line with its top-left corner at the logical (x, y) of the target. At a larger scale
-// each word is drawn with the device face where the logical face puts it, baseline on
-// baseline, so the finer text lies where the logical text lies (the two faces' widths differ
-// a little, which would otherwise add up along a line).
+// the line is set as the logical face sets it, `scale` times as large: each word starts where
+// the logical face starts it and spans `scale` times its logical width, in the device face,
+// baseline on baseline, so the gaps between words scale with the text whatever hinting does
+// to the two faces' widths.
 void DrawLine(HDC dc, FontFace* face, const std::wstring& line, int x, int y,
               const SDL_Rect& clip) {
   const int scale = dc->scale;
@@ -311,8 +328,8 @@ void DrawLine(HDC dc, FontFace* face, const std::wstring& line, int x, int y,
       }
       size_t end = start;
       while (end < line.size() && line[end] != L' ') ++end;
-      DrawRun(dc, device, line.substr(start, end - start),
-              (x + WidthOf(face, line, 0, start)) * scale, top);
+      DrawWordAtScale(dc, face, device, line, start, end,
+                      (x + WidthOf(face, line, 0, start)) * scale, top);
       start = end;
     }
   }
@@ -343,9 +360,9 @@ FontFace* FaceOf(HFONT font) {
 }
 
 // Hinting rounds a small face's advances differently from a large one's, so the face whose
-// cell fits may set words wider than `scale` times their logical width; drawn where the
-// logical face puts them, they then eat the spaces between them ("EnhancedCreativity"). A
-// smaller size is taken until the letters fit, within a tenth of the cell's size.
+// cell fits may set letters wider than `scale` times their logical width; a word of them
+// squeezed into its scaled logical width would crowd. A smaller size is taken until the
+// letters fit, within a tenth of the cell's size.
 FontFace* DeviceFace(FontFace* face, int scale) {
   if (face == nullptr || scale <= 1) return face;
   if (auto found = face->byScale.find(scale); found != face->byScale.end()) return found->second;

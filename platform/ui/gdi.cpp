@@ -347,14 +347,6 @@ HBRUSH CreateSolidBrush(COLORREF colour) {
   return brush;
 }
 
-HPEN CreatePen(int style, int, COLORREF colour) {
-  auto* pen = new GdiObject{};
-  pen->kind = GdiObject::Kind::Pen;
-  pen->colour = colour & 0xFFFFFF;
-  pen->hollow = style == PS_NULL;
-  return pen;
-}
-
 int GetObject(HGDIOBJ object, int size, void* buffer) {
   if (object == nullptr || buffer == nullptr) return 0;
   if (object->kind == GdiObject::Kind::Bitmap && size >= static_cast<int>(sizeof(BITMAP))) {

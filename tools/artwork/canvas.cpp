@@ -80,8 +80,8 @@ Paint VerticalGradient(float top, float bottom, Colour atTop, Colour atBottom) {
   return [=](float, float y) { return Mix(atTop, atBottom, Clamp01((y - top) / (bottom - top))); };
 }
 
-Canvas::Canvas(int width, int height, Colour fill)
-    : width(width), height(height), pixels(static_cast<size_t>(width) * height, fill) {}
+Canvas::Canvas(int columns, int rows, Colour fill)
+    : width(columns), height(rows), pixels(static_cast<size_t>(columns) * rows, fill) {}
 
 Canvas Canvas::Scaled(int logicalWidth, int logicalHeight, int scale) {
   Canvas canvas(logicalWidth * scale, logicalHeight * scale);

@@ -134,6 +134,7 @@ bool StopWorkerThreads() {
 void StartWorkerThreads() {
   CreateWorker(keepAwakeThread, KeepAwakeThreadProc, nullptr);
   platform::SetThreadPriority(keepAwakeThread.handle, platform::THREAD_PRIORITY_NORMAL);
+  // Time-critical only for the start: RunApplication lowers it once every thread is up.
   CreateWorker(audioThread, AudioThreadProc, &programStream);
   platform::SetThreadPriority(audioThread.handle, platform::THREAD_PRIORITY_TIME_CRITICAL);
   CreateWorker(sequencerThread, SequencerThreadProc, &programPlayer);
@@ -173,6 +174,11 @@ int32_t RunApplication(platform::HINSTANCE instance, platform::HINSTANCE, const 
   InstallOutputFailureReport();
   StartWorkerThreads();
   CreateWorker(repaintThread, RepaintThreadProc, nullptr);
+  // The audio thread had the top level while it opened its output, ahead of the rest of the
+  // start; from now on it runs level with the user interface: its queued buffers, not its
+  // priority, keep the sound going, and the sequencer stays the one thread above the rest, so
+  // that a step it is released for runs before the command that released it goes on. (On the
+  // desktop the levels are best-effort and no ordering rests on them: platform/system.h.)
   platform::SetThreadPriority(audioThread.handle, platform::THREAD_PRIORITY_NORMAL);
 
   int32_t exitCode = RunMessageLoop(accelerators, desktopKeys);

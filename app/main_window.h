@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "platform/message/types.h"
+#include "presets/description_box.h"
 
 namespace pulsewell {
 
@@ -44,7 +45,9 @@ platform::LRESULT MainWindowProc(platform::HWND window, platform::UINT message,
 
 // Where the preset's description is drawn, word-wrapped and cut at the bottom, and its font
 // (null before CreateMainWindow). User-interface thread.
-inline constexpr platform::RECT kDescriptionRect{20, 40, 225, 130};
+inline constexpr platform::RECT kDescriptionRect{kDescriptionBoxLeft, kDescriptionBoxTop,
+                                                 kDescriptionBoxLeft + kDescriptionBoxWidth,
+                                                 kDescriptionBoxTop + kDescriptionBoxHeight};
 platform::HFONT DescriptionFont();
 
 // Has the three status fields repainted, without erasing, in the order volume, elapsed time,

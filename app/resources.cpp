@@ -38,11 +38,12 @@ constexpr platform::ACCEL kDesktopKeys[] = {
 // An image and its versions drawn at 2x, 3x and 4x.
 void RegisterImage(platform::HINSTANCE instance, platform::ResourceName type, unsigned id,
                    const ArtFile& art, std::initializer_list<const ArtFile*> scaled) {
-  platform::RegisterResource(instance, type, MAKEINTRESOURCE(id), art.bytes, art.size);
+  platform::RegisterResource(instance, type, MAKEINTRESOURCE(static_cast<uint16_t>(id)), art.bytes,
+                             art.size);
   int scale = 2;
   for (const ArtFile* version : scaled) {
-    platform::RegisterScaledImage(instance, type, MAKEINTRESOURCE(id), scale++, version->bytes,
-                                  version->size);
+    platform::RegisterScaledImage(instance, type, MAKEINTRESOURCE(static_cast<uint16_t>(id)),
+                                  scale++, version->bytes, version->size);
   }
 }
 

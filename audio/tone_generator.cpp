@@ -141,18 +141,6 @@ constexpr const char* kRightNegativePhase = "error, phaseR is -ve! Exiting...\n"
 
 }  // namespace
 
-int32_t ToneGenerator::NextLeftSample() {
-  TakeParameters(audio);
-  return NextSample(sineTable, audio.leftFrequency, audio.leftStep, audio.leftPhase,
-                    kLeftNegativePhase);
-}
-
-int32_t ToneGenerator::NextRightSample() {
-  TakeParameters(audio);
-  return NextSample(sineTable, audio.rightFrequency, audio.rightStep, audio.rightPhase,
-                    kRightNegativePhase);
-}
-
 // One frame: noise first, then the left ear, then the right. Each ear's tone part is
 // (sample x toneAmplitude) / 32767, read from toneTable.
 inline void ToneGenerator::MixFrame(AudioState& state, BrownNoise& source, int16_t* frame) const {

@@ -3,9 +3,9 @@
 // stream (ToneStream) and the offline renderer both mix through it.
 //
 // Threads: SetParameters runs on the sequencer thread (and the user-interface thread on a
-// preset change); SetMasterVolume on the sequencer thread; Start/Stop on either; the sample
-// functions, RenderFrames, RenderWhileRunning and TakeMasterVolumeChange on the audio thread (or
-// the offline renderer's thread); LeftFrequency/RightFrequency from any thread (the main window's
+// preset change); SetMasterVolume on the sequencer thread; Start/Stop on either;
+// RenderFrames, RenderWhileRunning and TakeMasterVolumeChange on the audio thread (or the
+// offline renderer's thread); LeftFrequency/RightFrequency from any thread (the main window's
 // paint). Each parameter set is published as one unit.
 #pragma once
 
@@ -28,8 +28,6 @@ class ToneGenerator {
 
   // Oscillators (left ear first in each frame).
   void SetParameters(double leftHz, double rightHz, double toneLevel, double noiseLevel);
-  int32_t NextLeftSample();
-  int32_t NextRightSample();
   double LeftFrequency() const;  // as last handed in, read whole
   double RightFrequency() const;
   // LeftFrequency() - RightFrequency() from one parameter set, never from two different calls.

@@ -34,7 +34,7 @@ std::atomic<void (*)(const char*)> openFailureHook{nullptr};
 
 }  // namespace
 
-ToneStream::ToneStream(ToneGenerator& generator) : generator(generator) {
+ToneStream::ToneStream(ToneGenerator& source) : generator(source) {
   buffers = static_cast<char*>(std::calloc(1, kBlockBytes));
   if (buffers == nullptr) {
     std::fputs("Memory allocation error\n", stderr);

@@ -11,11 +11,14 @@
 set -euo pipefail
 export LC_ALL=C
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../scripts/lib.sh"
+ensure_packages "${PULSEWELL_BENCH_PYTHON[@]}" || true
 bin_dir=$(cd "${1:-build/release/bin}" && pwd)
 if [ -z "${PULSEWELL_PULSE_MONITOR:-}" ]; then
   exec "$here/../scripts/with-services" "$0" "$bin_dir"
 fi
-command -v python3 >/dev/null || { echo "control_latency: needs python3" >&2; exit 1; }
+command -v python3 >/dev/null ||
+  { echo "control_latency: needs python3 (Debian: apt-get install python3)" >&2; exit 1; }
 
 exec python3 - "$bin_dir" "${RUNS:-5}" <<'PY'
 import array, os, random, subprocess, sys, tempfile, threading, time

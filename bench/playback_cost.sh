@@ -14,6 +14,8 @@
 set -euo pipefail
 export LC_ALL=C
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../scripts/lib.sh"
+ensure_packages "${PULSEWELL_BENCH_SOX[@]}" playerctl pulseaudio-utils xdotool || true
 bin_dir=$(cd "${1:-build/release/bin}" && pwd)
 if [ -z "${PULSEWELL_PULSE_MONITOR:-}" ]; then
   exec "$here/../scripts/with-services" "$0" "$bin_dir"
@@ -25,6 +27,10 @@ missing=""
 for tool in play bc playerctl pactl xdotool; do
   command -v "$tool" >/dev/null || missing="$missing $tool"
 done
+# SoX plays into PulseAudio only with its pulseaudio driver (libsox-fmt-pulse).
+if command -v play >/dev/null && ! play -h 2>&1 | grep -q '^AUDIO DEVICE DRIVERS:.*pulseaudio'; then
+  missing="$missing SoX's pulseaudio driver"
+fi
 if [ -n "$missing" ]; then
   echo "playback_cost: needs$missing (Debian: apt-get install sox libsox-fmt-pulse bc playerctl" \
        "pulseaudio-utils xdotool)" >&2
@@ -71,11 +77,14 @@ measure() {
 }
 
 stream_count() { pactl list short sink-inputs | wc -l; }
+# Waits up to 20 s for the command to succeed; else fails, with LOG's last lines when given.
 wait_for() {
-  local what=$1
+  local what=$1 log=""
   shift
+  if [ "$1" = --log ]; then log=$2; shift 2; fi
   for _ in $(seq 200); do "$@" && return 0; sleep 0.1; done
   echo "playback_cost: $what did not happen" >&2
+  [ -n "$log" ] && [ -s "$log" ] && tail -n 5 "$log" >&2
   exit 1
 }
 
@@ -97,7 +106,7 @@ XDG_CONFIG_HOME="$work/config" "$bin_dir/pulsewell" >"$work/player.log" 2>&1 &
 player=$!
 window_open() { [ -n "$(xdotool search --pid "$player" 2>/dev/null)" ]; }
 media_controls_up() { playerctl -l 2>/dev/null | grep -qx pulsewell; }
-wait_for "the player's window" window_open
+wait_for "the player's window" --log "$work/player.log" window_open
 wait_for "the player's media controls" media_controls_up
 sleep "$settle"
 measure "$player"
@@ -121,7 +130,7 @@ AUDIODRIVER=pulseaudio play -q -r 44100 -b 16 -c 3 -n synth $((duration + 2 * se
   remix "1v$tone_gain,3v$noise_gain" "2v$tone_gain,3v$noise_gain" >"$work/sox.log" 2>&1 &
 sox_play=$!
 sox_playing() { [ "$(stream_count)" -ge 1 ]; }
-wait_for "SoX's stream" sox_playing
+wait_for "SoX's stream" --log "$work/sox.log" sox_playing
 sleep "$settle"
 measure "$sox_play"
 kill "$sox_play"

@@ -9,6 +9,8 @@
 # Prints the best of RUNS timings (default 3), the ratios and the frames per second.
 #   bench/render_bench.sh [BIN_DIR]        (default: build/release/bin)
 set -euo pipefail
+source "$(dirname "$0")/../scripts/lib.sh"
+ensure_packages "${PULSEWELL_BENCH_SOX[@]}" flac || true
 
 bin_dir=${1:-build/release/bin}
 render="$bin_dir/pulsewell-render"

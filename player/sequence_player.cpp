@@ -38,9 +38,9 @@ bool HasSegment(const Preset& preset, int32_t index) {
 
 }  // namespace
 
-SequencePlayer::SequencePlayer(ToneGenerator& generator, CueBank& cues,
+SequencePlayer::SequencePlayer(ToneGenerator& tones, CueBank& cues,
                                const std::string& presetDirectory, const PresetShelf* shelf)
-    : generator(generator), cueBank(cues) {
+    : generator(tones), cueBank(cues) {
   BuildPresetTable(presets, presetDirectory, shelf);
   currentPreset = presets.slots[selectedIndex];
   cueWarning = CueLeftOutWarning(*currentPreset, cueBank.LoadCues(*currentPreset));

@@ -61,7 +61,7 @@ std::string Printable(std::string_view text) {
 // Collects the errors of one file, each with its place.
 class Checker {
  public:
-  explicit Checker(const std::string& path) : path(path) {}
+  explicit Checker(const std::string& file) : path(file) {}
 
   void Error(const toml::source_region& at, const std::string& context,
              const std::string& message) {

@@ -26,7 +26,6 @@ class PresetShelf {
   PresetDef& Record(int slot) const;
   const char* Name(int slot) const;
   const UserPreset* User(int slot) const;
-  const UserPresetList& UserPresets() const { return user; }
 
  private:
   UserPresetList user;

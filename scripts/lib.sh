@@ -15,6 +15,11 @@ PULSEWELL_TEST_PACKAGES=(
   appstream desktop-file-utils man-db lintian
   dbus-daemon dbus-bin playerctl xfonts-base
 )
+# What the benchmarks (bench/*.sh) and scripts/measure-edges use beyond the tests' packages.
+# Each script installs the part it needs through ensure_packages, and says what is still
+# missing when that fails.
+PULSEWELL_BENCH_PYTHON=(python3)
+PULSEWELL_BENCH_SOX=(sox libsox-fmt-pulse bc)
 # Installs the packages given that are not installed yet (through sudo when not root).
 ensure_packages() {
   local missing=()

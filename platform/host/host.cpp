@@ -199,10 +199,6 @@ bool HostInit() {
 const std::string& HostError() {
   return TheHost().error;
 }
-bool HostIsUp() {
-  return TheHost().up;
-}
-
 void HostShutdown() {
   Host& host = TheHost();
   if (!host.up) return;

@@ -333,27 +333,6 @@ bool GetIconSize(HICON icon, SIZE* size) {
   return true;
 }
 
-void* LoadImage(HINSTANCE instance, ResourceName name, UINT type, int width, int height,
-                UINT flags) {
-  if (type == IMAGE_BITMAP) {
-    HBITMAP bitmap = LoadBitmap(instance, name);
-    if (bitmap == nullptr || width <= 0 || height <= 0) return bitmap;
-    const int scale = bitmap->scale;
-    SDL_Surface* scaled = CreateSurface(width * scale, height * scale);
-    SDL_BlitScaled(bitmap->surface, nullptr, scaled, nullptr);
-    DeleteObject(bitmap);
-    return NewBitmapObject(scaled, 32, scale);
-  }
-  if (type == IMAGE_ICON) {
-    if ((flags & LR_DEFAULTSIZE) != 0) {
-      width = width > 0 ? width : kIconSize;
-      height = height > 0 ? height : kIconSize;
-    }
-    return LoadIconSized(instance, name, width, height);
-  }
-  return nullptr;
-}
-
 bool DrawIcon(HDC dc, int x, int y, HICON icon) {
   if (dc == nullptr || icon == nullptr || dc->target == nullptr) return false;
   SIZE size{0, 0};

@@ -45,7 +45,9 @@ TEST(HelpText, HasTheVersionLineAndFourParagraphs) {
   ASSERT_EQ(paragraphs.size(), 4u);
   const size_t about[] = {375, 520, 225, 97};
   for (size_t i = 0; i < 4; ++i) {
-    EXPECT_NEAR(static_cast<double>(paragraphs[i].size()), about[i], about[i] * 0.1) << i;
+    EXPECT_NEAR(static_cast<double>(paragraphs[i].size()), static_cast<double>(about[i]),
+                static_cast<double>(about[i]) * 0.1)
+        << i;
     EXPECT_EQ(paragraphs[i].find(L'\n'), std::wstring_view::npos) << i;
   }
   EXPECT_EQ(paragraphs[3].front(), L' ');

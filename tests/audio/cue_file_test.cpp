@@ -50,7 +50,8 @@ Bytes MakeWav(const WavSpec& s) {
   AppendLe16(b, s.tag);
   AppendLe16(b, s.channels);
   AppendLe32(b, s.rate);
-  const uint16_t align = s.blockAlign >= 0 ? s.blockAlign : s.channels * s.bits / 8;
+  const auto align =
+      static_cast<uint16_t>(s.blockAlign >= 0 ? s.blockAlign : s.channels * s.bits / 8);
   AppendLe32(b, s.rate * align);
   AppendLe16(b, align);
   AppendLe16(b, s.bits);

@@ -152,7 +152,7 @@ int RunCommand(const std::vector<std::string>& argv, std::string* output) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-PlayerProcess::PlayerProcess(std::string runtimeDir) : runtimeDir(std::move(runtimeDir)) {}
+PlayerProcess::PlayerProcess(std::string runtime) : runtimeDir(std::move(runtime)) {}
 
 PlayerProcess::~PlayerProcess() {
   if (pid > 0 && Running()) {

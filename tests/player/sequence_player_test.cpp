@@ -39,8 +39,8 @@ class SequencePlayerTest : public ::testing::Test {
 // Replaces one catalogue entry for the life of a test, for timelines the catalogue lacks.
 class ScopedCatalogueEntry {
  public:
-  ScopedCatalogueEntry(int index, const PresetDef& replacement)
-      : index(index), saved(kPresetCatalogue[index]) {
+  ScopedCatalogueEntry(int slot, const PresetDef& replacement)
+      : index(slot), saved(kPresetCatalogue[slot]) {
     kPresetCatalogue[index] = replacement;
   }
   ~ScopedCatalogueEntry() { kPresetCatalogue[index] = saved; }

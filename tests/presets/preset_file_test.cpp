@@ -235,9 +235,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"description too long",
                 With("description = \"" + Repeated("a few words ", 60) + "\"\n"),
                 "focus.toml:2:15: description takes 18 lines; the description box shows 6"}),
-    [](const testing::TestParamInfo<BadFile>& info) {
+    [](const testing::TestParamInfo<BadFile>& test) {
       std::string name;
-      for (const char c : std::string(info.param.what)) name += std::isalnum(c) ? c : '_';
+      for (const char c : std::string(test.param.what)) name += std::isalnum(c) ? c : '_';
       return name;
     });
 

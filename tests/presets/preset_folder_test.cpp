@@ -50,7 +50,7 @@ TEST(PresetFolder, AFolderThatIsNotThereIsNoError) {
 // Sets or clears an environment variable for the object's life.
 class ScopedVariable {
  public:
-  ScopedVariable(const char* name, const char* value) : name(name) {
+  ScopedVariable(const char* variable, const char* value) : name(variable) {
     if (const char* old = std::getenv(name)) previous = old;
     value ? setenv(name, value, 1) : unsetenv(name);
   }

@@ -124,7 +124,7 @@ TEST(RenderAudio, TheChantSoundsAtItsCueTimesAndAMissingSampleIsLeftOutWithAWarn
       if (d != 0 && firstSounding == 0) firstSounding = energy.size() * kStep + i / 2;
       sum += d * d;
     }
-    energy.push_back(sum / a.size());
+    energy.push_back(sum / static_cast<double>(a.size()));
   }
   EXPECT_EQ(with.Close(), 0);
   EXPECT_EQ(without.Close(), 0);
@@ -147,7 +147,8 @@ TEST(RenderAudio, TheChantSoundsAtItsCueTimesAndAMissingSampleIsLeftOutWithAWarn
   };
   auto heard = [&](double fromSecond, double toSecond) {
     double sum = 0;
-    for (size_t s = static_cast<size_t>(fromSecond * 2); s < toSecond * 2; ++s) sum += energy[s];
+    for (size_t s = static_cast<size_t>(fromSecond * 2); static_cast<double>(s) < toSecond * 2; ++s)
+      sum += energy[s];
     return sum / ((toSecond - fromSecond) * 2) > 1e4;  // an RMS above about 100 of 32767
   };
   EXPECT_TRUE(quiet(0, 21));

@@ -105,12 +105,14 @@ std::string WavImage(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bi
   auto u16 = [](uint16_t v) {
     return std::string{static_cast<char>(v), static_cast<char>(v >> 8)};
   };
-  auto u32 = [&](uint32_t v) { return u16(static_cast<uint16_t>(v)) + u16(v >> 16); };
+  auto u32 = [&](uint32_t v) {
+    return u16(static_cast<uint16_t>(v)) + u16(static_cast<uint16_t>(v >> 16));
+  };
   const uint16_t block = static_cast<uint16_t>(channels * bits / 8);
   const std::string samples(rate * block, '\0');
-  return "RIFF" + u32(36 + samples.size()) + "WAVEfmt " + u32(16) + u16(tag) + u16(channels) +
-         u32(rate) + u32(rate * block) + u16(block) + u16(bits) + "data" + u32(samples.size()) +
-         samples;
+  const auto size = static_cast<uint32_t>(samples.size());
+  return "RIFF" + u32(36 + size) + "WAVEfmt " + u32(16) + u16(tag) + u16(channels) + u32(rate) +
+         u32(rate * block) + u16(block) + u16(bits) + "data" + u32(size) + samples;
 }
 
 TEST(RenderCommand, EveryCueSampleLeftOutIsNamedWithItsReasonAndNoneBlocks) {

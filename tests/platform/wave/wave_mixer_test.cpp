@@ -114,10 +114,10 @@ INSTANTIATE_TEST_SUITE_P(Formats, Conversion,
                                            ConversionCase{48000, 16, 2},
                                            ConversionCase{11025, 8, 1}, ConversionCase{8000, 8, 1},
                                            ConversionCase{32000, 8, 2}),
-                         [](const auto& info) {
-                           return std::to_string(info.param.rate) + "Hz" +
-                                  std::to_string(info.param.bits) + "bit" +
-                                  std::to_string(info.param.channels) + "ch";
+                         [](const auto& test) {
+                           return std::to_string(test.param.rate) + "Hz" +
+                                  std::to_string(test.param.bits) + "bit" +
+                                  std::to_string(test.param.channels) + "ch";
                          });
 
 std::vector<int16_t> Constant(size_t frames, int16_t left, int16_t right) {

@@ -159,7 +159,7 @@ TEST_P(RestingSink, RestsWhileNothingPlaysAndResumesOnWriteAndRestart) {
 
 INSTANTIATE_TEST_SUITE_P(Sinks, RestingSink,
                          ::testing::Values(RestCase{"null", nullptr}, RestCase{"sdl", "dummy"}),
-                         [](const auto& info) { return std::string(info.param.audio); });
+                         [](const auto& test) { return std::string(test.param.audio); });
 
 // Frames that are never silent, so where they start in a recording is plain.
 std::vector<int16_t> Marked(size_t frames, int16_t base) {
@@ -255,7 +255,7 @@ TEST_P(ExitWithoutShutdown, ExitsCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(Sinks, ExitWithoutShutdown,
                          ::testing::Values(RestCase{"null", nullptr}, RestCase{"sdl", "dummy"}),
-                         [](const auto& info) { return std::string(info.param.audio); });
+                         [](const auto& test) { return std::string(test.param.audio); });
 
 // The first completion blocks until the test lets it go, with a reset waiting meanwhile; the
 // blocked callback then needs the layer's lock, which the waiting reset must not hold.
@@ -460,7 +460,7 @@ TEST_P(FifoRecording, IsRefusedWithoutBlocking) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ReadOrNot, FifoRecording, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Read" : "Unread"; });
+                         [](const auto& test) { return test.param ? "Read" : "Unread"; });
 
 TEST_F(RealTimeSink, WithoutDebugNothingIsPrinted) {
   Choose("speakers");

@@ -119,7 +119,11 @@ bool StopWorkerThreads() {
   platform::RequestQuit();
   bool stopped = true;
   for (Worker* worker : {&sequencerThread, &audioThread, &keepAwakeThread, &repaintThread}) {
-    if (worker->handle && !platform::JoinThreadWithin(worker->handle, kWorkerStopMs)) {
+    if (worker == &audioThread && OutputFailed()) {
+      // Its output never started: it only reports that (a message box may wait for the user)
+      // and then ends the process. Nothing to wait for, nothing of it to tear down.
+      stopped = false;
+    } else if (worker->handle && !platform::JoinThreadWithin(worker->handle, kWorkerStopMs)) {
       std::fprintf(stderr, "pulsewell: the %s thread does not stop; quitting without it\n",
                    worker->name);
       stopped = false;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <system_error>
 
+#include "base/terminal_text.h"
 #include "base/utf8.h"
 #include "platform/system/small_file.h"
 #include "presets/clock_text.h"
@@ -34,31 +35,6 @@ size_t CharacterCount(std::string_view utf8) {
   return count;
 }
 
-bool HasControl(std::string_view text, bool lineFeedAllowed) {
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if ((u < 0x20 && !(lineFeedAllowed && c == '\n')) || u == 0x7F) return true;
-  }
-  return false;
-}
-
-// `text` with each control character written as TOML writes it ("\u001B"), as toml++'s own
-// messages do: a key or a file name echoed in a message never reaches the terminal raw.
-std::string Printable(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u >= 0x20 && u != 0x7F) {
-      out += c;
-      continue;
-    }
-    char escaped[8];
-    std::snprintf(escaped, sizeof escaped, "\\u%04X", u);
-    out += escaped;
-  }
-  return out;
-}
-
 // Collects the errors of one file, each with its place.
 class Checker {
  public:
@@ -69,7 +45,7 @@ class Checker {
     std::string line =
         path + ":" + std::to_string(at.begin.line) + ":" + std::to_string(at.begin.column) + ": ";
     if (!context.empty()) line += context + ": ";
-    errors.push_back(Printable(line + message));
+    errors.push_back(TerminalText(line + message));
   }
 
   // Every key of `table` must be one of `known`.
@@ -254,7 +230,7 @@ void ReadCue(Checker& checker, const toml::table& table, int number, int32_t dur
     if (const std::optional<std::string> name = checker.ReadText(*file, context, "file")) {
       if (name->empty()) {
         checker.Error(file->source(), context, "file must name a WAV file");
-      } else if (HasControl(*name, false)) {
+      } else if (HasControlCharacter(*name, false)) {
         checker.Error(file->source(), context, "file must be one line without control characters");
       } else {
         preset.cueNames[number - 1] = *name;
@@ -298,7 +274,7 @@ void ReadName(Checker& checker, const toml::table& root, UserPreset& preset) {
   } else if (length > kMaxPresetNameLength) {
     checker.Error(node->source(), "",
                   "name has " + std::to_string(length) + " characters; at most 40");
-  } else if (HasControl(*name, false)) {
+  } else if (HasControlCharacter(*name, false)) {
     checker.Error(node->source(), "", "name must be one line without control characters");
   } else {
     preset.name = *name;
@@ -310,7 +286,7 @@ void ReadDescription(Checker& checker, const toml::table& root, UserPreset& pres
   if (node == nullptr) return;
   const std::optional<std::string> text = checker.ReadText(*node, "", "description");
   if (!text) return;
-  if (HasControl(*text, true)) {
+  if (HasControlCharacter(*text, true)) {
     checker.Error(node->source(), "", "description must not hold control characters");
     return;
   }
@@ -464,7 +440,7 @@ PresetFileResult ReadPresetFile(const std::string& path, const std::string& samp
   std::string reason;
   if (!platform::ReadSmallFile(path, kPresetFileLimit, text, reason)) {
     PresetFileResult failed;
-    failed.errors.push_back(Printable(path + ": " + reason));
+    failed.errors.push_back(TerminalText(path + ": " + reason));
     return failed;
   }
   PresetFileResult result = ParsePresetText(text, path);

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/terminal_text.h"
 namespace pulsewell::platform {
 namespace {
 
@@ -168,7 +169,7 @@ bool HostDebugEnabled() {
 }
 
 void HostDebug(const std::string& text) {
-  if (HostDebugEnabled()) std::fprintf(stderr, "pulsewell: %s\n", text.c_str());
+  if (HostDebugEnabled()) std::fprintf(stderr, "pulsewell: %s\n", TerminalLines(text).c_str());
 }
 
 bool OpenSessionBus() {

@@ -206,6 +206,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"unknown key with an escape sequence", With("\"\\u001b]0;x\\u0007\" = 1\n"),
                 "focus.toml:2:1: unknown key '\\u001B]0;x\\u0007'; a preset file has name, "
                 "description, duration, [[segment]] and [[cue]]"},
+        // C1 controls too: U+009B is CSI to a terminal.
+        BadFile{"name with a C1 control", "name = \"a\\u009b2J\"\n" + kSegment,
+                "focus.toml:1:8: name must be one line without control characters"},
+        BadFile{"description with a C1 control",
+                With("description = \"a\xc2\x9b"
+                     "2J\"\n"),
+                "focus.toml:2:15: description must not hold control characters"},
+        BadFile{"cue file with a C1 control",
+                With("", "", "[[cue]]\nat = 1\nfile = \"\\u009b[2Ja.wav\"\n"),
+                "focus.toml:8:8: cue 1: file must be one line without control characters"},
+        BadFile{"unknown key with a C1 control", With("\"\\u009b]0;x\" = 1\n"),
+                "focus.toml:2:1: unknown key '\\u009B]0;x'; a preset file has name, "
+                "description, duration, [[segment]] and [[cue]]"},
         BadFile{"unknown top-level key", With("durration = 60\n"),
                 "focus.toml:2:1: unknown key 'durration'; a preset file has name, "
                 "description, duration, [[segment]] and [[cue]]"},

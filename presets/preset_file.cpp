@@ -431,7 +431,9 @@ std::string CuePath(const std::string& name, const std::string& presetPath,
   std::error_code failed;
   const std::filesystem::path file = std::filesystem::absolute(presetPath, failed);
   const std::filesystem::path beside = file.parent_path() / given;
-  if (std::filesystem::exists(beside, failed)) return beside.string();
+  // An entry there that cannot be followed (a loop of links, a folder not to be searched) is
+  // still the one meant: its reader reports why where it is.
+  if (std::filesystem::exists(beside, failed) || failed) return beside.string();
   return sampleDirectory + name;
 }
 

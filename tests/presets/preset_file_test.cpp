@@ -351,16 +351,19 @@ TEST_F(OddFiles, AreRefusedWithTheirReasonWithoutWaiting) {
 
 TEST_F(OddFiles, CuesAreFoundBesideTheFileThenAmongTheProgramsSamples) {
   std::ofstream(Path("mine.wav")) << "RIFF";
+  std::filesystem::create_symlink("loop.wav", Path("loop.wav"));
   std::ofstream(Path("cues.toml"))
       << With("", "",
               "[[cue]]\nat = 1\nfile = \"mine.wav\"\n[[cue]]\nat = 2\nfile = \"chant.wav\"\n"
-              "[[cue]]\nat = 3\nfile = \"/abs/water.wav\"\n");
+              "[[cue]]\nat = 3\nfile = \"/abs/water.wav\"\n[[cue]]\nat = 4\nfile = \"loop.wav\"\n");
   const PresetFileResult read = ReadPresetFile(Path("cues.toml"), "/samples/");
   ASSERT_TRUE(read.errors.empty()) << read.errors[0];
   const CueDef* cues = read.preset->def.cues;
   EXPECT_EQ(cues[0].fileName, (folder.Path() / "mine.wav").string());
   EXPECT_STREQ(cues[1].fileName, "/samples/chant.wav");
   EXPECT_STREQ(cues[2].fileName, "/abs/water.wav");
+  // A loop of links beside the file is the one meant, not a sample of the same name.
+  EXPECT_EQ(cues[3].fileName, (folder.Path() / "loop.wav").string());
   EXPECT_EQ(read.preset->cueNames[0], "mine.wav");
 }
 

@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "base/terminal_text.h"
+
 namespace pulsewell::platform {
 namespace {
 
@@ -33,9 +35,9 @@ struct SessionBus {
   sd_bus* bus = nullptr;
   int wakeFd = -1;
   std::thread thread;
-  // User-interface thread only: what ProbeSessionBus found, and the connection it made,
-  // which OpenSessionBus takes.
-  Probe probe = Probe::NotTried;
+  // What ProbeSessionBus found: written on the user-interface thread, read from any.
+  std::atomic<Probe> probe{Probe::NotTried};
+  // User-interface thread only: the probe's connection, until OpenSessionBus takes it.
   sd_bus* probed = nullptr;
 };
 

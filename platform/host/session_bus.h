@@ -3,8 +3,9 @@
 // work with SessionBusPost, and services registered by that work (their method handlers and
 // property getters) run there too.
 //
-// Threads: OpenSessionBus and CloseSessionBus on the user-interface thread; SessionBusPost and
-// SessionBusIsOpen from any thread; the posted work on the bus thread.
+// Threads: ProbeSessionBus, OpenSessionBus and CloseSessionBus on the user-interface thread;
+// SessionBusPost, SessionBusIsOpen and SessionBusAnswered from any thread; the posted work on
+// the bus thread.
 //
 // No session bus (DBUS_SESSION_BUS_ADDRESS unset or unreachable), or one that does not
 // answer within kBusProbeMs (its daemon frozen): OpenSessionBus fails and says why in one line

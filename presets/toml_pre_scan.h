@@ -3,17 +3,16 @@
 //
 // - Undefined behaviour on some bytes beyond ASCII outside texts and comments: the parser
 //   reaches TOML_UNREACHABLE in its Unicode white-space tables for them (upstream issues 190
-//   and 295). Upstream mended it with pull request 305 (July 2026), after 3.4.0; no release
-//   holds the mend yet.
+//   and 295), mended upstream by pull request 305 (July 2026), after the 3.4.0 release.
 // - Recursion once per level of nesting (`parser::update_region_ends` and the tree's
 //   destructors), with no bound on dotted keys or table headers (TOML_MAX_NESTED_VALUES bounds
 //   only arrays and inline tables inside a value): `a.a.a…= 1` some 225,000 levels deep (about
 //   450 KB) overflows an 8 MiB stack, 20,000 levels do under AddressSanitizer. 3.4.0 and
-//   upstream's newest parser recurse the same way; no version bounds it.
+//   upstream's parser after that mend recurse the same way: no version bounds it.
 //
 // A preset needs 4 levels; refusing more than kMaxTomlNesting keeps the parser's stack use
-// to a few tens of KiB on any thread, so it needs no thread of its own. Drop this scan when
-// the packaged toml++ has both mends.
+// to a few tens of KiB on any thread, so it needs no thread of its own. The scan can go once
+// the packaged toml++ has that mend and bounds its nesting itself.
 //
 // Any thread; no state.
 #pragma once

@@ -182,6 +182,10 @@ TEST_F(RenderPresetFile, ThePresetFolderFollowsTheNineByIndexNameAndFile) {
             "name = \"Alpha drift\"\n[[segment]]\nseconds = 90\n"
             "carrier = 200\nbeat = [10, 8]\n");
   WriteText(folder / "broken.toml", "name = \"x\"\n");
+  // A key nested 250,000 levels deep (500 KB) is left out like any bad file.
+  std::string deep = "name = \"Deep\"\n";
+  for (int i = 0; i < 250000; ++i) deep += "a.";
+  WriteText(folder / "deep.toml", deep + "a = 1\n");
   const std::string env = "XDG_CONFIG_HOME=" + Quoted(scratch.Path().string()) + " ";
 
   const Finished list = RunShell(env + "\"$R\" --list");
@@ -193,6 +197,10 @@ TEST_F(RenderPresetFile, ThePresetFolderFollowsTheNineByIndexNameAndFile) {
                       (folder / "b.toml").string() + "\n");
   EXPECT_EQ(list.out.rfind(" 0  Accelerated Learning (30m)", 0), 0u) << list.out;
   EXPECT_NE(list.err.find((folder / "broken.toml").string() + ":1:1: no [[segment]]"),
+            std::string::npos)
+      << list.err;
+  EXPECT_NE(list.err.find((folder / "deep.toml").string() +
+                          ":2:200: tables, keys and values nest more than 100 levels deep"),
             std::string::npos)
       << list.err;
 

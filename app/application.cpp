@@ -8,6 +8,7 @@
 #include "app/resource_ids.h"
 #include "app/session_notice.h"
 #include "audio/tone_stream.h"
+#include "base/terminal_text.h"
 #include "platform/host/desktop.h"
 #include "platform/system/system.h"
 #include "platform/ui/resource.h"
@@ -35,7 +36,7 @@ const PresetShelf& ProgramPresets() {
   static const PresetShelf shelf = [] {
     FolderPresets folder = ReadPresetFolder(UserPresetFolder(), ExecutableDirectory());
     for (const std::string& message : folder.messages) {
-      std::fprintf(stderr, "pulsewell: %s\n", message.c_str());
+      std::fprintf(stderr, "pulsewell: %s\n", TerminalLines(message).c_str());
     }
     return PresetShelf(std::move(folder.presets));
   }();
@@ -54,7 +55,7 @@ CueBank& ProgramCues() {
 
 void ReportLeftOutCues() {
   const std::string& warning = programPlayer.CueWarning();
-  if (!warning.empty()) std::fprintf(stderr, "pulsewell: %s\n", warning.c_str());
+  if (!warning.empty()) std::fprintf(stderr, "pulsewell: %s\n", TerminalLines(warning).c_str());
 }
 
 namespace {
@@ -119,7 +120,11 @@ bool StopWorkerThreads() {
   platform::RequestQuit();
   bool stopped = true;
   for (Worker* worker : {&sequencerThread, &audioThread, &keepAwakeThread, &repaintThread}) {
-    if (worker->handle && !platform::JoinThreadWithin(worker->handle, kWorkerStopMs)) {
+    if (worker == &audioThread && OutputFailed()) {
+      // Its output never started: it only reports that (a message box may wait for the user)
+      // and then ends the process. Nothing to wait for, nothing of it to tear down.
+      stopped = false;
+    } else if (worker->handle && !platform::JoinThreadWithin(worker->handle, kWorkerStopMs)) {
       std::fprintf(stderr, "pulsewell: the %s thread does not stop; quitting without it\n",
                    worker->name);
       stopped = false;

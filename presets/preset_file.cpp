@@ -6,11 +6,13 @@
 #include <optional>
 #include <system_error>
 
+#include "base/terminal_text.h"
 #include "base/utf8.h"
 #include "platform/system/small_file.h"
 #include "presets/clock_text.h"
 #include "presets/description_box.h"
 #include "presets/toml.h"
+#include "presets/toml_pre_scan.h"
 
 namespace pulsewell {
 
@@ -33,31 +35,6 @@ size_t CharacterCount(std::string_view utf8) {
   return count;
 }
 
-bool HasControl(std::string_view text, bool lineFeedAllowed) {
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if ((u < 0x20 && !(lineFeedAllowed && c == '\n')) || u == 0x7F) return true;
-  }
-  return false;
-}
-
-// `text` with each control character written as TOML writes it ("\u001B"), as toml++'s own
-// messages do: a key or a file name echoed in a message never reaches the terminal raw.
-std::string Printable(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u >= 0x20 && u != 0x7F) {
-      out += c;
-      continue;
-    }
-    char escaped[8];
-    std::snprintf(escaped, sizeof escaped, "\\u%04X", u);
-    out += escaped;
-  }
-  return out;
-}
-
 // Collects the errors of one file, each with its place.
 class Checker {
  public:
@@ -68,7 +45,7 @@ class Checker {
     std::string line =
         path + ":" + std::to_string(at.begin.line) + ":" + std::to_string(at.begin.column) + ": ";
     if (!context.empty()) line += context + ": ";
-    errors.push_back(Printable(line + message));
+    errors.push_back(TerminalText(line + message));
   }
 
   // Every key of `table` must be one of `known`.
@@ -253,7 +230,7 @@ void ReadCue(Checker& checker, const toml::table& table, int number, int32_t dur
     if (const std::optional<std::string> name = checker.ReadText(*file, context, "file")) {
       if (name->empty()) {
         checker.Error(file->source(), context, "file must name a WAV file");
-      } else if (HasControl(*name, false)) {
+      } else if (HasControlCharacter(*name, false)) {
         checker.Error(file->source(), context, "file must be one line without control characters");
       } else {
         preset.cueNames[number - 1] = *name;
@@ -297,7 +274,7 @@ void ReadName(Checker& checker, const toml::table& root, UserPreset& preset) {
   } else if (length > kMaxPresetNameLength) {
     checker.Error(node->source(), "",
                   "name has " + std::to_string(length) + " characters; at most 40");
-  } else if (HasControl(*name, false)) {
+  } else if (HasControlCharacter(*name, false)) {
     checker.Error(node->source(), "", "name must be one line without control characters");
   } else {
     preset.name = *name;
@@ -309,7 +286,7 @@ void ReadDescription(Checker& checker, const toml::table& root, UserPreset& pres
   if (node == nullptr) return;
   const std::optional<std::string> text = checker.ReadText(*node, "", "description");
   if (!text) return;
-  if (HasControl(*text, true)) {
+  if (HasControlCharacter(*text, true)) {
     checker.Error(node->source(), "", "description must not hold control characters");
     return;
   }
@@ -400,134 +377,6 @@ void PointRecordAtStorage(UserPreset& preset) {
   }
 }
 
-// Where a byte outside ASCII stands outside a text in quotes and outside a comment, or
-// {0, 0}. TOML allows such bytes only in texts and comments, and toml++ 3.3 reaches undefined
-// behaviour on some of them elsewhere (as part of a bare value, and in a multi-line text right
-// after a backslash or after a line-ending backslash's white space), so the file is refused before
-// the parser sees it. A quote inside a bare word does not open a text: the parser reads it as part
-// of the word, and so does this scan (a quoted key in an inline table written without spaces is
-// therefore refused as well; preset files have none).
-toml::source_position StrayNonAscii(std::string_view text) {
-  enum class State { Plain, Comment, Basic, Literal, MultiBasic, MultiLiteral };
-  State state = State::Plain;
-  uint32_t line = 1;
-  uint32_t column = 0;
-  // Whether a value is being read (after = until the end of its line, or of its brackets),
-  // and whether a bare word (a key, a number, a word the parser will refuse) is.
-  bool inValue = false;
-  int depth = 0;
-  bool bare = false;
-  auto EndLine = [&] {
-    bare = false;
-    if (depth == 0) inValue = false;
-  };
-  size_t i = 0;
-  auto next = [&]() {
-    const char c = text[i++];
-    if (c == '\n') {
-      ++line;
-      column = 0;
-    } else {
-      ++column;
-    }
-    return c;
-  };
-  auto ahead = [&](std::string_view token) { return text.substr(i, token.size()) == token; };
-  auto isAscii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
-  while (i < text.size()) {
-    switch (state) {
-      case State::Plain: {
-        if (!bare && (ahead("\"\"\"") || ahead("'''"))) {
-          state = text[i] == '"' ? State::MultiBasic : State::MultiLiteral;
-          next(), next(), next();
-          break;
-        }
-        const char c = next();
-        if (!isAscii(c)) return {line, column};
-        if (c == '#') {
-          state = State::Comment;
-          bare = false;
-        } else if (c == '\n') {
-          EndLine();
-        } else if (c == ' ' || c == '\t' || c == '\r') {
-          bare = false;
-        } else if ((c == '"' || c == '\'') && !bare) {
-          state = c == '"' ? State::Basic : State::Literal;
-        } else if (inValue) {
-          // Only white space, ], }, a comma and # end a bare value for the parser.
-          if (c == ']' || c == '}' || c == ',') {
-            bare = false;
-            if (c != ',' && depth > 0) --depth;
-          } else if ((c == '[' || c == '{') && !bare) {
-            ++depth;
-          } else if (c != '=' || bare) {
-            bare = true;
-          }
-        } else if (c == '=') {
-          inValue = true;
-          bare = false;
-        } else {
-          bare = c != '[' && c != ']' && c != '.';
-        }
-        break;
-      }
-      case State::Comment:
-        if (next() == '\n') {
-          state = State::Plain;
-          EndLine();
-        }
-        break;
-      case State::Basic:
-      case State::Literal: {
-        const char c = next();
-        if (state == State::Basic && c == '\\' && i < text.size() && text[i] != '\n') {
-          next();
-        } else if (c == (state == State::Basic ? '"' : '\'') || c == '\n') {
-          state = State::Plain;
-          if (c == '\n') EndLine();
-        }
-        break;
-      }
-      case State::MultiBasic:
-      case State::MultiLiteral: {
-        const char quote = state == State::MultiBasic ? '"' : '\'';
-        if (ahead(std::string(3, quote))) {
-          next(), next(), next();
-          // Up to two more quotes belong to the text.
-          for (int k = 0; k < 2 && i < text.size() && text[i] == quote; ++k) next();
-          state = State::Plain;
-          break;
-        }
-        const char c = next();
-        if (state != State::MultiBasic || c != '\\' || i >= text.size()) break;
-        // The parser asks whether what follows a backslash, and the first letter after any
-        // spaces or tabs there, is white space.
-        size_t end = i;
-        while (end < text.size() && (text[end] == ' ' || text[end] == '\t')) ++end;
-        if (end < text.size() && !isAscii(text[end])) {
-          while (i <= end) next();
-          return {line, column};
-        }
-        if (end < text.size() && (text[end] == '\n' || text[end] == '\r')) {
-          // A line-ending backslash: the white space after it goes, up to the next text.
-          while (i < text.size() &&
-                 std::string_view(" \t\r\n").find(text[i]) != std::string_view::npos) {
-            next();
-          }
-          if (i < text.size() && !isAscii(text[i])) {
-            next();
-            return {line, column};
-          }
-        } else {
-          next();  // an escaped character
-        }
-        break;
-      }
-    }
-  }
-  return {0, 0};
-}
-
 }  // namespace
 
 PresetFileResult ParsePresetText(std::string_view text, const std::string& path) {
@@ -537,9 +386,9 @@ PresetFileResult ParsePresetText(std::string_view text, const std::string& path)
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   const std::string_view body =
       text.starts_with(kByteOrderMark) ? text.substr(kByteOrderMark.size()) : text;
-  if (const toml::source_position stray = StrayNonAscii(body); stray.line != 0) {
-    checker.Error({stray, stray, nullptr}, "",
-                  "characters beyond ASCII belong in a text in quotes or in a comment");
+  if (const std::optional<TomlTextFault> fault = PreScanToml(body)) {
+    const toml::source_position at{fault->line, fault->column};
+    checker.Error({at, at, nullptr}, "", fault->reason);
     result.errors = std::move(checker.errors);
     return result;
   }
@@ -582,7 +431,9 @@ std::string CuePath(const std::string& name, const std::string& presetPath,
   std::error_code failed;
   const std::filesystem::path file = std::filesystem::absolute(presetPath, failed);
   const std::filesystem::path beside = file.parent_path() / given;
-  if (std::filesystem::exists(beside, failed)) return beside.string();
+  // An entry there that cannot be followed (a loop of links, a folder not to be searched) is
+  // still the one meant: its reader reports why where it is.
+  if (std::filesystem::exists(beside, failed) || failed) return beside.string();
   return sampleDirectory + name;
 }
 
@@ -591,7 +442,7 @@ PresetFileResult ReadPresetFile(const std::string& path, const std::string& samp
   std::string reason;
   if (!platform::ReadSmallFile(path, kPresetFileLimit, text, reason)) {
     PresetFileResult failed;
-    failed.errors.push_back(Printable(path + ": " + reason));
+    failed.errors.push_back(TerminalText(path + ": " + reason));
     return failed;
   }
   PresetFileResult result = ParsePresetText(text, path);

@@ -58,7 +58,8 @@ struct PresetFileResult {
 PresetFileResult ReadPresetFile(const std::string& path, const std::string& sampleDirectory);
 
 // Where the cue named `name` in the preset file at `presetPath` is opened: beside the file
-// when there is such an entry, otherwise in `sampleDirectory`; an absolute name as given.
+// when there is such an entry (also one that cannot be followed, as a loop of links),
+// otherwise in `sampleDirectory`; an absolute name as given.
 std::string CuePath(const std::string& name, const std::string& presetPath,
                     const std::string& sampleDirectory);
 

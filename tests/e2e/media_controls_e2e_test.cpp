@@ -172,6 +172,62 @@ TEST_F(MediaControlsE2e, QuitEndsThePlayerAsCtrlQDoes) {
   EXPECT_EQ(exitCode, 0);
 }
 
+// Freezes the private session bus (SIGSTOP) for the object's life: it takes connections but
+// answers nothing.
+class FrozenBus {
+ public:
+  FrozenBus() {
+    const char* bus = std::getenv("PULSEWELL_PRIVATE_BUS");
+    if (bus != nullptr) script = bus;
+    frozen = !script.empty() && std::system((script + " stop").c_str()) == 0;
+  }
+  ~FrozenBus() {
+    if (frozen) std::system((script + " cont").c_str());
+  }
+  bool Frozen() const { return frozen; }
+
+ private:
+  std::string script;
+  bool frozen = false;
+};
+
+// A bus that stops answering holds nothing of the player: giving up the name and everything
+// else on the bus go out without waiting for an answer.
+TEST_F(MediaControlsE2e, QuitDoesNotWaitForABusThatStoppedAnswering) {
+  Playerctl({"play"});
+  ASSERT_TRUE(WaitForAnswer({"status"}, "Playing"));
+  FrozenBus frozen;
+  ASSERT_TRUE(frozen.Frozen()) << "run under scripts/with-services";
+  player->Key("ctrl+q");
+  int exitCode = -1;
+  // The bus's own timeout for a call is 25 s.
+  ASSERT_TRUE(player->WaitForExit(kAnswerTimeoutMs, &exitCode)) << "quit waited on the bus";
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(player->StandardError(), "");
+}
+
+// A bus frozen before the start: SDL's own D-Bus start would wait on it for ever. The player
+// comes up without the bus, says why with PULSEWELL_DEBUG=1, plays and quits at once.
+TEST(MediaControlsOnAFrozenBus, ThePlayerStartsWithoutItAndQuitsAtOnce) {
+  if (!std::getenv("DISPLAY")) FAIL() << "needs a display (run under scripts/with-services)";
+  FrozenBus frozen;
+  ASSERT_TRUE(frozen.Frozen()) << "run under scripts/with-services";
+  test::TemporaryDirectory runtimeDir{"pulsewell-e2e"};
+  PlayerProcess player(runtimeDir.Path().string());
+  ASSERT_TRUE(player.Start(false, {"PULSEWELL_DEBUG=1", "PULSEWELL_AUDIO=null"}));
+  ASSERT_TRUE(player.WaitForWindow(kStartTimeoutMs)) << player.StandardError();
+  ASSERT_TRUE(player.WaitForScreen(
+      [](const Image& screen) { return ColourShare(screen, 0, 0, 0, 8) < 0.5; }, kAnswerTimeoutMs));
+  player.Key("space");
+  player.Key("ctrl+q");
+  int exitCode = -1;
+  ASSERT_TRUE(player.WaitForExit(kAnswerTimeoutMs, &exitCode)) << player.StandardError();
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(player.StandardError(),
+            "pulsewell: the session bus does not answer (waited 1000 ms): the desktop's media "
+            "controls and notifications are off\n");
+}
+
 // Without a session bus the player runs as before; PULSEWELL_DEBUG=1 has it say why in a line.
 TEST(MediaControlsWithoutABus, ThePlayerRunsAndOnlyTheDebugLineTellsWhy) {
   if (!std::getenv("DISPLAY")) FAIL() << "needs a display (run under scripts/with-services)";

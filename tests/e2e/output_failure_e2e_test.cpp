@@ -18,7 +18,7 @@
 namespace pulsewell::e2e {
 namespace {
 
-constexpr int kExitTimeoutMs = 8000;  // the notification call may wait up to 2 s
+constexpr int kExitTimeoutMs = 8000;  // the notification calls may wait up to 1 s
 const std::vector<std::string> kNoSuchSink{"PULSEWELL_AUDIO=no-such-sink"};
 constexpr char kLine[] =
     "pulsewell: the sound output could not start: PULSEWELL_AUDIO=no-such-sink is not sdl, null "
@@ -112,6 +112,8 @@ TEST_F(OutputFailureE2e, QuitWhileTheMessageBoxIsShownExitsWithOneAndFreesTheLoc
   int exitCode = -1;
   ASSERT_TRUE(player->WaitForExit(kExitTimeoutMs, &exitCode));
   EXPECT_EQ(exitCode, 1);
+  // The audio thread, which shows the box, is not waited for.
+  EXPECT_EQ(player->StandardError(), kLine);
 
   PlayerProcess next(runtimeDir.Path().string());
   ASSERT_TRUE(next.Start(false, {"PULSEWELL_AUDIO=null"}));

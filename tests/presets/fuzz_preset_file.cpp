@@ -1,10 +1,14 @@
 // Feeds arbitrary bytes to the preset file reader: it must never crash or hang, and whatever
 // it accepts must be playable (the limits the sequencer and the tone generator rely on) and
-// must read back the same after writing.
+// must read back the same after writing. A custom mutator splices in long runs of what nests
+// (dotted keys, headers, arrays, inline tables), which byte mutations alone rarely build.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string_view>
 
 #include "presets/preset_file.h"
@@ -29,6 +33,24 @@ void Check(bool condition) {
 }
 
 }  // namespace
+
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize,
+                                          unsigned int seed) {
+  std::minstd_rand random(seed);
+  if (random() % 4 != 0) return LLVMFuzzerMutate(data, size, maxSize);
+  constexpr std::string_view kNesting[] = {"a.", "\"\".", "[", "{", "{a=", "[a.", "[[a."};
+  const std::string_view token = kNesting[random() % std::size(kNesting)];
+  const size_t at = random() % (size + 1);
+  const size_t room = maxSize - size;
+  const size_t times = std::min<size_t>(random() % 300 + 1, room / token.size());
+  const size_t inserted = times * token.size();
+  std::memmove(data + at + inserted, data + at, size - at);
+  for (size_t k = 0; k < times; ++k)
+    std::memcpy(data + at + k * token.size(), token.data(), token.size());
+  return size + inserted;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -206,6 +206,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"unknown key with an escape sequence", With("\"\\u001b]0;x\\u0007\" = 1\n"),
                 "focus.toml:2:1: unknown key '\\u001B]0;x\\u0007'; a preset file has name, "
                 "description, duration, [[segment]] and [[cue]]"},
+        // C1 controls too: U+009B is CSI to a terminal.
+        BadFile{"name with a C1 control", "name = \"a\\u009b2J\"\n" + kSegment,
+                "focus.toml:1:8: name must be one line without control characters"},
+        BadFile{"description with a C1 control",
+                With("description = \"a\xc2\x9b"
+                     "2J\"\n"),
+                "focus.toml:2:15: description must not hold control characters"},
+        BadFile{"cue file with a C1 control",
+                With("", "", "[[cue]]\nat = 1\nfile = \"\\u009b[2Ja.wav\"\n"),
+                "focus.toml:8:8: cue 1: file must be one line without control characters"},
+        BadFile{"unknown key with a C1 control", With("\"\\u009b]0;x\" = 1\n"),
+                "focus.toml:2:1: unknown key '\\u009B]0;x'; a preset file has name, "
+                "description, duration, [[segment]] and [[cue]]"},
         BadFile{"unknown top-level key", With("durration = 60\n"),
                 "focus.toml:2:1: unknown key 'durration'; a preset file has name, "
                 "description, duration, [[segment]] and [[cue]]"},
@@ -227,6 +240,28 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"one after a line-ending backslash", "name = \"\"\"\\\n  \xc2\xa7\"\"\"\n",
                 "focus.toml:2:3: characters beyond ASCII belong in a text in quotes or in a "
                 "comment"},
+        // toml++ recurses once per level: nesting past 100 levels is refused before it.
+        BadFile{"a key nested 250,000 levels deep", With(Repeated("a.", 250000) + "a = 1\n"),
+                "focus.toml:2:200: tables, keys and values nest more than 100 levels deep"},
+        BadFile{"a deep table header", With("", "", "[" + Repeated("a.", 60) + "a]\n"),
+                "focus.toml:6:101: tables, keys and values nest more than 100 levels deep"},
+        BadFile{"a deep array of tables", With("", "", "[[" + Repeated("a.", 60) + "a]]\n"),
+                "focus.toml:6:102: tables, keys and values nest more than 100 levels deep"},
+        BadFile{"a deep key under a deep header",
+                With("", "", "[" + Repeated("a.", 30) + "a]\n" + Repeated("b.", 60) + "b = 1\n"),
+                "focus.toml:7:76: tables, keys and values nest more than 100 levels deep"},
+        BadFile{"a deep key in an inline table", With("x = {" + Repeated("a.", 150) + "a = 1}\n"),
+                "focus.toml:2:203: tables, keys and values nest more than 100 levels deep"},
+        BadFile{"a deep key of quoted segments", With(Repeated("\"\".", 150) + "\"\" = 1\n"),
+                "focus.toml:2:300: tables, keys and values nest more than 100 levels deep"},
+        BadFile{"deep arrays", With("x = " + Repeated("[", 150) + Repeated("]", 150) + "\n"),
+                "focus.toml:2:104: tables, keys and values nest more than 100 levels deep"},
+        BadFile{"deep inline tables",
+                With("x = " + Repeated("{a = ", 150) + "1" + Repeated("}", 150) + "\n"),
+                "focus.toml:2:500: tables, keys and values nest more than 100 levels deep"},
+        BadFile{"a key 40 levels deep is only unknown", With(Repeated("a.", 40) + "a = 1\n"),
+                "focus.toml:2:1: unknown key 'a'; a preset file has name, description, "
+                "duration, [[segment]] and [[cue]]"},
         BadFile{"name too long", "name = \"" + std::string(41, 'n') + "\"\n" + kSegment,
                 "focus.toml:1:8: name has 41 characters; at most 40"},
         BadFile{"empty name", "name = \"  \"\n" + kSegment, "focus.toml:1:8: name is empty"},
@@ -316,16 +351,19 @@ TEST_F(OddFiles, AreRefusedWithTheirReasonWithoutWaiting) {
 
 TEST_F(OddFiles, CuesAreFoundBesideTheFileThenAmongTheProgramsSamples) {
   std::ofstream(Path("mine.wav")) << "RIFF";
+  std::filesystem::create_symlink("loop.wav", Path("loop.wav"));
   std::ofstream(Path("cues.toml"))
       << With("", "",
               "[[cue]]\nat = 1\nfile = \"mine.wav\"\n[[cue]]\nat = 2\nfile = \"chant.wav\"\n"
-              "[[cue]]\nat = 3\nfile = \"/abs/water.wav\"\n");
+              "[[cue]]\nat = 3\nfile = \"/abs/water.wav\"\n[[cue]]\nat = 4\nfile = \"loop.wav\"\n");
   const PresetFileResult read = ReadPresetFile(Path("cues.toml"), "/samples/");
   ASSERT_TRUE(read.errors.empty()) << read.errors[0];
   const CueDef* cues = read.preset->def.cues;
   EXPECT_EQ(cues[0].fileName, (folder.Path() / "mine.wav").string());
   EXPECT_STREQ(cues[1].fileName, "/samples/chant.wav");
   EXPECT_STREQ(cues[2].fileName, "/abs/water.wav");
+  // A loop of links beside the file is the one meant, not a sample of the same name.
+  EXPECT_EQ(cues[3].fileName, (folder.Path() / "loop.wav").string());
   EXPECT_EQ(read.preset->cueNames[0], "mine.wav");
 }
 

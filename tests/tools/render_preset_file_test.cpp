@@ -182,6 +182,10 @@ TEST_F(RenderPresetFile, ThePresetFolderFollowsTheNineByIndexNameAndFile) {
             "name = \"Alpha drift\"\n[[segment]]\nseconds = 90\n"
             "carrier = 200\nbeat = [10, 8]\n");
   WriteText(folder / "broken.toml", "name = \"x\"\n");
+  // A key nested 250,000 levels deep (500 KB) is left out like any bad file.
+  std::string deep = "name = \"Deep\"\n";
+  for (int i = 0; i < 250000; ++i) deep += "a.";
+  WriteText(folder / "deep.toml", deep + "a = 1\n");
   const std::string env = "XDG_CONFIG_HOME=" + Quoted(scratch.Path().string()) + " ";
 
   const Finished list = RunShell(env + "\"$R\" --list");
@@ -193,6 +197,10 @@ TEST_F(RenderPresetFile, ThePresetFolderFollowsTheNineByIndexNameAndFile) {
                       (folder / "b.toml").string() + "\n");
   EXPECT_EQ(list.out.rfind(" 0  Accelerated Learning (30m)", 0), 0u) << list.out;
   EXPECT_NE(list.err.find((folder / "broken.toml").string() + ":1:1: no [[segment]]"),
+            std::string::npos)
+      << list.err;
+  EXPECT_NE(list.err.find((folder / "deep.toml").string() +
+                          ":2:200: tables, keys and values nest more than 100 levels deep"),
             std::string::npos)
       << list.err;
 
@@ -216,6 +224,31 @@ TEST_F(RenderPresetFile, ThePresetFolderFollowsTheNineByIndexNameAndFile) {
   // Without the folder there are the nine alone.
   const Finished alone = RunShell("\"$R\" --list");
   EXPECT_EQ(std::count(alone.out.begin(), alone.out.end(), '\n'), kPresetCount);
+}
+
+// Names from files and folders reach the terminal escaped: a folder whose name would set the
+// terminal's title (ESC, BEL and the C1 CSI), holding a preset whose cue there is no WAV.
+TEST_F(RenderPresetFile, NamesOfFilesAndFoldersReachTheTerminalEscaped) {
+  const std::filesystem::path hostile = scratch.Path() / "d\x1b]0;owned\a\xc2\x9b";
+  const std::filesystem::path folder = hostile / "pulsewell" / "presets";
+  std::filesystem::create_directories(folder);
+  const std::string file = (folder / "x.toml").string();
+  WriteText(file, MeasuredPreset("broken.wav"));
+  WriteText(folder / "broken.wav", "not a WAV file");
+  WriteText(folder / "bad.toml", "name = 1\n");
+  const std::string shown = "d\\u001B]0;owned\\u0007\\u009B";
+  const std::string env = "XDG_CONFIG_HOME=" + Quoted(hostile.string()) + " ";
+  const std::string output = Quoted((scratch.Path() / "x.wav").string());
+  for (const std::string& command :
+       {env + "\"$R\" --list", "\"$R\" --check " + Quoted(file) + " " + Quoted(folder / "bad.toml"),
+        "\"$R\" --info " + Quoted(file), "\"$R\" -q --seed 1 " + Quoted(file) + " -o " + output}) {
+    const Finished run = RunShell(command);
+    const std::string all = run.out + run.err;
+    EXPECT_NE(all.find(shown), std::string::npos) << command << "\n" << all;
+    for (const char* raw : {"\x1b", "\a", "\xc2\x9b"}) {
+      EXPECT_EQ(all.find(raw), std::string::npos) << command << "\n" << all;
+    }
+  }
 }
 
 TEST(RenderHelp, MentionsPresetFiles) {

@@ -4,6 +4,7 @@
 #include <limits>
 #include <ostream>
 
+#include "base/terminal_text.h"
 #include "tools/render/lower_case.h"
 
 namespace pulsewell::render {
@@ -57,7 +58,7 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
 
   // Every message is one line that names the program.
   app.failure_message([](const CLI::App*, const CLI::Error& error) {
-    return std::string("pulsewell-render: ") + error.what() + " (see --help)\n";
+    return TerminalLines(std::string("pulsewell-render: ") + error.what() + " (see --help)") + "\n";
   });
 
   bool list = false;

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/terminal_text.h"
 #include "presets/preset.h"
 #include "tools/render/audio_file_writer.h"
 #include "tools/render/command_line.h"
@@ -37,7 +38,7 @@ namespace {
 constexpr int kExitFailure = 1;
 
 void Report(const std::string& message) {
-  std::fprintf(stderr, "pulsewell-render: %s\n", message.c_str());
+  std::fprintf(stderr, "pulsewell-render: %s\n", TerminalLines(message).c_str());
 }
 
 // Renders the session into `write`, one step at a time, with the progress bar; the
@@ -165,7 +166,7 @@ int Run(int argc, char** argv) {
   if (options.mode == Options::Mode::List) {
     // The files left out are worth knowing here; a render of another preset keeps quiet.
     for (const std::string& message : UseFolderPresets()) Report(message);
-    std::fputs(PresetListText().c_str(), stdout);
+    std::fputs(TerminalLines(PresetListText()).c_str(), stdout);
     return 0;
   }
 
@@ -188,7 +189,7 @@ int Run(int argc, char** argv) {
   }
   if (options.mode == Options::Mode::Export) return ExportPreset(preset.index, options.output);
   if (options.mode == Options::Mode::Info) {
-    std::fputs(PresetInfoText(preset.index).c_str(), stdout);
+    std::fputs(TerminalLines(PresetInfoText(preset.index)).c_str(), stdout);
     return 0;
   }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/terminal_text.h"
 #include "presets/preset.h"
 #include "presets/preset_file.h"
 #include "presets/preset_file_writer.h"
@@ -51,12 +52,14 @@ int CheckPresetFiles(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
     const PresetFileResult file = ReadPresetFile(path, ExecutableDirectory());
     if (file.preset != nullptr) {
-      std::printf("%s: %s\n", path.c_str(),
-                  PresetSummaryText(file.preset->name, file.preset->def).c_str());
+      const std::string line = path + ": " + PresetSummaryText(file.preset->name, file.preset->def);
+      std::printf("%s\n", TerminalText(line).c_str());
       continue;
     }
     allGood = false;
-    for (const std::string& error : file.errors) std::fprintf(stderr, "%s\n", error.c_str());
+    for (const std::string& error : file.errors) {
+      std::fprintf(stderr, "%s\n", TerminalText(error).c_str());
+    }
   }
   std::fflush(stdout);
   return allGood ? 0 : kExitUsage;
@@ -82,7 +85,7 @@ int ExportPreset(int slot, const std::string& output) {
   }
   std::string error;
   if (!WriteWholeFile(path, file.text, error)) {
-    std::fprintf(stderr, "pulsewell-render: %s\n", error.c_str());
+    std::fprintf(stderr, "pulsewell-render: %s\n", TerminalLines(error).c_str());
     return kExitFailure;
   }
   return 0;

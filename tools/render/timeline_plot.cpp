@@ -15,6 +15,8 @@ constexpr double kLeft = 70;    // room for the value labels
 constexpr double kRight = 890;  // room for the legend beyond the last minute
 constexpr double kTitleHeight = 64;
 constexpr double kAxisHeight = 44;
+constexpr int kMostValueSteps = 5;    // per panel
+constexpr int kMostMinuteSteps = 15;  // on the time axis
 const char* const kFont = "DejaVu Sans, Verdana, sans-serif";
 
 struct Series {
@@ -48,13 +50,20 @@ const Panel kPanels[] = {
 };
 constexpr double kPanelGap = 18;
 
-// A round step that divides `span` into at most `most` intervals.
+// A round step that divides `span` into at most `most` intervals; 1 for a span of 0 (a panel
+// whose values are all 0, such as the beat of a plain tone).
 double NiceStep(double span, int most) {
+  if (!(span > 0) || !std::isfinite(span)) return 1.0;
   for (double scale = std::pow(10.0, std::floor(std::log10(span / most)));; scale *= 10) {
     for (double step : {1.0, 2.0, 5.0}) {
       if (span / (step * scale) <= most) return step * scale;
     }
   }
+}
+
+// How many steps from 0 reach `top` (a multiple of `step` up to rounding), at most `most`.
+int TickCount(double top, double step, int most) {
+  return std::clamp(static_cast<int>(std::floor(top / step + 1e-9)), 0, most);
 }
 
 double Peak(const Timeline& timeline, const Panel& panel) {
@@ -135,9 +144,10 @@ std::string TimelinePlotSvg(int presetIndex) {
   for (const Panel& panel : kPanels) {
     const double bottom = top + panel.height;
     const double peak = panel.fixedTop > 0 ? panel.fixedTop : Peak(timeline, panel) * 1.08;
-    const double valueStep = NiceStep(peak, 5);
-    const double valueTop =
-        panel.fixedTop > 0 ? panel.fixedTop : std::ceil(peak / valueStep) * valueStep;
+    const double valueStep = NiceStep(peak, kMostValueSteps);
+    const double valueTop = panel.fixedTop > 0
+                                ? panel.fixedTop
+                                : std::max(1.0, std::ceil(peak / valueStep)) * valueStep;
     const double valueToY = panel.height / valueTop;
 
     svg.Open("g", {{"class", "panel"},
@@ -155,7 +165,9 @@ std::string TimelinePlotSvg(int presetIndex) {
                            {"text-anchor", "middle"},
                            {"transform", "rotate(-90 20 " + middle + ")"},
                            {"font-weight", "bold"}});
-    for (double value = 0; value <= valueTop + 1e-9; value += valueStep) {
+    const int valueTicks = TickCount(valueTop, valueStep, kMostValueSteps);
+    for (int tick = 0; tick <= valueTicks; ++tick) {
+      const double value = tick * valueStep;
       const std::string y = SvgWriter::Number(bottom - value * valueToY);
       svg.Element("line", {{"x1", SvgWriter::Number(kLeft)},
                            {"x2", SvgWriter::Number(kRight)},
@@ -204,9 +216,11 @@ std::string TimelinePlotSvg(int presetIndex) {
   }
 
   // The time axis.
-  const double minuteStep = NiceStep(minutes, 15);
+  const double minuteStep = NiceStep(minutes, kMostMinuteSteps);
   svg.Open("g", {{"class", "time-axis"}, {"text-anchor", "middle"}});
-  for (double minute = 0; minute <= minutes + 1e-9; minute += minuteStep) {
+  const int minuteTicks = TickCount(minutes, minuteStep, kMostMinuteSteps);
+  for (int tick = 0; tick <= minuteTicks; ++tick) {
+    const double minute = tick * minuteStep;
     const std::string x = SvgWriter::Number(kLeft + minute * minutesToX);
     svg.Element("line", {{"x1", x},
                          {"x2", x},

@@ -86,21 +86,28 @@ HWND WithPopups(HWND window) {
   return reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(window) | 1);
 }
 
+// Set once this process has passed the single-instance check (ClaimSingleInstance), so that
+// CreateMainWindow does not take the lock a second time. User-interface thread.
+bool instanceClaimed = false;
+
+enum class OtherInstance { None, Raised, Silent };
+
 // Another start of the player found: bring it forward. The same process (FindWindow) or
 // another of this user (the instance lock).
-bool BringRunningInstanceForward(const wchar_t* className, const wchar_t* title) {
+OtherInstance BringRunningInstanceForward(const wchar_t* className, const wchar_t* title) {
   if (HWND existing = FindWindow(className, title)) {
     SetForegroundWindow(WithPopups(existing));
-    return true;
+    return OtherInstance::Raised;
   }
   if (CreateInstanceLock(kInstanceLockName, OnRaiseRequest) == INSTANCE_RUNNING) {
     // Still no second player: the silent one holds the lock and may come back.
     if (!ActivateRunningInstance(kInstanceLockName)) {
       std::fputs("pulsewell: another instance holds the lock but does not answer\n", stderr);
+      return OtherInstance::Silent;
     }
-    return true;
+    return OtherInstance::Raised;
   }
-  return false;
+  return OtherInstance::None;
 }
 
 // The nine, then the user's presets.
@@ -286,6 +293,29 @@ HFONT DescriptionFont() {
   return descriptionFont;
 }
 
+bool ClaimSingleInstance(HINSTANCE instance) {
+  wchar_t title[kStringBufferChars];
+  wchar_t className[kStringBufferChars];
+  LoadString(instance, kIdsTitle, title, kStringBufferChars);
+  LoadString(instance, kIdsClassName, className, kStringBufferChars);
+  switch (BringRunningInstanceForward(className, title)) {
+    case OtherInstance::Raised:
+      std::fputs("pulsewell: already running; raised its window\n", stderr);
+      return false;
+    case OtherInstance::Silent:
+      return false;
+    case OtherInstance::None:
+      break;
+  }
+  instanceClaimed = true;
+  return true;
+}
+
+void ReleaseSingleInstance() {
+  CloseInstanceLock();
+  instanceClaimed = false;
+}
+
 void InvalidateStatusFields() {
   HWND window = mainWindow.load();
   if (window == nullptr) return;
@@ -312,7 +342,9 @@ bool CreateMainWindow(HINSTANCE instance, int showCommand) {
   LoadString(instance, kIdsTitle, title, kStringBufferChars);
   LoadString(instance, kIdsClassName, className, kStringBufferChars);
 
-  if (BringRunningInstanceForward(className, title)) return false;
+  if (!instanceClaimed && BringRunningInstanceForward(className, title) != OtherInstance::None) {
+    return false;
+  }
 
   const WNDCLASS windowClass{CS_HREDRAW | CS_VREDRAW,
                              MainWindowProc,

@@ -34,6 +34,14 @@ inline constexpr char kInstanceLockName[] = "pulsewell";
 platform::HINSTANCE ProgramInstance();
 platform::HWND MainWindow();
 
+// The single-instance check, before the program's objects are built: false when another
+// player of this user runs (it was asked to come to the front, which also has it read the
+// preset folder again; a line on standard error says so). True once this process holds the
+// instance lock; CreateMainWindow then does not check again. ReleaseSingleInstance gives the
+// lock back. User-interface thread.
+bool ClaimSingleInstance(platform::HINSTANCE instance);
+void ReleaseSingleInstance();
+
 // Builds the window, its children and drawing resources and shows it. False when another
 // instance runs (after asking it to come to the front) or when the class, the window or the
 // preset list cannot be created.

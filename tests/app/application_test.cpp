@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,14 +39,16 @@ class Application : public ::testing::Test {
     instance = GetModuleHandle(nullptr);
     RegisterResources(instance);
     ASSERT_TRUE(HostInit()) << HostError();
+    objects = std::make_unique<ProgramObjects>();
   }
   void TearDown() override {
-    TearDownApplication();
+    objects.reset();
     ClearQuit();
     HostShutdown();
   }
   test::PrivateRuntimeDirectory runtime{"pulsewell-app-test"};
   HINSTANCE instance = nullptr;
+  std::unique_ptr<ProgramObjects> objects;
 };
 
 // What the scripted user saw, filled in by the timer callback inside the message loop.

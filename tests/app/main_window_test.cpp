@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <cwchar>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,6 +70,7 @@ class MainWindow : public ::testing::Test {
     instance = GetModuleHandle(nullptr);
     RegisterResources(instance);
     ASSERT_TRUE(HostInit()) << HostError();
+    objects = std::make_unique<ProgramObjects>();
     ASSERT_TRUE(CreateMainWindow(instance, SW_SHOW));
     HostRunUntilIdle();
   }
@@ -76,6 +78,7 @@ class MainWindow : public ::testing::Test {
     if (IsWindow(pulsewell::MainWindow())) DestroyWindow(pulsewell::MainWindow());
     HostRunUntilIdle();
     CloseInstanceLock();
+    objects.reset();
     HostShutdown();
   }
   void Tap(int x, int y) {
@@ -86,6 +89,7 @@ class MainWindow : public ::testing::Test {
   // A private lock folder: other tests may hold theirs at the same time.
   test::PrivateRuntimeDirectory runtime{"pulsewell-mainwin-test"};
   HINSTANCE instance = nullptr;
+  std::unique_ptr<ProgramObjects> objects;
 };
 
 TEST_F(MainWindow, StartsShownWithItsChildrenAndHalfVolume) {

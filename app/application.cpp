@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/file_problems.h"
 #include "app/main_window.h"
 #include "app/media_controls.h"
 #include "app/output_failure.h"
@@ -26,12 +27,13 @@ ProgramObjects& Objects() {
   return *programObjects.load();
 }
 
-// The files left out are named on standard error.
-std::unique_ptr<PresetShelf> ReadUserShelf() {
+// The files left out are named on standard error and kept in `messages`.
+std::unique_ptr<PresetShelf> ReadUserShelf(std::vector<std::string>* messages) {
   FolderPresets folder = ReadPresetFolder(UserPresetFolder(), ExecutableDirectory());
   for (const std::string& message : folder.messages) {
     std::fprintf(stderr, "pulsewell: %s\n", message.c_str());
   }
+  *messages = std::move(folder.messages);
   return std::make_unique<PresetShelf>(std::move(folder.presets));
 }
 
@@ -40,7 +42,8 @@ std::unique_ptr<PresetShelf> ReadUserShelf() {
 // The player is built first and fills the bank, which is therefore laid out before it; the
 // generator and its stream follow, as the design orders them.
 ProgramObjects::ProgramObjects()
-    : player(generator, cues, ExecutableDirectory(), Keep(ReadUserShelf())), stream(generator) {
+    : player(generator, cues, ExecutableDirectory(), Keep(ReadUserShelf(&firstReading))),
+      stream(generator) {
   programObjects = this;
 }
 
@@ -75,8 +78,36 @@ ToneStream& ProgramStream() {
 }
 
 void ReportLeftOutCues() {
-  const std::string& warning = ProgramPlayer().CueWarning();
-  if (!warning.empty()) std::fprintf(stderr, "pulsewell: %s\n", warning.c_str());
+  const SequencePlayer& player = ProgramPlayer();
+  const std::string& warning = player.CueWarning();
+  if (warning.empty()) return;
+  std::fprintf(stderr, "pulsewell: %s\n", warning.c_str());
+  const PresetShelf& presets = ProgramPresets();
+  const int32_t index = player.SelectedIndex();
+  if (index >= 0 && index < presets.Count()) ReportCueLoad(index, presets.Name(index), warning);
+}
+
+void ReloadPresets(platform::HWND window) {
+  ProgramObjects& objects = Objects();
+  SequencePlayer& player = objects.player;
+  const int32_t current = player.SelectedIndex();
+  const std::string name = ProgramPresets().Name(current);
+  std::vector<std::string> messages;
+  const PresetShelf& fresh = *objects.Keep(ReadUserShelf(&messages));
+  int32_t keep = current < kPresetCount ? current : -1;
+  for (int32_t i = kPresetCount; keep < 0 && i < fresh.Count(); ++i) {
+    if (name == fresh.Name(i)) keep = i;
+  }
+  player.ReplaceUserPresets(fresh, keep);
+  const int32_t shown = keep < 0 ? 0 : keep;
+  RefillPresetList(shown);
+  ReportPresetReading(messages, shown);
+  if (keep < 0 || player.State() == Stopped) {
+    ChoosePreset(window, shown);
+  } else {
+    platform::InvalidateRect(window, &kDescriptionRect, false);
+  }
+  MediaControlsChanged();
 }
 
 namespace {
@@ -184,7 +215,9 @@ int32_t RunApplication(platform::HINSTANCE instance, platform::HINSTANCE, const 
     ReleaseSingleInstance();
     return 0;
   }
-  ReportLeftOutCues();
+  StartFileProblemReports();
+  ReportPresetReading(Objects().firstReading, 0);
+  if (!RestoreSettings(MainWindow())) ReportLeftOutCues();
   platform::HACCEL accelerators =
       platform::LoadAccelerators(instance, platform::MAKEINTRESOURCE(kIdrAccelerators));
   platform::HACCEL desktopKeys =
@@ -202,6 +235,7 @@ int32_t RunApplication(platform::HINSTANCE instance, platform::HINSTANCE, const 
   if (OutputFailed()) exitCode = 1;
 
   const bool stopped = StopWorkerThreads();
+  StopFileProblemReports();
   RemoveSessionNotice();
   StopMediaControls();
   platform::RemoveIdleInhibit();

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "audio/cue_bank.h"
@@ -43,8 +44,14 @@ class ProgramObjects {
   ToneStream& ProgramStream();
   friend ToneStream& ProgramStream();
 
+  friend void ReloadPresets(platform::HWND window);
+  friend int32_t RunApplication(platform::HINSTANCE, platform::HINSTANCE, const wchar_t*, int);
+
   // Keeps `shelf` for the rest of the run and makes it the current one.
   const PresetShelf* Keep(std::unique_ptr<PresetShelf> shelf);
+
+  // The messages of the folder's first reading (one a file left out).
+  std::vector<std::string> firstReading;
 
   // Every shelf read during the run, the current one last: a run, the bus thread or the
   // sequencer's end-of-run notice may still read an older one.
@@ -64,8 +71,15 @@ ToneGenerator& ProgramGenerator();
 CueBank& ProgramCues();
 ToneStream& ProgramStream();
 // Writes the player's cue warning, if its latest preset load left a sample out, to standard
-// error. User-interface thread, after each preset load.
+// error, and has it shown to the user (file_problems.h). User-interface thread, after each
+// preset load.
 void ReportLeftOutCues();
+
+// Reads the preset folder again (a second start asked for it): the list shows the presets
+// read; the choice stays when a preset of its name is still there (a run in progress plays
+// on; when stopped, the new version and its cues are loaded), otherwise the first preset is
+// chosen. The files left out are reported anew. User-interface thread.
+void ReloadPresets(platform::HWND window);
 
 // The entry function: creates the main window, the worker threads and runs the message loop.
 // Returns the quit message's code (0), or 0 at once when CreateMainWindow fails. A thread that

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/message/types.h"
 
@@ -22,6 +23,9 @@ inline constexpr int CmdPresetList = 115;
 inline constexpr int CmdHelp = 117;
 inline constexpr int CmdQuit = 40000;
 inline constexpr int CmdAbout = 40002;
+// Desktop keys beyond the device's: F4 and Alt+Down open the preset list, T the sleep timer.
+inline constexpr int CmdOpenPresetList = 40010;
+inline constexpr int CmdSleepTimer = 40011;
 
 // The list field's and the help page's colour, 0x00BBGGRR.
 inline constexpr platform::COLORREF kPanelColour = 0xC36200;
@@ -71,6 +75,27 @@ void PressStopButton(platform::HWND window);
 void ChoosePreset(platform::HWND window, int index);
 // Brings the window, and a dialog open in it, to the front.
 void RaiseMainWindow(platform::HWND window);
+// What a tap on the time field does: switches it between elapsed time and time left.
+void ToggleTimeField(platform::HWND window);
+bool ShowsTimeLeft();
+
+// The remembered settings (remembered_settings.h): restored once the window exists (the
+// preset by name, the volume, the time field), and written whenever one of them changes.
+// RestoreSettings is true when it chose a preset other than the first.
+bool RestoreSettings(platform::HWND window);
+void RememberSettings();
+
+// Fills the preset list anew from ProgramPresets() and shows item `index` as chosen, without
+// choosing it. User-interface thread.
+void RefillPresetList(int index);
+
+// The sleep timer's clock (the tick count unless a test sets another) and its check, which the
+// window's timer runs twice a second while the sleep timer runs or shows its choice: it fades
+// the sound over the last 30 s and, at the end, presses stop.
+void SetSleepTimerClock(uint32_t (*clock)());
+void CheckSleepTimer(platform::HWND window);
+// The sleep timer's choice in minutes (0: off).
+int SleepTimerMinutes();
 
 // 1 while the play button shows the pause look.
 int PlayShowsPause();
@@ -82,7 +107,13 @@ struct StatusTexts {
   wchar_t beat[16];
   wchar_t time[8];
 };
+// With `timeLeft` the minutes and seconds are those left, shown with a minus: "-27:41".
 StatusTexts FormatStatusTexts(int32_t volumePercent, double beatHz, uint32_t minutes,
-                              uint32_t seconds);
+                              uint32_t seconds, bool timeLeft = false);
+
+// What the description box shows while the sleep timer shows its choice, and the line beside
+// the description while it runs.
+std::wstring SleepTimerNotice(int minutes);
+std::wstring SleepTimerCountdown(uint32_t remainingMs);
 
 }  // namespace pulsewell

@@ -79,13 +79,14 @@ std::optional<RememberedSettings> ParseSettings(const std::string& text, std::st
       ok = false;
     }
     if (!ok) {
-      *why = "line " + std::to_string(line) + " is not one of 'preset = NAME', " +
-             "'volume = 0-100', 'time = elapsed|left'";
+      if (why)
+        *why = "line " + std::to_string(line) + " is not one of 'preset = NAME', " +
+               "'volume = 0-100', 'time = elapsed|left'";
       return std::nullopt;
     }
   }
   if (!any) {
-    *why = "it holds no settings";
+    if (why) *why = "it holds no settings";
     return std::nullopt;
   }
   return settings;

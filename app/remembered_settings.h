@@ -30,7 +30,7 @@ std::string StateFilePath();
 
 // The file's text, and back; Parse gives nothing, with the reason, for a text not of this form
 // (a line without "=", an unknown key, a volume that is not a whole number from 0 to 100, a
-// time other than "elapsed" or "left").
+// time other than "elapsed" or "left"); `why` may be null.
 std::string FormatSettings(const RememberedSettings& settings);
 std::optional<RememberedSettings> ParseSettings(const std::string& text, std::string* why);
 

@@ -54,6 +54,7 @@ class SequencePlayer {
   // Scales the master volume (0 to 1) from the next step on, for a fade that leaves the user's
   // volume as it is: the sleep timer's. 1, the initial value, leaves it exactly as computed.
   void SetFadeGain(float gain);
+  float FadeGain() const { return fadeGain; }
   // Takes the user presets of `shelf` (which must outlive the player) into slots 9 on, in place
   // of the current ones, which stay allocated until the player goes: a run in progress plays on
   // from them. `keep` is the slot in the new table of the preset chosen now, or -1 when it is

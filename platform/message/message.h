@@ -111,7 +111,8 @@ inline constexpr UINT VK_LEFT = 0x25;
 inline constexpr UINT VK_UP = 0x26;
 inline constexpr UINT VK_RIGHT = 0x27;
 inline constexpr UINT VK_DOWN = 0x28;
-inline constexpr UINT VK_ADD = 0x6B;        // keypad +
+inline constexpr UINT VK_ADD = 0x6B;  // keypad +
+inline constexpr UINT VK_F4 = 0x73;
 inline constexpr UINT VK_SUBTRACT = 0x6D;   // keypad −
 inline constexpr UINT VK_OEM_PLUS = 0xBB;   // the key of "=" and "+" (or of "+" alone)
 inline constexpr UINT VK_OEM_MINUS = 0xBD;  // the key of "-"

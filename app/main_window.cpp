@@ -43,6 +43,8 @@ constexpr COLORREF kTextColour = RGB(255, 255, 255);
 constexpr RECT kVolumeRect{180, 190, 230, 215};
 constexpr RECT kBeatRect{85, 190, 155, 215};
 constexpr RECT kTimeRect{25, 190, 75, 215};
+// The time left takes a minus more: it starts further left, still within the panel.
+constexpr RECT kTimeLeftRect{17, 190, 79, 215};
 constexpr RECT kPlayButtonRect{0, 0, 58, 58};
 // The bottom line of the description box, where the sleep timer's time left is shown.
 constexpr RECT kCountdownRect{kDescriptionRect.left,
@@ -262,7 +264,7 @@ void Paint(HWND window) {
   HGDIOBJ previousFont = statusFont ? SelectObject(dc, statusFont) : nullptr;
   DrawField(dc, texts.volume, kVolumeRect, DT_VCENTER);
   DrawField(dc, texts.beat, kBeatRect, DT_VCENTER | DT_RIGHT);
-  DrawField(dc, texts.time, kTimeRect, DT_VCENTER);
+  DrawField(dc, texts.time, showTimeLeft.load() ? kTimeLeftRect : kTimeRect, DT_VCENTER);
   if (previousFont) SelectObject(dc, previousFont);
 
   SetBkMode(dc, TRANSPARENT);
@@ -420,8 +422,8 @@ void ReleaseSingleInstance() {
 void InvalidateStatusFields() {
   HWND window = mainWindow.load();
   if (window == nullptr) return;
-  for (const RECT* rect : {&kVolumeRect, &kTimeRect, &kBeatRect})
-    InvalidateRect(window, rect, false);
+  const RECT* time = showTimeLeft.load() ? &kTimeLeftRect : &kTimeRect;
+  for (const RECT* rect : {&kVolumeRect, time, &kBeatRect}) InvalidateRect(window, rect, false);
 }
 int PlayShowsPause() {
   return playShowsPause.load();
@@ -452,7 +454,7 @@ std::wstring SleepTimerCountdown(uint32_t remainingMs) {
 
 void ToggleTimeField(HWND window) {
   showTimeLeft.store(!showTimeLeft.load());
-  InvalidateRect(window, &kTimeRect, false);
+  InvalidateRect(window, &kTimeLeftRect, false);
   RememberSettings();
 }
 

@@ -303,7 +303,6 @@ bool SequencePlayer::AwaitPlaying(RunLock& lock) {
 // One run from step time 0 to its end; false when quit interrupted it.
 bool SequencePlayer::PlayOneRun(RunLock& lock) {
   BeginRun();
-  const int32_t runIndex = selectedIndex;
   const int32_t durationMs = runPreset->durationSeconds * 1000;
   bool completed = durationMs > 0;
   for (int32_t t = 0; t < durationMs; t += kStepMs) {
@@ -316,7 +315,9 @@ bool SequencePlayer::PlayOneRun(RunLock& lock) {
   }
   EndRun();
   if (completed) {
-    if (auto hook = runCompletedHook.load()) hook(runIndex);
+    // The selection at the end, not at the start: a new reading of the preset folder may
+    // have moved the preset to another slot meanwhile (any other choice ends the run).
+    if (auto hook = runCompletedHook.load()) hook(selectedIndex);
   }
   return true;
 }

@@ -330,8 +330,12 @@ struct BrokenPresetFolder {
   test::TemporaryDirectory config{"pulsewell-broken-config"};
 };
 
+// The second start reads nothing itself; the first, raised, reads its preset folder again.
 TEST_F(PlayerE2e, ASecondStartRaisesTheFirstSaysSoAndReadsNothing) {
-  ASSERT_NO_FATAL_FAILURE(StartPlayer());
+  test::TemporaryDirectory config{"pulsewell-config"};
+  ASSERT_NO_FATAL_FAILURE(StartPlayer({"XDG_CONFIG_HOME=" + config.Path().string()}));
+  std::filesystem::create_directories(config.Path() / "pulsewell" / "presets");
+  std::ofstream(config.Path() / "pulsewell" / "presets" / "late.toml") << "name = \"L\"\n";
   const BrokenPresetFolder broken;
   PlayerProcess second(runtimeDir.Path().string());
   ASSERT_TRUE(second.Start(false, {broken.Setting()}));
@@ -340,6 +344,12 @@ TEST_F(PlayerE2e, ASecondStartRaisesTheFirstSaysSoAndReadsNothing) {
   EXPECT_EQ(exitCode, 0);
   // Only the line about the raise: the broken file was never read.
   EXPECT_EQ(second.StandardError(), "pulsewell: already running; raised its window\n");
+  for (int waited = 0; player->StandardError().find("late.toml:1:1") == std::string::npos;
+       waited += kPollMs) {
+    ASSERT_LT(waited, 5000) << "the first did not read its folder again: "
+                            << player->StandardError();
+    SleepMs(kPollMs);
+  }
   EXPECT_TRUE(player->Running());
   int width = 0, height = 0;
   EXPECT_TRUE(player->WindowSize(&width, &height)) << "the first window is gone";

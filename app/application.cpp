@@ -101,7 +101,7 @@ void ReloadPresets(platform::HWND window) {
   player.ReplaceUserPresets(fresh, keep);
   const int32_t shown = keep < 0 ? 0 : keep;
   RefillPresetList(shown);
-  ReportPresetReading(messages, shown);
+  ReportPresetReading(messages);
   if (keep < 0 || player.State() == Stopped) {
     ChoosePreset(window, shown);
   } else {
@@ -216,7 +216,7 @@ int32_t RunApplication(platform::HINSTANCE instance, platform::HINSTANCE, const 
     return 0;
   }
   StartFileProblemReports();
-  ReportPresetReading(Objects().firstReading, 0);
+  ReportPresetReading(Objects().firstReading);
   if (!RestoreSettings(MainWindow())) ReportLeftOutCues();
   platform::HACCEL accelerators =
       platform::LoadAccelerators(instance, platform::MAKEINTRESOURCE(kIdrAccelerators));

@@ -16,6 +16,9 @@ namespace {
 
 enum class Shown { Pending, Notified, Unsent };
 
+// The preset of a folder problem: shown with any.
+constexpr int32_t kAnyPreset = -1;
+
 struct Problem {
   int32_t preset;
   std::string summary;
@@ -106,7 +109,7 @@ void StopFileProblemReports() {
   reports.queue.clear();
 }
 
-void ReportPresetReading(const std::vector<std::string>& messages, int32_t shownPreset) {
+void ReportPresetReading(const std::vector<std::string>& messages) {
   Reports& reports = TheReports();
   std::lock_guard lock(reports.mutex);
   ++reports.reading;
@@ -114,7 +117,7 @@ void ReportPresetReading(const std::vector<std::string>& messages, int32_t shown
   reports.queue.clear();
   if (messages.empty()) return;
   Add(reports,
-      {shownPreset,
+      {kAnyPreset,
        messages.size() == 1 ? "A preset file was left out"
                             : std::to_string(messages.size()) + " preset files were left out",
        Joined(messages)});
@@ -135,7 +138,8 @@ std::wstring DescriptionNote(int32_t presetIndex) {
   std::lock_guard lock(reports.mutex);
   std::wstring note;
   for (const Problem& problem : reports.problems) {
-    if (problem.preset != presetIndex || problem.shown != Shown::Unsent) continue;
+    if (problem.shown != Shown::Unsent) continue;
+    if (problem.preset != presetIndex && problem.preset != kAnyPreset) continue;
     note += (note.empty() ? L"" : L"\n") + WideFromUtf8(problem.text);
   }
   return note;

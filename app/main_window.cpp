@@ -466,6 +466,10 @@ bool RestoreSettings(HWND window) {
   remembered = CurrentSettings();
   const std::optional<RememberedSettings> loaded = LoadSettings(StateFilePath());
   if (!loaded) return false;
+  ProgramPlayer().SetVolume(loaded->volumePercent);
+  showTimeLeft.store(loaded->showTimeLeft);
+  // What the file says: choosing its preset below writes nothing back.
+  remembered = *loaded;
   bool chose = false;
   if (!loaded->presetName.empty()) {
     const int index = FindPreset(loaded->presetName);
@@ -476,8 +480,6 @@ bool RestoreSettings(HWND window) {
       chose = true;
     }
   }
-  ProgramPlayer().SetVolume(loaded->volumePercent);
-  showTimeLeft.store(loaded->showTimeLeft);
   remembered = CurrentSettings();
   InvalidateRect(window, nullptr, false);
   return chose;
@@ -491,6 +493,7 @@ void RememberSettings() {
 }
 
 void RefillPresetList(int index) {
+  SendMessage(presetList, CB_SHOWDROPDOWN, 0, 0);
   SendMessage(presetList, CB_RESETCONTENT, 0, 0);
   AddPresetNames(index);
 }

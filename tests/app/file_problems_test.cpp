@@ -21,7 +21,7 @@ class FileProblems : public ::testing::Test {
  protected:
   void SetUp() override { StartFileProblemReports(); }
   void TearDown() override {
-    ReportPresetReading({}, 0);
+    ReportPresetReading({});
     StopFileProblemReports();
   }
   static void Settle() { ASSERT_TRUE(WaitUntil(FileProblemReportsSettled)); }
@@ -29,16 +29,16 @@ class FileProblems : public ::testing::Test {
 
 TEST_F(FileProblems, WithoutANotificationServiceTheyAreLinesInTheDescriptionBox) {
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
-  ReportPresetReading({"a.toml:1:1: bad", "b.toml:2:1: worse"}, 3);
+  ReportPresetReading({"a.toml:1:1: bad", "b.toml:2:1: worse"});
   ReportCueLoad(5, "Light Meditation (15m)", "warning: cue sample 'x.wav' left out");
   ReportCueLoad(6, "Deep Meditation (30m)", "");
   Settle();
-  EXPECT_EQ(DescriptionNote(3), L"a.toml:1:1: bad\nb.toml:2:1: worse");
-  EXPECT_EQ(DescriptionNote(5), L"warning: cue sample 'x.wav' left out");
-  EXPECT_EQ(DescriptionNote(0), L"");
-  EXPECT_EQ(DescriptionNote(6), L"");
+  const std::wstring folder = L"a.toml:1:1: bad\nb.toml:2:1: worse";
+  EXPECT_EQ(DescriptionNote(3), folder);
+  EXPECT_EQ(DescriptionNote(5), folder + L"\nwarning: cue sample 'x.wav' left out");
+  EXPECT_EQ(DescriptionNote(6), folder);
   // A new reading forgets the old one's problems.
-  ReportPresetReading({}, 3);
+  ReportPresetReading({});
   Settle();
   EXPECT_EQ(DescriptionNote(3), L"");
   EXPECT_EQ(DescriptionNote(5), L"");
@@ -49,11 +49,11 @@ TEST_F(FileProblems, WithAServiceEachIsNotifiedOncePerReading) {
   test::FakeNotificationService service;
   std::string why;
   ASSERT_TRUE(service.Start(&why)) << why;
-  ReportPresetReading({"a.toml:1:1: bad"}, 0);
+  ReportPresetReading({"a.toml:1:1: bad"});
   for (int i = 0; i < 3; ++i) ReportCueLoad(5, "Light Meditation (15m)", "warning: cue left out");
   Settle();
   ASSERT_TRUE(WaitUntil([&] { return service.ShownSoFar().size() >= 2; }));
-  ReportPresetReading({"a.toml:1:1: bad"}, 0);  // read again: told again
+  ReportPresetReading({"a.toml:1:1: bad"});  // read again: told again
   ReportCueLoad(5, "Light Meditation (15m)", "warning: cue left out");
   Settle();
   ASSERT_TRUE(WaitUntil([&] { return service.ShownSoFar().size() >= 4; }));

@@ -9,6 +9,7 @@
 #include <cwchar>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -342,14 +343,19 @@ TEST_F(MainWindow, RememberedSettingsAreRestoredAndAGonePresetIsPassedOver) {
   for (const Case& c : cases) {
     ChoosePreset(window, 0);
     ProgramPlayer().SetVolume(50);
+    if (ShowsTimeLeft()) ToggleTimeField(window);
     std::filesystem::remove(file);
     if (c.text) std::ofstream(file) << c.text;
-    if (ShowsTimeLeft()) ToggleTimeField(window);
     RestoreSettings(window);
     EXPECT_EQ(ProgramPlayer().SelectedIndex(), c.preset) << (c.text ? c.text : "none");
     EXPECT_EQ(SendMessage(list, CB_GETCURSEL, 0, 0), c.preset);
     EXPECT_EQ(ProgramPlayer().VolumePercent(), c.volume) << (c.text ? c.text : "none");
     EXPECT_EQ(ShowsTimeLeft(), c.timeLeft);
+    if (c.text) {
+      std::ifstream kept(file);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), c.text)
+          << "restoring writes nothing";
+    }
   }
   // A change is written at once.
   Tap(214, 255);

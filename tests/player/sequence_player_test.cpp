@@ -276,16 +276,18 @@ UserPresetList OneUserPreset(const char* name, const wchar_t* description) {
 // A reading of the preset folder replaces the user presets: the chosen one stays chosen, in
 // the slot given, as it was; a run in progress plays on from the replaced one.
 TEST_F(SequencePlayerTest, ReplacedUserPresetsKeepTheChoiceAsItWas) {
+  // The shelves outlive the player, as its constructor asks.
   const PresetShelf first(OneUserPreset("Mine", L"First version."));
+  UserPresetList two = OneUserPreset("Another", L"Another.");
+  UserPresetList mine = OneUserPreset("Mine", L"Second version.");
+  two.push_back(std::move(mine.front()));
+  const PresetShelf second(std::move(two));
+  const PresetShelf none;
   SequencePlayer player(generator, cues, SampleDirectory(), &first);
   player.SelectPreset(9);
   player.BeginRun();
   player.Step(0);
 
-  UserPresetList two = OneUserPreset("Another", L"Another.");
-  UserPresetList mine = OneUserPreset("Mine", L"Second version.");
-  two.push_back(std::move(mine.front()));
-  const PresetShelf second(std::move(two));
   player.ReplaceUserPresets(second, 10);
   EXPECT_EQ(player.SelectedIndex(), 10);
   EXPECT_STREQ(player.Description(), L"First version.");
@@ -296,7 +298,6 @@ TEST_F(SequencePlayerTest, ReplacedUserPresetsKeepTheChoiceAsItWas) {
   player.SelectPreset(9);
   EXPECT_STREQ(player.Description(), L"Another.");
 
-  const PresetShelf none;
   player.ReplaceUserPresets(none, -1);
   EXPECT_EQ(player.SelectedIndex(), 9);  // the caller chooses anew
   player.SelectPreset(10);

@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
 #include "platform/host/desktop.h"
 #include "platform/system/small_file.h"
@@ -94,6 +96,9 @@ std::optional<RememberedSettings> ParseSettings(const std::string& text, std::st
 
 std::optional<RememberedSettings> LoadSettings(const std::string& path) {
   if (path.empty()) return std::nullopt;
+  // No file is the first start's normal case, not a fault to tell of.
+  std::error_code error;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) return std::nullopt;
   std::string text;
   std::string why;
   if (!platform::ReadSmallFile(path, kStateFileLimit, text, why)) {

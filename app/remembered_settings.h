@@ -1,9 +1,10 @@
 // What the player remembers between runs: the last preset (by its name, so a user preset whose
 // file moved still matches), the volume and what the time field shows. Kept in
 // ${XDG_STATE_HOME:-~/.local/state}/pulsewell/state, a small text file of "key = value" lines,
-// replaced whole at each change. A file that is missing, unreadable, not a regular file, larger
-// than 4 KiB or not of this form is ignored (one line on standard error with PULSEWELL_DEBUG=1):
-// the player then starts as it always did, with the first preset at 50 %.
+// replaced whole at each change. A file that is unreadable, not a regular file, larger than
+// 4 KiB or not of this form is ignored (one line on standard error with PULSEWELL_DEBUG=1), as
+// silently as a missing one: the player then starts as it always did, with the first preset
+// at 50 %.
 //
 // User-interface thread.
 #pragma once
@@ -34,7 +35,7 @@ std::string StateFilePath();
 std::string FormatSettings(const RememberedSettings& settings);
 std::optional<RememberedSettings> ParseSettings(const std::string& text, std::string* why);
 
-// Reads `path`; nothing (and the debug line) when it cannot be used.
+// Reads `path`; nothing when there is none, nothing and the debug line when it cannot be used.
 std::optional<RememberedSettings> LoadSettings(const std::string& path);
 // Writes `path` atomically; a failure is only a debug line.
 void SaveSettings(const std::string& path, const RememberedSettings& settings);

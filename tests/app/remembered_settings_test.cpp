@@ -67,14 +67,18 @@ TEST(RememberedSettings, BadFilesAreIgnoredWithOneDebugLine) {
   ASSERT_EQ(mkfifo((base / "fifo").c_str(), 0600), 0);
   std::filesystem::create_directory(base / "folder");
   std::filesystem::create_symlink(base / "loop", base / "loop");
+  std::filesystem::create_symlink(base / "nowhere", base / "dangling");
   setenv("PULSEWELL_DEBUG", "1", 1);
-  for (const char* name : {"empty", "corrupt", "huge", "fifo", "folder", "loop", "missing"}) {
+  for (const char* name : {"empty", "corrupt", "huge", "fifo", "folder", "loop", "dangling"}) {
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(LoadSettings((base / name).string())) << name;
     const std::string printed = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << name << ": " << printed;
     EXPECT_NE(printed.find("pulsewell: remembered settings"), std::string::npos) << printed;
   }
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(LoadSettings((base / "missing").string()));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "no file is no fault";
   unsetenv("PULSEWELL_DEBUG");
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(LoadSettings((base / "corrupt").string()));

@@ -215,6 +215,35 @@ TEST_F(PlayerE2e, VolumeStepsShowInTheStatusRow) {
       << "five taps on volume down did not show 25%";
 }
 
+// The preset (F4 opens the list) and the volume chosen come back at the next start.
+TEST_F(PlayerE2e, TheNextStartComesBackWithThePresetAndVolumeLastChosen) {
+  ASSERT_NO_FATAL_FAILURE(StartPlayer());
+  player->Key("F4");
+  for (int i = 0; i < 5; ++i) player->Key("Down");
+  player->Key("Return");
+  for (int i = 0; i < 5; ++i) player->Tap(kVolumeDown.CentreX(), kVolumeDown.CentreY());
+  ASSERT_TRUE(player->WaitForScreen(
+      [](const Image& s) {
+        return FieldShows(s, kDescription, "preset5") && FieldShows(s, kVolume, "25");
+      },
+      kScreenTimeoutMs))
+      << "Light Meditation at 25 % was not chosen";
+  player->Key("ctrl+q");
+  int exitCode = -1;
+  ASSERT_TRUE(player->WaitForExit(5000, &exitCode));
+  ASSERT_EQ(exitCode, 0);
+
+  player = std::make_unique<PlayerProcess>(runtimeDir.Path().string());
+  ASSERT_TRUE(player->Start());
+  ASSERT_TRUE(player->WaitForWindow(kStartTimeoutMs)) << player->StandardError();
+  EXPECT_TRUE(player->WaitForScreen(
+      [](const Image& s) {
+        return FieldShows(s, kDescription, "preset5") && FieldShows(s, kVolume, "25");
+      },
+      kScreenTimeoutMs))
+      << "the last choice did not come back";
+}
+
 TEST_F(PlayerE2e, ChoosingAPresetShowsItsDescriptionAndPlaysItsWaterSample) {
   ASSERT_NO_FATAL_FAILURE(StartPlayer());
   // A tap gives the list the focus (and opens it); Escape closes it; each Down confirms the

@@ -33,6 +33,10 @@ constexpr platform::ACCEL kDesktopKeys[] = {
     {platform::FVIRTKEY | platform::FNOINVERT, platform::VK_ADD, CmdVolumeUp},
     {platform::FVIRTKEY | platform::FNOINVERT, platform::VK_OEM_MINUS, CmdVolumeDown},
     {platform::FVIRTKEY | platform::FNOINVERT, platform::VK_SUBTRACT, CmdVolumeDown},
+    {platform::FVIRTKEY | platform::FNOINVERT, platform::VK_F4, CmdOpenPresetList},
+    {platform::FVIRTKEY | platform::FNOINVERT | platform::FALT, platform::VK_DOWN,
+     CmdOpenPresetList},
+    {platform::FVIRTKEY | platform::FNOINVERT, 'T', CmdSleepTimer},
 };
 
 // An image and its versions drawn at 2x, 3x and 4x.

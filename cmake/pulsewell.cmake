@@ -33,9 +33,11 @@ function(pw_add_tests)
     gtest_discover_tests(${stem} DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     # XDG_CONFIG_HOME names a folder that is not there: no user's preset files reach a test.
+    # XDG_STATE_HOME one that cannot be made: no remembered settings are read or kept.
     pw_set_test_environment(${stem} "PULSEWELL_BIN_DIR=${PULSEWELL_BIN_DIR}"
       "SDL_VIDEODRIVER=offscreen" "PULSEWELL_SCALE=1"
-      "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/tests/no-user-config")
+      "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/tests/no-user-config"
+      "XDG_STATE_HOME=/dev/null/no-user-state")
   endforeach()
 endfunction()
 
@@ -47,6 +49,16 @@ function(pw_set_test_environment stem)
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${stem}_environment.cmake)
   file(WRITE ${script} "foreach(test IN LISTS ${stem}_TESTS)\n"
     "  set_tests_properties(\"\${test}\" PROPERTIES ENVIRONMENT \"${environment}\")\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+endfunction()
+
+# pw_set_test_lock(TARGET LOCK): every test discovered in TARGET takes the CTest resource
+# lock LOCK, as pw_set_test_environment sets the environment.
+function(pw_set_test_lock stem lock)
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${stem}_lock.cmake)
+  file(WRITE ${script} "foreach(test IN LISTS ${stem}_TESTS)\n"
+    "  set_tests_properties(\"\${test}\" PROPERTIES RESOURCE_LOCK ${lock})\n"
     "endforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()

@@ -1,5 +1,6 @@
 #include "player/sequence_player.h"
 
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -64,6 +65,10 @@ SequencePlayer::~SequencePlayer() {
   platform::CloseSemaphore(wakeSemaphore);
   platform::CloseSemaphore(stepSemaphore);
   DestroyPresetTable(presets);
+  for (Preset* preset : retiredPresets) {
+    DestroyPreset(*preset);
+    delete preset;
+  }
 }
 
 void SequencePlayer::SetResetPlayButtonHook(void (*hook)()) {
@@ -148,6 +153,25 @@ void SequencePlayer::VolumeDown(int32_t step) {
   volumePercent = lowered < 0 ? 0 : lowered;
 }
 
+void SequencePlayer::SetFadeGain(float gain) {
+  fadeGain = gain < 0.0f ? 0.0f : (gain > 1.0f ? 1.0f : gain);
+}
+
+void SequencePlayer::ReplaceUserPresets(const PresetShelf& shelf, int32_t keep) {
+  RunLock lock(runMutex);
+  for (int k = kPresetCount; k < kPresetTableSlots; ++k) {
+    if (presets.slots[k] != nullptr) retiredPresets.push_back(presets.slots[k]);
+    presets.slots[k] = nullptr;
+  }
+  for (int k = kPresetCount; k < shelf.Count() && k < kPresetTableSlots; ++k) {
+    Preset* preset = new (std::nothrow) Preset;
+    if (preset == nullptr) continue;
+    BuildUserPreset(*preset, shelf.Record(k));
+    presets.slots[k] = preset;
+  }
+  if (keep >= 0 && keep < kPresetTableSlots && presets.slots[keep] != nullptr) selectedIndex = keep;
+}
+
 uint32_t SequencePlayer::ElapsedMs() const {
   return elapsedMs;
 }
@@ -161,7 +185,7 @@ uint32_t SequencePlayer::ElapsedSeconds() const {
 }
 
 const wchar_t* SequencePlayer::Description() const {
-  return presets.slots[selectedIndex]->description;
+  return currentPreset.load()->description;
 }
 
 PlayState SequencePlayer::State() const {
@@ -226,7 +250,9 @@ void SequencePlayer::AdvanceRamps() {
 uint16_t SequencePlayer::MasterVolume() const {
   // Single precision on purpose: 20 % gives 13106, as the device always did.
   const float scaled = static_cast<float>(volumePercent) * 0.01f * 65535.0f;
-  return static_cast<uint16_t>(static_cast<uint32_t>(scaled));
+  const auto master = static_cast<uint16_t>(static_cast<uint32_t>(scaled));
+  const float gain = fadeGain;
+  return gain >= 1.0f ? master : static_cast<uint16_t>(static_cast<float>(master) * gain);
 }
 
 void SequencePlayer::BeginRun() {
@@ -277,7 +303,6 @@ bool SequencePlayer::AwaitPlaying(RunLock& lock) {
 // One run from step time 0 to its end; false when quit interrupted it.
 bool SequencePlayer::PlayOneRun(RunLock& lock) {
   BeginRun();
-  const int32_t runIndex = selectedIndex;
   const int32_t durationMs = runPreset->durationSeconds * 1000;
   bool completed = durationMs > 0;
   for (int32_t t = 0; t < durationMs; t += kStepMs) {
@@ -290,7 +315,9 @@ bool SequencePlayer::PlayOneRun(RunLock& lock) {
   }
   EndRun();
   if (completed) {
-    if (auto hook = runCompletedHook.load()) hook(runIndex);
+    // The selection at the end, not at the start: a new reading of the preset folder may
+    // have moved the preset to another slot meanwhile (any other choice ends the run).
+    if (auto hook = runCompletedHook.load()) hook(selectedIndex);
   }
   return true;
 }

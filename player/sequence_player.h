@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "audio/cue_bank.h"
 #include "audio/tone_generator.h"
@@ -50,6 +51,16 @@ class SequencePlayer {
   void SetVolume(int32_t percent);
   void VolumeUp(int32_t step);
   void VolumeDown(int32_t step);
+  // Scales the master volume (0 to 1) from the next step on, for a fade that leaves the user's
+  // volume as it is: the sleep timer's. 1, the initial value, leaves it exactly as computed.
+  void SetFadeGain(float gain);
+  float FadeGain() const { return fadeGain; }
+  // Takes the user presets of `shelf` (which must outlive the player) into slots 9 on, in place
+  // of the current ones, which stay allocated until the player goes: a run in progress plays on
+  // from them. `keep` is the slot in the new table of the preset chosen now, or -1 when it is
+  // gone; with it the selection moves to that slot, the chosen preset itself left as it is.
+  // A caller that wants the new version of the choice, or has none, selects again.
+  void ReplaceUserPresets(const PresetShelf& shelf, int32_t keep);
 
   uint32_t ElapsedMs() const;
   uint32_t ElapsedMinutes() const;
@@ -108,7 +119,10 @@ class SequencePlayer {
   std::atomic<uint32_t> elapsedMs{0};
   std::atomic<PlayState> state{Stopped};
   std::atomic<int32_t> volumePercent{0};
+  std::atomic<float> fadeGain{1.0f};
   PresetTable presets;
+  // User presets replaced by ReplaceUserPresets: a run or a reader may still use them.
+  std::vector<Preset*> retiredPresets;
 
   // The ramp: touched only by the thread that steps (the sequencer under runMutex, or the
   // offline renderer).

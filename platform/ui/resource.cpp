@@ -355,9 +355,10 @@ HACCEL LoadAccelerators(HINSTANCE instance, ResourceName name) {
 bool TranslateAccelerator(HWND window, HACCEL table, const MSG* message) {
   if (table == nullptr || message == nullptr || message->message != WM_KEYDOWN) return false;
   if (!IsWindow(window)) return false;
-  const bool control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
-  const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
-  const bool alt = (GetKeyState(VK_MENU) & 0x8000) != 0;
+  // As held at the key press, not as held now.
+  const bool control = (message->lParam & kKeyControlHeld) != 0;
+  const bool shift = (message->lParam & kKeyShiftHeld) != 0;
+  const bool alt = (message->lParam & kKeyAltHeld) != 0;
   for (const ACCEL& entry : table->entries) {
     if ((entry.fVirt & FVIRTKEY) == 0 || entry.key != message->wParam) continue;
     if (((entry.fVirt & FCONTROL) != 0) != control || ((entry.fVirt & FSHIFT) != 0) != shift ||

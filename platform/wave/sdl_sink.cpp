@@ -72,6 +72,7 @@ struct SdlSink {
   SDL_AudioDeviceID device = 0;  // likewise
   uintptr_t generation = 0;      // likewise: counts opened devices
   bool audioUp = false;          // likewise: SDL's audio subsystem runs
+  std::string driver;            // likewise: SDL's audio driver that played last
   std::mutex pull;               // taken before the layer's lock
   uintptr_t mixing = 0;          // guarded by pull: the generation that may mix
   size_t leadIn = 0;             // guarded by pull: silent frames still owed to a new device
@@ -170,9 +171,13 @@ bool DeviceLost(SDL_AudioDeviceID device) {
 
 // SDL's connection to the sound server is made when its audio starts, so a server that went
 // away and came back is reached only by starting SDL's audio anew.
+// While the sound server is away, SDL would fall back to its next driver at every try: ALSA,
+// whose library writes its failures to standard error. Only the driver that played is tried
+// again (a driver the user named in SDL_AUDIODRIVER stays theirs).
 bool RestartAudio(SdlSink& sink, std::string* error) {
   if (sink.closer.joinable()) sink.closer.join();
   if (sink.audioUp) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (!sink.driver.empty()) SDL_SetHint(SDL_HINT_AUDIODRIVER, sink.driver.c_str());
   sink.audioUp = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   if (!sink.audioUp) *error = std::string("SDL audio could not start: ") + SDL_GetError();
   return sink.audioUp;
@@ -264,11 +269,15 @@ bool StartSdlSink(std::string* error) {
     std::unique_lock lock(sink.mutex);
     sink.changed.wait(lock, [&sink] { return sink.stopped; });
   }
+  // The first start may choose any driver; the keeper's restarts stay with the one chosen.
+  SDL_ResetHint(SDL_HINT_AUDIODRIVER);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     *error = std::string("SDL audio could not start: ") + SDL_GetError();
     return false;
   }
   sink.audioUp = true;
+  const char* driver = SDL_GetCurrentAudioDriver();
+  sink.driver = driver != nullptr ? driver : "";
   const SDL_AudioDeviceID device = OpenDevice(error);
   if (device == 0) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -215,6 +215,35 @@ TEST_F(PlayerE2e, VolumeStepsShowInTheStatusRow) {
       << "five taps on volume down did not show 25%";
 }
 
+// The preset (F4 opens the list) and the volume chosen come back at the next start.
+TEST_F(PlayerE2e, TheNextStartComesBackWithThePresetAndVolumeLastChosen) {
+  ASSERT_NO_FATAL_FAILURE(StartPlayer());
+  player->Key("F4");
+  for (int i = 0; i < 5; ++i) player->Key("Down");
+  player->Key("Return");
+  for (int i = 0; i < 5; ++i) player->Tap(kVolumeDown.CentreX(), kVolumeDown.CentreY());
+  ASSERT_TRUE(player->WaitForScreen(
+      [](const Image& s) {
+        return FieldShows(s, kDescription, "preset5") && FieldShows(s, kVolume, "25");
+      },
+      kScreenTimeoutMs))
+      << "Light Meditation at 25 % was not chosen";
+  player->Key("ctrl+q");
+  int exitCode = -1;
+  ASSERT_TRUE(player->WaitForExit(5000, &exitCode));
+  ASSERT_EQ(exitCode, 0);
+
+  player = std::make_unique<PlayerProcess>(runtimeDir.Path().string());
+  ASSERT_TRUE(player->Start());
+  ASSERT_TRUE(player->WaitForWindow(kStartTimeoutMs)) << player->StandardError();
+  EXPECT_TRUE(player->WaitForScreen(
+      [](const Image& s) {
+        return FieldShows(s, kDescription, "preset5") && FieldShows(s, kVolume, "25");
+      },
+      kScreenTimeoutMs))
+      << "the last choice did not come back";
+}
+
 TEST_F(PlayerE2e, ChoosingAPresetShowsItsDescriptionAndPlaysItsWaterSample) {
   ASSERT_NO_FATAL_FAILURE(StartPlayer());
   // A tap gives the list the focus (and opens it); Escape closes it; each Down confirms the
@@ -320,13 +349,36 @@ TEST_F(PlayerE2e, UserPresetsFollowTheNineInTheListAndPlayTheirOwnTones) {
   EXPECT_NEAR(test::EstimateFrequency(playing, 1, 100, 1000), 290.0, 1.0);
 }
 
-TEST_F(PlayerE2e, ASecondStartRaisesTheFirstAndExitsAtOnce) {
-  ASSERT_NO_FATAL_FAILURE(StartPlayer());
+// A preset folder whose one file is broken: reading it says so on standard error.
+struct BrokenPresetFolder {
+  BrokenPresetFolder() {
+    std::filesystem::create_directories(config.Path() / "pulsewell" / "presets");
+    std::ofstream(config.Path() / "pulsewell" / "presets" / "broken.toml") << "name = \"B\"\n";
+  }
+  std::string Setting() const { return "XDG_CONFIG_HOME=" + config.Path().string(); }
+  test::TemporaryDirectory config{"pulsewell-broken-config"};
+};
+
+// The second start reads nothing itself; the first, raised, reads its preset folder again.
+TEST_F(PlayerE2e, ASecondStartRaisesTheFirstSaysSoAndReadsNothing) {
+  test::TemporaryDirectory config{"pulsewell-config"};
+  ASSERT_NO_FATAL_FAILURE(StartPlayer({"XDG_CONFIG_HOME=" + config.Path().string()}));
+  std::filesystem::create_directories(config.Path() / "pulsewell" / "presets");
+  std::ofstream(config.Path() / "pulsewell" / "presets" / "late.toml") << "name = \"L\"\n";
+  const BrokenPresetFolder broken;
   PlayerProcess second(runtimeDir.Path().string());
-  ASSERT_TRUE(second.Start());
+  ASSERT_TRUE(second.Start(false, {broken.Setting()}));
   int exitCode = -1;
   ASSERT_TRUE(second.WaitForExit(5000, &exitCode)) << "the second start did not end";
   EXPECT_EQ(exitCode, 0);
+  // Only the line about the raise: the broken file was never read.
+  EXPECT_EQ(second.StandardError(), "pulsewell: already running; raised its window\n");
+  for (int waited = 0; player->StandardError().find("late.toml:1:1") == std::string::npos;
+       waited += kPollMs) {
+    ASSERT_LT(waited, 5000) << "the first did not read its folder again: "
+                            << player->StandardError();
+    SleepMs(kPollMs);
+  }
   EXPECT_TRUE(player->Running());
   int width = 0, height = 0;
   EXPECT_TRUE(player->WindowSize(&width, &height)) << "the first window is gone";
@@ -345,6 +397,39 @@ TEST_F(PlayerE2e, ASecondStartGivesUpOnAFirstThatDoesNotAnswer) {
   EXPECT_EQ(second.StandardError(),
             "pulsewell: another instance holds the lock but does not answer\n");
   EXPECT_TRUE(player->Running());
+}
+
+// Each ends without a window and without reading the (broken) preset folder.
+TEST_F(PlayerE2e, HelpVersionAndUnknownOptionsEndWithoutAWindow) {
+  const BrokenPresetFolder broken;
+  struct Case {
+    std::vector<std::string> arguments;
+    int exitCode;
+    const char* output;  // a part of standard output
+    const char* error;   // a part of standard error, "" for none at all
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "F4, Alt+Down", ""},
+      {{"-h"}, 0, "Usage: pulsewell", ""},
+      {{"--version"}, 0, "pulsewell ", ""},
+      {{"--frobnicate"}, 2, "", "unknown option '--frobnicate'"},
+      {{"--version", "x"}, 2, "", "Usage: pulsewell"},
+  };
+  for (const Case& c : cases) {
+    PlayerProcess process(runtimeDir.Path().string());
+    ASSERT_TRUE(process.Start(true, {broken.Setting()}, c.arguments));
+    int exitCode = -1;
+    ASSERT_TRUE(process.WaitForExit(5000, &exitCode)) << c.arguments[0];
+    EXPECT_EQ(exitCode, c.exitCode) << c.arguments[0];
+    EXPECT_NE(process.StandardOutput().find(c.output), std::string::npos) << c.arguments[0];
+    if (c.error[0] == 0) {
+      EXPECT_EQ(process.StandardError(), "") << c.arguments[0];
+    } else {
+      EXPECT_NE(process.StandardError().find(c.error), std::string::npos)
+          << process.StandardError();
+      EXPECT_EQ(process.StandardError().find("broken.toml"), std::string::npos);
+    }
+  }
 }
 
 TEST_F(PlayerE2e, CtrlAOpensTheAboutBox) {

@@ -242,6 +242,68 @@ TEST_F(SequencePlayerTest, AUserPresetInSlotNinePlaysItsOwnTimeline) {
   EXPECT_EQ(generator.RightFrequency(), 496.0);
 }
 
+// The sleep timer's fade scales what the step hands on, and leaves the user's volume alone; at
+// 1 the master volume is exactly the unfaded one.
+TEST_F(SequencePlayerTest, TheFadeGainScalesTheMasterVolumeFromTheNextStep) {
+  SequencePlayer player(generator, cues, SampleDirectory());
+  player.SetVolume(80);
+  player.BeginRun();
+  const std::pair<float, uint16_t> table[] = {{1.0f, 52427}, {0.5f, 26213}, {0.0f, 0},
+                                              {2.0f, 52427}, {-1.0f, 0},    {1.0f, 52427}};
+  int32_t t = 0;
+  for (const auto& [gain, master] : table) {
+    player.SetFadeGain(gain);
+    player.Step(t += SequencePlayer::kStepMs);
+    EXPECT_EQ(generator.MasterVolume(), master) << gain;
+    EXPECT_EQ(player.VolumePercent(), 80);
+  }
+}
+
+UserPresetList OneUserPreset(const char* name, const wchar_t* description) {
+  auto user = std::make_unique<UserPreset>();
+  user->name = name;
+  user->description = description;
+  user->def.durationSeconds = 60;
+  user->def.description = user->description.c_str();
+  user->def.segments[0] = {300, 300, 20, 20, 60, 0.5, 0.5, 0, 0};
+  user->def.segments[1].carrierStartHz = kSegmentEndMarker;
+  user->def.cues[0].startSeconds = kCueEndMarker;
+  UserPresetList list;
+  list.push_back(std::move(user));
+  return list;
+}
+
+// A reading of the preset folder replaces the user presets: the chosen one stays chosen, in
+// the slot given, as it was; a run in progress plays on from the replaced one.
+TEST_F(SequencePlayerTest, ReplacedUserPresetsKeepTheChoiceAsItWas) {
+  // The shelves outlive the player, as its constructor asks.
+  const PresetShelf first(OneUserPreset("Mine", L"First version."));
+  UserPresetList two = OneUserPreset("Another", L"Another.");
+  UserPresetList mine = OneUserPreset("Mine", L"Second version.");
+  two.push_back(std::move(mine.front()));
+  const PresetShelf second(std::move(two));
+  const PresetShelf none;
+  SequencePlayer player(generator, cues, SampleDirectory(), &first);
+  player.SelectPreset(9);
+  player.BeginRun();
+  player.Step(0);
+
+  player.ReplaceUserPresets(second, 10);
+  EXPECT_EQ(player.SelectedIndex(), 10);
+  EXPECT_STREQ(player.Description(), L"First version.");
+  player.Step(500);  // the run goes on from the first version
+  EXPECT_EQ(generator.LeftFrequency(), 310.0);
+  player.SelectPreset(10);
+  EXPECT_STREQ(player.Description(), L"Second version.");
+  player.SelectPreset(9);
+  EXPECT_STREQ(player.Description(), L"Another.");
+
+  player.ReplaceUserPresets(none, -1);
+  EXPECT_EQ(player.SelectedIndex(), 9);  // the caller chooses anew
+  player.SelectPreset(10);
+  EXPECT_EQ(player.SelectedIndex(), 9) << "slot 10 is gone";
+}
+
 TEST_F(SequencePlayerTest, SelectPresetIgnoresIndexesOutsideTheCatalogue) {
   SequencePlayer player(generator, cues, SampleDirectory());
   player.SelectPreset(kDeepMeditation);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <thread>
@@ -178,9 +179,17 @@ void StartEndlessTone(EndlessTone& playing) {
   }
 }
 
-TEST(SdlSinkThroughPulseAudio, PlaysOnOnceARestartedSoundServerIsBack) {
+// SDL's own choice of driver (no SDL_AUDIODRIVER): while the server is away, the retries
+// must not fall back to ALSA, whose library writes lines to standard error at every try.
+struct DriverCase {
+  const char* driver;  // SDL_AUDIODRIVER, null for SDL's own choice
+};
+class RestartedServer : public ::testing::TestWithParam<DriverCase> {};
+
+TEST_P(RestartedServer, PlaysOnOnceItIsBackAndSaysNothingWhileAway) {
   EndlessTone playing;
   ASSERT_NO_FATAL_FAILURE(StartEndlessTone(playing));
+  if (GetParam().driver == nullptr) unsetenv("SDL_AUDIODRIVER");
   const std::string& monitor = playing.monitor;
   HWAVEOUT device = playing.device;
   std::string why;
@@ -192,6 +201,8 @@ TEST(SdlSinkThroughPulseAudio, PlaysOnOnceARestartedSoundServerIsBack) {
     ASSERT_LT(first, recorded.size() / 2) << "no sound at first";
   }
   ASSERT_TRUE(PrivatePulse("kill"));
+  // Long enough for a few of the keeper's retries (from 100 ms on) to meet the empty place.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   ASSERT_TRUE(PrivatePulse("start"));
   PulseRecorder after;
   ASSERT_TRUE(after.Start(monitor, &why)) << why;
@@ -209,7 +220,13 @@ TEST(SdlSinkThroughPulseAudio, PlaysOnOnceARestartedSoundServerIsBack) {
   EXPECT_NEAR(EstimateFrequency(steady, 0), 441.0, 2.0);
   EXPECT_NEAR(EstimateFrequency(steady, 1), 300.0, 2.0);
   EXPECT_THAT(printed, ::testing::HasSubstr("the audio device was lost"));
+  EXPECT_THAT(printed, ::testing::Not(::testing::HasSubstr("ALSA lib")));
 }
+INSTANTIATE_TEST_SUITE_P(SdlSinkThroughPulseAudio, RestartedServer,
+                         ::testing::Values(DriverCase{"pulseaudio"}, DriverCase{nullptr}),
+                         [](const auto& tested) {
+                           return std::string(tested.param.driver ? "NamedDriver" : "SdlsChoice");
+                         });
 
 // A sound server frozen (SIGSTOP) while the sink plays holds SDL's close of the device for as
 // long as it stays frozen; a shutdown, and so the player's quit, must end all the same.

@@ -19,9 +19,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
+#include "audio/cue_stream.h"
+#include "platform/system/read_only_file.h"
 #include "platform/wave/wave.h"
 #include "presets/preset.h"
 
@@ -34,8 +38,11 @@ inline constexpr int32_t kCueStopMarker = -2;
 // behind it, so an endless cue repeats without a gap.
 inline constexpr int kCueHeadersPerStart = 2;
 
+// A slot holds its cue one of two ways. A small canonical PCM WAV (the program's own samples)
+// is read whole and played in its own format, converted by the wave layer exactly as it always
+// was; any other file is kept open and decoded while it plays, by a CueStream per start.
 struct CueSlot {
-  uint8_t* data = nullptr;  // the whole file image; null marks an empty slot
+  uint8_t* data = nullptr;  // the whole file image; null for a streamed or an empty slot
   int32_t length = 0;       // bytes in `data`
   platform::WAVEFORMATEX format = {};
   platform::HWAVEOUT device = nullptr;  // opened by the latest start
@@ -46,6 +53,13 @@ struct CueSlot {
   size_t dataOffset = 0;      // first sample byte in `data`
   size_t dataLength = 0;      // sample bytes played per repetition
   int32_t headersQueued = 0;  // of `header`, under slotLock
+  // A streamed cue: its open file, and the stream of the latest start.
+  std::shared_ptr<const platform::ReadOnlyFile> file;
+  std::string path;
+  double crossfadeSeconds = 0.0;
+  std::shared_ptr<CueStream> stream;
+  bool failureTold = false;
+  uint32_t starts = 0;  // successful StartCue calls, kept across loads
 };
 
 // The cue that loading stopped at, and why; every later cue of the preset is left out with it.
@@ -73,7 +87,10 @@ class CueBank {
   // other names as given.
   CueLeftOut LoadCues(const Preset& preset);
   // Plays slot `index` `loops` times (n: n plays; 0 and 1: once; -2: once, then idle; other
-  // negatives: until StopAll) on a new device at volume 0. Returns 0 when queued.
+  // negatives: until StopAll) on a new device, at its volume from the first frame (the
+  // master volume last given to SetVolume). Returns 0 when queued or, for a streamed cue,
+  // when its decoding has started.
+
   platform::MMRESULT StartCue(int index, int32_t loops);
   // Sets each open device to master x the slot's volume / 65535 on both channels.
   void SetVolume(uint16_t master);
@@ -83,6 +100,11 @@ class CueBank {
   void ResumeAll();
   // Stops and closes every device and releases every slot; the bank is empty afterwards.
   void CloseAll();
+  // Offline rendering, before each pull of `frames` frames: waits until every streamed cue
+  // playing has them queued, so that the render does not depend on the decoders' timing.
+  void AwaitStreams(size_t frames);
+  // Streamed cues that stopped early since the last call, one line each for the user.
+  std::vector<std::string> TakeStreamFailures();
 
   static void OnCueDone(platform::HWAVEOUT device, uint32_t message, uintptr_t instance,
                         uintptr_t param1, uintptr_t param2);
@@ -91,6 +113,8 @@ class CueBank {
   bool SlotLoaded(int index) const;
   bool SlotHasHeader(int index) const;
   platform::HWAVEOUT SlotDevice(int index) const;
+  // How many times the slot's cue has started since the bank began.
+  uint32_t SlotStarts(int index) const;
 
  private:
   void RetireDevice(CueSlot& slot);
@@ -98,10 +122,14 @@ class CueBank {
   bool LoadSlot(CueSlot& slot, const CueDef& cue, const Preset& preset, CueLeftOut& leftOut);
   bool NextPlayFollows(CueSlot& slot, const platform::WAVEHDR& header);
   void HandleDone(platform::HWAVEOUT device, platform::WAVEHDR* header);
+  platform::MMRESULT StartStream(CueSlot& slot, int32_t loops);
+  platform::MMRESULT OpenDevice(const platform::WAVEFORMATEX& format, platform::WaveOutProc done,
+                                uintptr_t instance, platform::HWAVEOUT& device);
 
   mutable std::mutex operationLock;
   mutable std::mutex slotLock;
   CueSlot slots[kSlots] = {};
+  uint16_t master = 0;  // the latest SetVolume's, under operationLock
 };
 
 }  // namespace pulsewell

@@ -126,19 +126,15 @@ TEST(RenderCommand, EveryCueSampleLeftOutIsNamedWithItsReasonAndNoneBlocks) {
   const Case cases[] = {
       {"missing", [](const std::filesystem::path&) {}, "No such file or directory"},
       {"a FIFO", [](const std::filesystem::path& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); },
-       "not a regular file"},
+       "a FIFO, not a regular file"},
       {"a directory",
        [](const std::filesystem::path& at) { std::filesystem::create_directory(at); },
-       "not a regular file"},
-      {"24-bit", write(WavImage(1, 2, 44100, 24)), "24-bit samples are not supported"},
-      {"float", write(WavImage(3, 2, 44100, 32)), "floating-point samples are not supported"},
-      {"70 MB",
-       [](const std::filesystem::path& at) {
-         std::ofstream(at, std::ios::binary) << WavImage(1, 2, 44100, 16);
-         std::filesystem::resize_file(at, 70u << 20);
-       },
-       "larger than 64 MiB"},
-      {"not a WAV", write("ID3" + std::string(4096, 'U')), "not a WAV file"},
+       "a directory, not a file"},
+      {"8 channels", write(WavImage(1, 8, 44100, 16)),
+       "8 channels are not supported (mono or stereo only)"},
+      {"1 Hz", write(WavImage(1, 2, 1, 16)), "a rate of 1 Hz is not supported (4000 to 768000 Hz)"},
+      {"not a sound file", write("ID3" + std::string(4096, 'U')),
+       "not a sound file in a format this program reads (Format not recognised.)"},
   };
   for (const Case& c : cases) {
     ScratchDirectory bare;

@@ -98,13 +98,13 @@ TEST_F(RenderPresetFile, ASmallFileSoundsAsItSaysWithItsCueFromBesideIt) {
     EXPECT_NEAR(pulsewell::test::EstimateFrequency(step, 1, 100, 600), m.rightHz, 0.2) << m.step;
   }
 
-  // The cue starts at 2 s on a silent device and sounds from the next step on.
+  // The cue sounds from 2 s on, at its volume from its first frame.
   size_t firstSounding = 0;
   for (size_t i = 0; i < a.size() && firstSounding == 0; ++i) {
     if (a[i] != b[i]) firstSounding = i / 2;
   }
-  EXPECT_GE(firstSounding, 5 * kStep);
-  EXPECT_LT(firstSounding, 5 * kStep + kRate / 10);
+  EXPECT_GE(firstSounding, 4 * kStep);
+  EXPECT_LT(firstSounding, 4 * kStep + kRate / 100);
 }
 
 TEST_F(RenderPresetFile, AnExportElsewhereKeepsTheCueThatLayBesideThePresetFile) {

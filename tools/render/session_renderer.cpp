@@ -86,6 +86,7 @@ bool RenderSession(const SessionSettings& settings, const FrameSink& sink, std::
         player.Step(t);
         generator.RenderFrames(tone.Frames(), kFramesPerStep);
         tone.Queue(generator);
+        cues.AwaitStreams(kFramesPerStep);  // the render must not depend on decoding's pace
         platform::PullMixer(mixed.data(), kFramesPerStep);
         if (!tone.BufferReturned()) {
           error = "the mixer held back part of a step";

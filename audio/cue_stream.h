@@ -30,8 +30,6 @@ platform::WAVEFORMATEX CueStreamFormat();
 // Frames per buffer (about 93 ms) and buffers in the ring (about 1.5 s ahead).
 inline constexpr size_t kCueStreamBufferFrames = 4096;
 inline constexpr int kCueStreamBuffers = 16;
-// Longest crossfade a cue file may ask for, in seconds.
-inline constexpr double kMaxCueCrossfadeSeconds = 60.0;
 
 struct CueStreamPlan {
   std::shared_ptr<const platform::ReadOnlyFile> file;

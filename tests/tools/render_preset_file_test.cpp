@@ -1,6 +1,8 @@
 // pulsewell-render with preset files: every built-in exported and rendered again gives the
 // same bytes; a small file of our own sounds as it says (ear frequencies, its cue beside it);
 // --check, --export, --list and the preset folder as a user meets them.
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "presets/preset_catalogue.h"
@@ -64,16 +66,15 @@ TEST_F(RenderPresetFile, EveryExportedBuiltInRendersTheSameBytesAsTheBuiltIn) {
 std::string MeasuredPreset(const std::string& cueFile) {
   return "name = \"Measured\"\n"
          "[[segment]]\nseconds = 4\ncarrier = 400\nbeat = 10\n"
-         "[[segment]]\nseconds = 4\ncarrier = [200, 300]\nbeat = [4, 8]\n"
-         "[[cue]]\nat = 2\nfile = \"" +
-         cueFile + "\"\n";
+         "[[segment]]\nseconds = 4\ncarrier = [200, 300]\nbeat = [4, 8]\n" +
+         (cueFile.empty() ? "" : "[[cue]]\nat = 2\nfile = \"" + cueFile + "\"\n");
 }
 
 TEST_F(RenderPresetFile, ASmallFileSoundsAsItSaysWithItsCueFromBesideIt) {
   std::filesystem::copy_file(std::filesystem::path(RenderBinary()).parent_path() / "chant.wav",
                              scratch.Path() / "mine.wav");
   WriteText(scratch.Path() / "with.toml", MeasuredPreset("mine.wav"));
-  WriteText(scratch.Path() / "without.toml", MeasuredPreset("nothing-here.wav"));
+  WriteText(scratch.Path() / "without.toml", MeasuredPreset(""));
   AudioStream with("\"$R\" " + Quoted((scratch.Path() / "with.toml").string()) +
                    " -q --seed 4 --volume 100 -o -");
   AudioStream without("\"$R\" " + Quoted((scratch.Path() / "without.toml").string()) +
@@ -223,6 +224,42 @@ TEST(RenderHelp, MentionsPresetFiles) {
   EXPECT_EQ(help.exitCode, 0);
   for (const char* text : {"--check", "--export", "preset file", "pulsewell/presets"}) {
     EXPECT_NE(help.out.find(text), std::string::npos) << text;
+  }
+}
+
+// Every cue named is read: one that is missing, unreadable or in no playable format makes
+// --check fail with the cue's line and every place it was looked for, and a render of the
+// file stops before anything is written.
+TEST_F(RenderPresetFile, CheckAndRenderRefuseACueThatCannotPlayNamingWhereTheyLooked) {
+  const std::filesystem::path dir = scratch.Path();
+  const std::string samples = std::filesystem::path(RenderBinary()).parent_path().string();
+  WriteText(dir / "text.mp3", std::string(2000, 'x'));
+  ASSERT_EQ(mkfifo((dir / "pipe.wav").c_str(), 0600), 0);
+  struct Case {
+    const char* cue;
+    std::string places;  // after "cannot be played: "
+  };
+  const Case cases[] = {
+      {"gone.flac", (dir / "gone.flac").string() + ": No such file or directory; " + samples +
+                        "/gone.flac: No such file or directory"},
+      {"text.mp3", (dir / "text.mp3").string() +
+                       ": not a sound file in a format this program reads (Format not "
+                       "recognised.)"},
+      {"pipe.wav", (dir / "pipe.wav").string() + ": a FIFO, not a regular file"},
+  };
+  for (const Case& c : cases) {
+    const std::string file = (dir / "cue.toml").string();
+    WriteText(file, MeasuredPreset(c.cue));
+    const std::string line = file + ":12: cue 1: '" + c.cue + "' cannot be played: " + c.places;
+    const Finished check = RunShell("timeout 60 \"$R\" --check " + Quoted(file));
+    EXPECT_EQ(check.exitCode, 2) << c.cue;
+    EXPECT_EQ(check.out, "") << c.cue;
+    EXPECT_EQ(check.err, line + "\n") << c.cue;
+    const Finished render = RunShell("cd " + Quoted(dir.string()) + " && timeout 60 \"$R\" " +
+                                     Quoted(file) + " -q -o out.flac");
+    EXPECT_EQ(render.exitCode, 2) << c.cue;
+    EXPECT_EQ(render.err, "pulsewell-render: " + line + "\n") << c.cue;
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.flac")) << c.cue;
   }
 }
 

@@ -18,6 +18,7 @@
 #include "presets/preset.h"
 #include "tools/render/audio_file_writer.h"
 #include "tools/render/command_line.h"
+#include "tools/render/cue_check_text.h"
 #include "tools/render/encode_queue.h"
 #include "tools/render/flac_writer.h"
 #include "tools/render/output_name.h"
@@ -194,6 +195,12 @@ int Run(int argc, char** argv) {
 
   std::optional<std::pair<std::string, OutputFormat>> output;
   if (options.render && !(output = ChooseOutput(options, preset.index))) return kExitUsage;
+  // A user's preset whose cue cannot play is refused before anything is written.
+  if (const UserPreset* user = RenderShelf().User(preset.index); options.render && user) {
+    const std::vector<std::string> problems = CueProblems(*user);
+    for (const std::string& problem : problems) Report(problem);
+    if (!problems.empty()) return kExitUsage;
+  }
   if (!options.plot.empty()) {
     std::string error;
     if (!WriteWholeFile(options.plot, TimelinePlotSvg(preset.index), error)) {

@@ -40,12 +40,12 @@ TEST(RenderCommand, UnknownOrAmbiguousPresetsExitTwoNamingAllNine) {
 
 TEST(RenderCommand, UsageErrorsExitTwoWithAMessage) {
   for (const char* arguments : {"", "light --volume 101", "light --bogus", "--list 3",
-                                "light -o out.mp3", "light -o out"}) {
+                                "light -o out.aac", "light -o out"}) {
     const Finished run = RunRender(arguments);
     EXPECT_EQ(run.exitCode, 2) << arguments;
     EXPECT_NE(run.err, "") << arguments;
   }
-  EXPECT_NE(RunRender("light -o out.mp3").err.find("'out.mp3'"), std::string::npos);
+  EXPECT_NE(RunRender("light -o out.aac").err.find("'out.aac'"), std::string::npos);
 }
 
 TEST(RenderCommand, UnwritableOutputsExitOneNamingPathAndReasonAndLeaveNothing) {
@@ -174,9 +174,13 @@ TEST(RenderCommand, EveryUsageErrorIsOneLineNamingTheProgramAndNothingIsWritten)
        "pulsewell-render: The following argument was not expected: --bogus (see --help)\n"},
       {"--list 3", "pulsewell-render: --list excludes PRESET (see --help)\n"},
       // The output's name is checked before the plot is written.
-      {"light --plot p.svg -o x.mp3",
-       "pulsewell-render: cannot tell the format of 'x.mp3': use .wav, .flac or .ogg, or - for "
-       "WAV on standard output\n"},
+      {"light --plot p.svg -o x.aac",
+       "pulsewell-render: cannot tell the format of 'x.aac': use .wav, .flac, .ogg, .mp3 or "
+       ".opus, or - for WAV on standard output\n"},
+      {"light --flac-level 4 -o x.ogg",
+       "pulsewell-render: --flac-level applies to a .flac output, not 'x.ogg'\n"},
+      {"light --flac-level 9 -o x.flac",
+       "pulsewell-render: --flac-level: expects an integer from 0 to 8, not '9' (see --help)\n"},
   };
   ScratchDirectory scratch;
   for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 // pulsewell-render with preset files: every built-in exported and rendered again gives the
 // same bytes; a small file of our own sounds as it says (ear frequencies, its cue beside it);
 // --check, --export, --list and the preset folder as a user meets them.
+#include <sndfile.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -260,6 +261,37 @@ TEST_F(RenderPresetFile, CheckAndRenderRefuseACueThatCannotPlayNamingWhereTheyLo
     EXPECT_EQ(render.exitCode, 2) << c.cue;
     EXPECT_EQ(render.err, "pulsewell-render: " + line + "\n") << c.cue;
     EXPECT_FALSE(std::filesystem::exists(dir / "out.flac")) << c.cue;
+  }
+}
+
+// Every compressed output names the preset as its title and the seed in a comment, and
+// sounds as the WAV does: its length, and the held 405/395 Hz of the first segment.
+TEST_F(RenderPresetFile, CompressedOutputsCarryTitleAndSeedAndSoundAsTheWavDoes) {
+  const std::filesystem::path file = scratch.Path() / "measured.toml";
+  WriteText(file, MeasuredPreset(""));
+  for (const char* extension : {"flac", "ogg", "mp3", "opus"}) {
+    const std::filesystem::path out = scratch.Path() / ("out." + std::string(extension));
+    const Finished run =
+        RunShell("\"$R\" " + Quoted(file.string()) + " -q --seed 77 -o " + Quoted(out.string()));
+    ASSERT_EQ(run.exitCode, 0) << extension << ": " << run.err;
+    SF_INFO info = {};
+    SNDFILE* sound = sf_open(out.c_str(), SFM_READ, &info);
+    ASSERT_NE(sound, nullptr) << extension;
+    const char* title = sf_get_string(sound, SF_STR_TITLE);
+    EXPECT_STREQ(title, "Measured") << extension;
+    if (std::string(extension) != "mp3") {  // libsndfile reads no comment back from MP3
+      const char* comment = sf_get_string(sound, SF_STR_COMMENT);
+      EXPECT_STREQ(comment, "seed 77") << extension;
+    }
+    EXPECT_NEAR(static_cast<double>(info.frames) / info.samplerate, 8.0, 0.06) << extension;
+    std::vector<short> samples(static_cast<size_t>(info.samplerate) * 2 * 2);
+    sf_readf_short(sound, samples.data(), info.samplerate * 2);
+    sf_close(sound);
+    const std::vector<int16_t> second(samples.begin() + info.samplerate * 2, samples.end());
+    EXPECT_NEAR(pulsewell::test::EstimateFrequency(second, 0, 100, 600, info.samplerate), 405, 0.5)
+        << extension;
+    EXPECT_NEAR(pulsewell::test::EstimateFrequency(second, 1, 100, 600, info.samplerate), 395, 0.5)
+        << extension;
   }
 }
 

@@ -362,6 +362,12 @@ bool CueBank::SlotHasHeader(int index) const {
   return index >= 0 && index < kSlots && slots[index].header != nullptr;
 }
 
+uint64_t CueBank::SlotFramesStreamed(int index) const {
+  std::lock_guard operation(operationLock);
+  if (index < 0 || index >= kSlots || slots[index].stream == nullptr) return 0;
+  return slots[index].stream->FramesQueued();
+}
+
 uint32_t CueBank::SlotStarts(int index) const {
   std::lock_guard operation(operationLock);
   return index >= 0 && index < kSlots ? slots[index].starts : 0;

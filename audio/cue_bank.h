@@ -113,6 +113,8 @@ class CueBank {
   bool SlotLoaded(int index) const;
   bool SlotHasHeader(int index) const;
   platform::HWAVEOUT SlotDevice(int index) const;
+  // Frames the slot's latest stream has queued (0 for a cue read whole).
+  uint64_t SlotFramesStreamed(int index) const;
   // How many times the slot's cue has started since the bank began.
   uint32_t SlotStarts(int index) const;
 

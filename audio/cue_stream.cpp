@@ -150,6 +150,11 @@ void CueStream::AwaitAhead(size_t frames) {
   awaited = target;
 }
 
+uint64_t CueStream::FramesQueued() const {
+  std::lock_guard guard(mutex);
+  return written;
+}
+
 std::string CueStream::Failure() const {
   std::lock_guard guard(mutex);
   return failure;

@@ -57,6 +57,8 @@ class CueStream {
   // Offline rendering: waits until the next `frames` frames of the cue are queued (or it has
   // ended), so that what the mixer pulls does not depend on the decode thread's timing.
   void AwaitAhead(size_t frames);
+  // Frames queued on the device so far (tests and diagnostics).
+  uint64_t FramesQueued() const;
   // Why the stream ended early ("" while it is fine): a decoding error or a vanished file.
   std::string Failure() const;
 

@@ -5,6 +5,7 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <numbers>
 #include <string>
@@ -16,6 +17,7 @@
 #include "presets/preset.h"
 #include "tests/support/audio_analysis.h"
 #include "tests/support/temporary_directory.h"
+#include "tests/support/wait_until.h"
 
 namespace pulsewell {
 namespace {
@@ -187,6 +189,33 @@ TEST_F(CueStreamTest, AFileRemovedOrCutShortWhilePlayingDoesNoHarm) {
   std::filesystem::resize_file(PathOf("cut.wav"), 0);
   Pull(4 * kRate);  // ends within a ring of buffers
   EXPECT_EQ(test::ChannelRms(Pull(kRate), 0), 0.0);
+}
+
+// Against a real-time sink: the decoder keeps queuing as the mixer plays and the notifier
+// hands buffers back (the ring holds 1.5 s, so 2 s queued means buffers came back), and the
+// bank's pause, resume, stop and restart meet the decode thread without a race or a hang.
+TEST(CueStreamLive, DecodesAheadOfARealTimeSinkAndStopsCleanly) {
+  platform::ShutdownWaveOutput();
+  setenv("PULSEWELL_AUDIO", "null", 1);
+  test::TemporaryDirectory folder;
+  const std::string path = (folder.Path() / "short.ogg").string();
+  ASSERT_TRUE(WriteSine(path, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 48000, 2, 0.3, 300.0, 0.5));
+  CueDef cues[2] = {CueDef{0, -1, path.c_str(), 1.0, 0.0}, CueDef{kCueEndMarker, 0, nullptr, 0.0}};
+  Preset preset;
+  preset.cues = cues;
+  CueBank bank;
+  ASSERT_EQ(bank.LoadCues(preset).cue, -1);
+  bank.SetVolume(30000);
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(bank.StartCue(0, -1), platform::MMSYSERR_NOERROR);
+    EXPECT_TRUE(test::WaitUntil([&] { return bank.SlotFramesStreamed(0) >= 2 * kRate; }));
+    bank.PauseAll();
+    bank.ResumeAll();
+    bank.StopAll();
+  }
+  bank.CloseAll();
+  platform::ShutdownWaveOutput();
+  unsetenv("PULSEWELL_AUDIO");
 }
 
 }  // namespace

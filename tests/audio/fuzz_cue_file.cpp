@@ -66,6 +66,12 @@ void CheckDecoder(const uint8_t* data, size_t size) {
 
 }  // namespace
 
+// libsndfile leaves libvorbis's header state behind when it gives up on a broken Ogg stream
+// (as tests/lsan.supp says for the renderer): not a leak of ours.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libvorbis\nleak:libogg\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckWavReader(data, size);
   CheckDecoder(data, size);

@@ -1,11 +1,14 @@
 // Ten playback slots for the selected preset's sample cues. Each started cue plays on a wave
-// output device of its own, in the file's own format; repetitions are counted in the device's
-// completion callback, which queues the same header again until the count runs out.
+// output device of its own. A small PCM WAV plays in the file's own format; its repetitions are
+// counted in the device's completion callback, which queues the same header again until the
+// count runs out. Any other file plays through a CueStream, which decodes it on a thread of its
+// own and queues it at the mixer's rate.
 //
 // Threads: LoadCues on the main/user-interface thread; StartCue, SetVolume, StopAll on the
 // sequencer thread; PauseAll/ResumeAll on the user-interface thread; OnCueDone on the wave
-// layer's notification thread; CloseAll at exit. A bank-level lock makes StopAll and a
-// completion exclusive; it is never held across a layer call that waits for a completion.
+// layer's notification thread; CloseAll at exit; AwaitStreams on the offline renderer's
+// thread, between its pulls; TakeStreamFailures on any thread. A bank-level lock makes StopAll
+// and a completion exclusive; it is never held across a layer call that waits for a completion.
 //
 // Two locks: `operationLock` serialises the public operations, so a device handle stays valid
 // for as long as an operation uses it, and may be held across waveOutReset/waveOutClose;
@@ -82,9 +85,10 @@ class CueBank {
   CueBank() = default;
 
   // Stops and releases the previous preset's cues, then reads the preset's cue files into
-  // slots 0.. in order, ending at the first file that cannot be read, which it returns with
-  // the reason. Bare names (no directory part) are opened in the preset's sampleDirectory,
-  // other names as given.
+  // slots 0.. in order, ending at the first file that cannot be read or decoded, which it
+  // returns with the reason. A file to be streamed is opened and its header checked here, and
+  // stays open while the preset is loaded. Bare names (no directory part) are opened in the
+  // preset's sampleDirectory, other names as given.
   CueLeftOut LoadCues(const Preset& preset);
   // Plays slot `index` `loops` times (n: n plays; 0 and 1: once; -2: once, then idle; other
   // negatives: until StopAll) on a new device, at its volume from the first frame (the
@@ -92,7 +96,8 @@ class CueBank {
   // when its decoding has started.
 
   platform::MMRESULT StartCue(int index, int32_t loops);
-  // Sets each open device to master x the slot's volume / 65535 on both channels.
+  // Sets each open device to master x the slot's volume / 65535 on both channels, and keeps
+  // master for the cues started later.
   void SetVolume(uint16_t master);
   // Silences and resets every open device; nothing is queued again.
   void StopAll();

@@ -252,7 +252,7 @@ void ReadCue(Checker& checker, const toml::table& table, int number, int32_t dur
   if (const toml::node* file = table.get("file")) {
     if (const std::optional<std::string> name = checker.ReadText(*file, context, "file")) {
       if (name->empty()) {
-        checker.Error(file->source(), context, "file must name a WAV file");
+        checker.Error(file->source(), context, "file must name a sound file");
       } else if (HasControl(*name, false)) {
         checker.Error(file->source(), context, "file must be one line without control characters");
       } else {

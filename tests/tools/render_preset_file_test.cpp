@@ -4,6 +4,7 @@
 #include <sndfile.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <fstream>
 
 #include "presets/preset_catalogue.h"
@@ -292,6 +293,47 @@ TEST_F(RenderPresetFile, CompressedOutputsCarryTitleAndSeedAndSoundAsTheWavDoes)
         << extension;
     EXPECT_NEAR(pulsewell::test::EstimateFrequency(second, 1, 100, 600, info.samplerate), 395, 0.5)
         << extension;
+  }
+}
+
+// A bed decoded on its own thread (48 kHz FLAC, looped with a crossfade) renders the same
+// bytes every time, however the decoder's pace varies, and sounds from the first frame.
+TEST_F(RenderPresetFile, AStreamedBedRendersTheSameBytesEveryTime) {
+  const std::filesystem::path bed = scratch.Path() / "bed.flac";
+  SF_INFO info = {};
+  info.samplerate = 48000;
+  info.channels = 2;
+  info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_24;
+  SNDFILE* sound = sf_open(bed.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(sound, nullptr);
+  std::vector<double> samples(2 * 48000 * 3 / 2);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    samples[i] = 0.4 * std::sin(2 * 3.141592653589793 * 700.0 * static_cast<double>(i / 2) / 48000);
+  }
+  sf_writef_double(sound, samples.data(), static_cast<sf_count_t>(samples.size() / 2));
+  sf_close(sound);
+  WriteText(scratch.Path() / "bed.toml",
+            "name = \"Bed\"\n[[segment]]\nseconds = 6\ncarrier = 200\nbeat = 6\n"
+            "[[cue]]\nat = 0\nfile = \"bed.flac\"\nloops = -1\ncrossfade = 0.2\n");
+  std::vector<int16_t> first;
+  for (int run = 0; run < 4; ++run) {
+    AudioStream render("\"$R\" " + Quoted((scratch.Path() / "bed.toml").string()) +
+                       " -q --seed 3 -o -");
+    const std::vector<int16_t> all = ReadAll(render);
+    EXPECT_EQ(render.Close(), 0);
+    ASSERT_EQ(all.size(), 2 * 6 * kRate);
+    if (run == 0) {
+      first = all;
+      // The bed (700 Hz, at half the player's volume) is heard from the start to the end.
+      EXPECT_GT(
+          pulsewell::test::ToneAmplitude(pulsewell::test::Frames(all, 0, kRate / 2), 0, 700.0),
+          0.15);
+      EXPECT_GT(
+          pulsewell::test::ToneAmplitude(pulsewell::test::Frames(all, 5 * kRate, kRate), 0, 700.0),
+          0.15);
+    } else {
+      EXPECT_TRUE(all == first) << "run " << run;
+    }
   }
 }
 

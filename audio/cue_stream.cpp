@@ -185,7 +185,9 @@ bool CueStream::Queue(platform::WAVEHDR* header, size_t frames, bool last) {
     if (platform::waveOutWrite(device, header, kHeaderSize) == platform::MMSYSERR_NOERROR) {
       written += frames;
     } else {
+      // The output is going away (the layer shuts down): decoding on would only spin.
       free.push_back(header);
+      last = true;
     }
   } else {
     free.push_back(header);

@@ -146,8 +146,16 @@ bool CueStream::Join(uint32_t ms) {
 void CueStream::AwaitAhead(size_t frames) {
   std::unique_lock lock(mutex);
   const uint64_t target = awaited + frames;
-  changed.Wait(lock, [&] { return stopped || ended || written >= target + kAwaitMargin; });
   awaited = target;
+  for (;;) {
+    const uint64_t before = written;
+    const auto ready = [&] { return stopped || ended || written >= target + kAwaitMargin; };
+    if (changed.WaitFor(lock, kCueStallMs, ready) || platform::QuitRequested()) return;
+    if (written == before) break;  // not a frame in all that time
+  }
+  failure = "cue sample '" + plan.path + "' stopped: its disk has not answered for " +
+            std::to_string(kCueStallMs / 1000) + " s";
+  ended = true;
 }
 
 uint64_t CueStream::FramesQueued() const {

@@ -27,6 +27,7 @@ namespace pulsewell {
 // The device format every stream is queued in: the mixer's own, so the mixer converts nothing.
 platform::WAVEFORMATEX CueStreamFormat();
 
+inline constexpr uint32_t kCueStallMs = 30000;
 // Frames per buffer (about 93 ms) and buffers in the ring (about 1.5 s ahead).
 inline constexpr size_t kCueStreamBufferFrames = 4096;
 inline constexpr int kCueStreamBuffers = 16;
@@ -55,7 +56,9 @@ class CueStream {
   // the disk): it then ends on its own later.
   bool Join(uint32_t ms);
   // Offline rendering: waits until the next `frames` frames of the cue are queued (or it has
-  // ended), so that what the mixer pulls does not depend on the decode thread's timing.
+  // ended), so that what the mixer pulls does not depend on the decode thread's timing. A
+  // decoder that makes no progress for kCueStallMs (a disk that stopped answering) ends the
+  // stream with a failure instead of a wait for ever.
   void AwaitAhead(size_t frames);
   // Frames queued on the device so far (tests and diagnostics).
   uint64_t FramesQueued() const;

@@ -57,6 +57,12 @@ void ReportLeftOutCues() {
   if (!warning.empty()) std::fprintf(stderr, "pulsewell: %s\n", warning.c_str());
 }
 
+void ReportStoppedCues() {
+  for (const std::string& failure : programCues.TakeStreamFailures()) {
+    std::fprintf(stderr, "pulsewell: warning: %s\n", failure.c_str());
+  }
+}
+
 namespace {
 
 using platform::HANDLE_THREAD;
@@ -153,6 +159,7 @@ uint32_t RepaintThreadProc(void*) {
     platform::Sleep(kRepaintIntervalMs);
     if (platform::QuitRequested()) return 0;
     InvalidateStatusFields();
+    ReportStoppedCues();
   }
 }
 

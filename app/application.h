@@ -24,6 +24,9 @@ CueBank& ProgramCues();
 // Writes the player's cue warning, if its latest preset load left a sample out, to standard
 // error. User-interface thread, after each preset load.
 void ReportLeftOutCues();
+// Writes a line to standard error for each streamed cue that stopped early since the last
+// call (its file cut short or undecodable). The repaint thread, every 500 ms.
+void ReportStoppedCues();
 
 // The entry function: creates the main window, the worker threads and runs the message loop.
 // Returns the quit message's code (0), or 0 at once when CreateMainWindow fails. A thread that

@@ -44,7 +44,11 @@ int64_t CueLoop::Read(float* stereo, size_t frames, std::string& reason) {
       return got;
     }
     // This play has ended (sooner than declared, if the file lied or shrank).
-    if (playAt == 0 || !MorePlays()) return 0;
+    if (playAt == 0) {
+      reason = "no samples are left in it";
+      return -1;
+    }
+    if (!MorePlays()) return 0;
     CountPlay();
     if (!playing->Rewind(reason)) return -1;
     playAt = 0;

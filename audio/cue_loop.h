@@ -1,8 +1,8 @@
 // The repetitions of a decoded cue laid end to end at the file's own rate: the plays follow
 // one another frame for frame (a gapless, sample-exact join), or overlap by a crossfade, the
 // end of each play fading out while the start of the next fades in at equal power
-// (cos/sin gains). A play that yields no frame at all ends the whole sequence, so an endless
-// cue over a file emptied meanwhile cannot spin.
+// (cos/sin gains). A play that yields no frame at all is an error that ends the sequence, so an
+// endless cue over a file emptied meanwhile cannot spin.
 //
 // Threads: used by one thread at a time (the cue stream's decode thread, or a test).
 #pragma once

@@ -189,6 +189,10 @@ TEST_F(CueStreamTest, AFileRemovedOrCutShortWhilePlayingDoesNoHarm) {
   std::filesystem::resize_file(PathOf("cut.wav"), 0);
   Pull(4 * kRate);  // ends within a ring of buffers
   EXPECT_EQ(test::ChannelRms(Pull(kRate), 0), 0.0);
+  EXPECT_EQ(bank.TakeStreamFailures(),
+            std::vector<std::string>{"cue sample '" + PathOf("cut.wav") +
+                                     "' stopped: no samples are left in it"});
+  EXPECT_TRUE(bank.TakeStreamFailures().empty());  // told once
 }
 
 // Against a real-time sink: the decoder keeps queuing as the mixer plays and the notifier

@@ -111,6 +111,12 @@ void ReloadPresets(platform::HWND window) {
   MediaControlsChanged();
 }
 
+void ReportStoppedCues() {
+  for (const std::string& failure : ProgramCues().TakeStreamFailures()) {
+    std::fprintf(stderr, "pulsewell: warning: %s\n", TerminalLines(failure).c_str());
+  }
+}
+
 namespace {
 
 using platform::HANDLE_THREAD;
@@ -212,6 +218,7 @@ uint32_t RepaintThreadProc(void*) {
     platform::Sleep(kRepaintIntervalMs);
     if (platform::QuitRequested()) return 0;
     InvalidateStatusFields();
+    ReportStoppedCues();
   }
 }
 

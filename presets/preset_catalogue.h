@@ -32,6 +32,7 @@ struct CueDef {
   int32_t loopCount;
   const char* fileName;  // bare name; after start-up the first cue holds the resolved path
   double volume;
+  double crossfadeSeconds = 0.0;  // overlap of one play's end with the next one's start
 };
 
 struct PresetDef {

@@ -205,8 +205,8 @@ bool ReadSegment(Checker& checker, const toml::table& table, int number, Segment
 void ReadCue(Checker& checker, const toml::table& table, int number, int32_t durationSeconds,
              UserPreset& preset) {
   const std::string context = "cue " + std::to_string(number);
-  checker.OnlyKnownKeys(table, {"at", "file", "loops", "volume"}, context,
-                        "a cue has at, file, loops and volume");
+  checker.OnlyKnownKeys(table, {"at", "file", "loops", "volume", "crossfade"}, context,
+                        "a cue has at, file, loops, volume and crossfade");
   CueDef& cue = preset.def.cues[number - 1];
   cue.loopCount = kDefaultCueLoops;
   cue.volume = kDefaultCueVolume;
@@ -229,11 +229,12 @@ void ReadCue(Checker& checker, const toml::table& table, int number, int32_t dur
   if (const toml::node* file = table.get("file")) {
     if (const std::optional<std::string> name = checker.ReadText(*file, context, "file")) {
       if (name->empty()) {
-        checker.Error(file->source(), context, "file must name a WAV file");
+        checker.Error(file->source(), context, "file must name a sound file");
       } else if (HasControlCharacter(*name, false)) {
         checker.Error(file->source(), context, "file must be one line without control characters");
       } else {
         preset.cueNames[number - 1] = *name;
+        preset.cueLines[number - 1] = file->source().begin.line;
       }
     }
   } else {
@@ -256,6 +257,16 @@ void ReadCue(Checker& checker, const toml::table& table, int number, int32_t dur
       checker.Error(volume->source(), context, "volume must be a number within 0 to 1");
     } else {
       cue.volume = *value;
+    }
+  }
+
+  if (const toml::node* crossfade = table.get("crossfade")) {
+    const std::optional<double> value = checker.Number(*crossfade, context, "crossfade");
+    if (!value || !(*value >= 0) || *value > kMaxCueCrossfadeSeconds) {
+      checker.Error(crossfade->source(), context,
+                    "crossfade must be a number of seconds within 0 to 60");
+    } else {
+      cue.crossfadeSeconds = *value;
     }
   }
 }

@@ -16,6 +16,8 @@
 //   file = "waterrunning.wav"           # required
 //   loops = -1                          # optional (1): 0 and 1 once, n times, -1 endless
 //   volume = 0.9                        # optional (1), 0 to 1
+//   crossfade = 4                       # optional (0), seconds, 0 to 60: each play's end
+//                                       # overlaps the next one's start
 //
 // Times (duration, seconds, at) are whole seconds or "m:ss" / "h:mm:ss" texts. Both ear
 // frequencies, carrier + beat/2 and carrier - beat/2, stay within 1 Hz and 20 kHz over every
@@ -46,6 +48,7 @@ inline constexpr double kDefaultToneLevel = 0.5;
 inline constexpr double kDefaultNoiseLevel = 0.0;
 inline constexpr int32_t kDefaultCueLoops = 1;
 inline constexpr double kDefaultCueVolume = 1.0;
+inline constexpr double kMaxCueCrossfadeSeconds = 60.0;
 
 struct PresetFileResult {
   std::unique_ptr<UserPreset> preset;  // null when there are errors

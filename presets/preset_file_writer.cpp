@@ -70,6 +70,7 @@ PresetFileText WritePresetText(const std::string& name, const PresetDef& def,
     out += "file = " + Quoted(cueNames[i]) + "\n";
     out += "loops = " + std::to_string(c.loopCount) + "\n";
     out += "volume = " + Number(c.volume) + "\n";
+    if (c.crossfadeSeconds > 0) out += "crossfade = " + Number(c.crossfadeSeconds) + "\n";
   }
   return file;
 }

@@ -4,6 +4,7 @@
 // nor moved, since the record points into it; held by unique_ptr.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ struct UserPreset {
   // Where each cue's sample is opened: the name beside the file when it is there, otherwise
   // among the program's own samples; an absolute name as given.
   std::string cuePaths[kCueSlots];
+  uint32_t cueLines[kCueSlots] = {};  // the line of each cue's file name in the file
   // description and each cue's fileName point into the fields above.
   PresetDef def{};
 };

@@ -6,12 +6,12 @@ PULSEWELL_BUILD_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libsdl2-ttf-dev libx11-dev libfontconfig-dev fonts-dejavu-core fonts-dejavu-extra
   fonts-liberation
-  libsndfile1-dev libflac-dev libcli11-dev libsystemd-dev nettle-dev libtomlplusplus-dev libpng-dev
+  libsndfile1-dev libsoxr-dev libflac-dev libcli11-dev libsystemd-dev nettle-dev libtomlplusplus-dev libpng-dev
 )
 PULSEWELL_TEST_PACKAGES=(
   clang libclang-rt-14-dev clang-format
   xvfb xdotool x11-utils imagemagick
-  pulseaudio pulseaudio-utils libxml2-utils flac
+  pulseaudio pulseaudio-utils libxml2-utils flac sox
   appstream desktop-file-utils man-db lintian
   dbus-daemon dbus-bin playerctl xfonts-base
 )

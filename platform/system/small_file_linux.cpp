@@ -7,17 +7,12 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/system/read_only_file.h"
 #include "platform/system/small_file.h"
 
 namespace pulsewell::platform {
 
 namespace {
-
-std::string Describe(const struct stat& status) {
-  if (S_ISDIR(status.st_mode)) return "a directory, not a file";
-  if (S_ISFIFO(status.st_mode)) return "a FIFO, not a regular file";
-  return "not a regular file";
-}
 
 // Makes every missing folder of `folder` (mode 0700).
 bool MakeFolders(const std::string& folder, std::string& error) {
@@ -86,7 +81,7 @@ bool ReadSmallFile(const std::string& path, size_t limit, std::string& bytes, st
   if (!ok) {
     error = std::strerror(errno);
   } else if (!S_ISREG(status.st_mode)) {
-    error = Describe(status);
+    error = NotRegularReason(status.st_mode);
     ok = false;
   } else if (static_cast<unsigned long long>(status.st_size) > limit) {
     error = "larger than " + std::to_string(limit / 1024) + " KiB";

@@ -221,14 +221,18 @@ TEST_F(CueBankTest, ChangingPresetStopsTheOldCues) {
   EXPECT_EQ(bank.SlotDevice(0), nullptr);
 }
 
-TEST_F(CueBankTest, StartsSilentThenFollowsTheMasterVolume) {
+// A cue is heard from its first frame at the master volume of the latest step x its own.
+TEST_F(CueBankTest, StartsAtItsLevelThenFollowsTheMasterVolume) {
   Load({Cue("tone.wav", 1, 0.9)});
+  bank.SetVolume(32767);
   ASSERT_EQ(bank.StartCue(0, -1), platform::MMSYSERR_NOERROR);
   const platform::HWAVEOUT device = bank.SlotDevice(0);
   uint32_t volume = 1;
   ASSERT_EQ(platform::waveOutGetVolume(device, &volume), platform::MMSYSERR_NOERROR);
-  EXPECT_EQ(volume, 0u);
-  EXPECT_EQ(SoundingFrames(Pull(kToneFrames / 2)), 0u);
+  EXPECT_EQ(volume, 29490u | (29490u << 16));
+  const std::vector<int16_t> first = Pull(kToneFrames / 2);
+  EXPECT_NEAR(first[0], kToneValue * 29490.0 / 65535.0, 1.0);
+  EXPECT_EQ(SoundingFrames(first), kToneFrames / 2);
 
   struct Case {
     uint16_t master;
@@ -242,6 +246,23 @@ TEST_F(CueBankTest, StartsSilentThenFollowsTheMasterVolume) {
   const std::vector<int16_t> out = Pull(kToneFrames);
   EXPECT_NEAR(out[0], kToneValue * 58981.0 / 65535.0, 1.0);
   EXPECT_EQ(out[0], out[1]);  // same level on both channels
+}
+
+// Where the mixer fades edges (the live sinks), a cue fades in from silence to its level and
+// never passes it on the way: its device does not ramp down from the full volume it opened at.
+TEST_F(CueBankTest, FadesInToItsLevelWhereTheMixerFadesEdges) {
+  platform::ShutdownWaveOutput();
+  platform::UseManualMixer(platform::EdgeFades::kOn);
+  Load({Cue("tone.wav", 1, 0.5)});
+  bank.SetVolume(65535);
+  ASSERT_EQ(bank.StartCue(0, 1), platform::MMSYSERR_NOERROR);
+  const std::vector<int16_t> out = Pull(kToneFrames / 2);
+  const int16_t level = static_cast<int16_t>(kToneValue * 32767 / 65535);
+  for (size_t i = 1; i < out.size() / 2; ++i) {
+    ASSERT_LE(out[2 * i], level + 1) << i;
+    ASSERT_GE(out[2 * i], out[2 * i - 2]) << i;
+  }
+  EXPECT_NEAR(out[out.size() - 2], level, 1);
 }
 
 TEST_F(CueBankTest, PauseAndResumeContinueWhereItWas) {

@@ -65,8 +65,8 @@ TEST_F(SequencePlayerRenderTest, AcceleratedLearningPlays206And194HzInSegmentOne
   EXPECT_NEAR(test::ToneAmplitude(window, 1, 194.0), 0.5, 0.02);
 }
 
-// Cue 0 starts at 10 s for two plays, cue 1 at 1600 s for four; each start is silent until
-// the next step's volume push.
+// Cue 0 starts at 10 s for two plays, cue 1 at 1600 s for four; each is heard from the step
+// that starts it.
 TEST_F(SequencePlayerRenderTest, DeepMeditationChantsFromItsCueTimes) {
   test::WavAudio chant;
   std::string error;
@@ -82,7 +82,7 @@ TEST_F(SequencePlayerRenderTest, DeepMeditationChantsFromItsCueTimes) {
     if (audible) ++audibleSteps[t < 1600000 ? 0 : 1];
     wasAudible = audible;
   });
-  EXPECT_EQ(onsets, (std::vector<int32_t>{10500, 1600500}));
+  EXPECT_EQ(onsets, (std::vector<int32_t>{10000, 1600000}));
   EXPECT_NEAR(audibleSteps[0] / chantSteps, 2.0, 0.1);
   EXPECT_NEAR(audibleSteps[1] / chantSteps, 4.0, 0.1);
 }

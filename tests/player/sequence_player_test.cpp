@@ -123,20 +123,17 @@ TEST_F(SequencePlayerTest, VolumeStepsClampAndReachTheGeneratorAtTheNextStep) {
   EXPECT_EQ(generator.MasterVolume(), 19660);
 }
 
-// A cue starts on a new device at volume 0 after the step's volume push, so right after a
-// step a silent device is one that started in that step.
+// The cues each step starts, by the bank's count of starts per slot.
 std::vector<std::pair<int, int32_t>> StepRunNotingCueStarts(SequencePlayer& player, CueBank& cues,
                                                             int32_t durationMs) {
   std::vector<std::pair<int, int32_t>> starts;
+  uint32_t seen[CueBank::kSlots];
+  for (int slot = 0; slot < CueBank::kSlots; ++slot) seen[slot] = cues.SlotStarts(slot);
   player.BeginRun();
   for (int32_t t = 0; t < durationMs; t += SequencePlayer::kStepMs) {
     player.Step(t);
     for (int slot = 0; slot < CueBank::kSlots; ++slot) {
-      uint32_t volume = 1;
-      platform::HWAVEOUT device = cues.SlotDevice(slot);
-      if (device != nullptr && platform::waveOutGetVolume(device, &volume) == 0 && volume == 0) {
-        starts.emplace_back(slot, t);
-      }
+      for (; seen[slot] < cues.SlotStarts(slot); ++seen[slot]) starts.emplace_back(slot, t);
     }
   }
   return starts;

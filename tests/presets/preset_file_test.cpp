@@ -41,6 +41,7 @@ at = "0:10"
 file = "waterrunning.wav"
 loops = -1
 volume = 0.9
+crossfade = 2.5
 )";
 
 TEST(PresetFile, ReadsEveryKeyIntoTheRecordWithTheDefaults) {
@@ -75,6 +76,7 @@ TEST(PresetFile, ReadsEveryKeyIntoTheRecordWithTheDefaults) {
   EXPECT_EQ(cue.startSeconds, 10);
   EXPECT_EQ(cue.loopCount, -1);
   EXPECT_EQ(cue.volume, 0.9);
+  EXPECT_EQ(cue.crossfadeSeconds, 2.5);
   EXPECT_STREQ(cue.fileName, "waterrunning.wav");
   EXPECT_EQ(preset.def.cues[1].startSeconds, kCueEndMarker);
   EXPECT_EQ(preset.def.cues[1].fileName, nullptr);
@@ -179,6 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "focus.toml:6:9: segment 1: noise must be within 0 to 1"},
         BadFile{"volume above 1", With("", "", kCue + "volume = 2\n"),
                 "focus.toml:9:10: cue 1: volume must be a number within 0 to 1"},
+        BadFile{"crossfade over a minute", With("", "", kCue + "crossfade = 61\n"),
+                "focus.toml:9:13: cue 1: crossfade must be a number of seconds within 0 to 60"},
         BadFile{"loops below -1", With("", "", kCue + "loops = -2\n"),
                 "focus.toml:9:9: cue 1: loops must be a whole number: 0 or 1 plays once, n n "
                 "times, -1 endlessly"},

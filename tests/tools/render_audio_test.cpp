@@ -136,9 +136,9 @@ TEST(RenderAudio, TheChantSoundsAtItsCueTimesAndAMissingSampleIsLeftOutWithAWarn
   EXPECT_NE(warning.find("chant.wav"), std::string::npos) << warning;
   EXPECT_NE(warning.find("0:10, 26:40"), std::string::npos) << warning;
 
-  // Cue 0 starts at 10 s on a silent device; the next step gives it its volume.
-  EXPECT_GE(firstSounding, 21 * kStep);
-  EXPECT_LT(firstSounding, 21 * kStep + kRate / 10);
+  // Cue 0 is heard from 10 s at its volume (the chant's first samples are near silence).
+  EXPECT_GE(firstSounding, 20 * kStep);
+  EXPECT_LT(firstSounding, 20 * kStep + kRate / 100);
   auto quiet = [&](size_t fromStep, size_t toStep) {
     for (size_t s = fromStep; s < toStep; ++s) {
       if (energy[s] != 0) return false;
@@ -151,12 +151,12 @@ TEST(RenderAudio, TheChantSoundsAtItsCueTimesAndAMissingSampleIsLeftOutWithAWarn
       sum += energy[s];
     return sum / ((toSecond - fromSecond) * 2) > 1e4;  // an RMS above about 100 of 32767
   };
-  EXPECT_TRUE(quiet(0, 21));
-  // Two plays of the 12 s chant from 10.5 s, then nothing until cue 1 at 26:40 plays it four
+  EXPECT_TRUE(quiet(0, 20));
+  // Two plays of the 12 s chant from 10 s, then nothing until cue 1 at 26:40 plays it four
   // times.
   EXPECT_TRUE(heard(12, 21));
   EXPECT_TRUE(heard(24, 33));
-  EXPECT_TRUE(quiet(70, 3201));
+  EXPECT_TRUE(quiet(69, 3200));
   for (int play = 0; play < 4; ++play) {
     EXPECT_TRUE(heard(1602 + 12 * play, 1611 + 12 * play)) << "play " << play + 1;
   }

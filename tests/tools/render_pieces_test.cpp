@@ -85,9 +85,10 @@ TEST(OutputName, FormatFollowsTheExtension) {
   } cases[] = {
       {"a.wav", OutputFormat::Wav},   {"dir/a.WAV", OutputFormat::Wav},
       {"a.flac", OutputFormat::Flac}, {"a.ogg", OutputFormat::Ogg},
-      {"-", OutputFormat::Wav},       {"a.mp3", std::nullopt},
-      {"wav", std::nullopt},          {"dir.wav/name", std::nullopt},
-      {"a.wav.tmp", std::nullopt},    {"/dev/null", std::nullopt},
+      {"-", OutputFormat::Wav},       {"a.mp3", OutputFormat::Mp3},
+      {"a.Opus", OutputFormat::Opus}, {"wav", std::nullopt},
+      {"dir.wav/name", std::nullopt}, {"a.wav.tmp", std::nullopt},
+      {"/dev/null", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatForPath(c.path), c.format) << c.path;
   // A device or pipe without a known extension takes WAV; with one, the extension decides.

@@ -87,7 +87,8 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
       app.add_option("PRESET", options.preset, "The preset to render or plot")->type_name("");
   auto* outputOption =
       app.add_option("-o,--output", options.output,
-                     "Output file; .wav (16-bit), .flac or .ogg; '-' writes WAV to standard "
+                     "Output file; .wav (16-bit), .flac, .ogg, .mp3 or .opus; '-' writes WAV to "
+                     "standard "
                      "output (default: named after the preset, in the current directory)")
           ->type_name("FILE");
   auto* seedOption = app.add_option("--seed", seed, "Seed of the noise (default: drawn and shown)")
@@ -96,6 +97,11 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
       app.add_option("--volume", volume,
                      "Master volume in percent, 0 to 100, as the player applies it (default 50)")
           ->type_name("PCT");
+  std::string flacLevel;
+  auto* flacLevelOption =
+      app.add_option("--flac-level", flacLevel,
+                     "FLAC compression level, 0 (fastest) to 8 (smallest) (default 5)")
+          ->type_name("N");
   auto* quietFlag = app.add_flag("-q,--quiet", options.quiet, "Show no progress bar");
   auto* plotOption = app.add_option("--plot", options.plot,
                                     "Write a picture of the timeline (SVG) instead of "
@@ -117,8 +123,8 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
     if (mode == nullptr && presetArg->count() == 0) {
       throw CLI::RequiredError("PRESET (or --list, --info PRESET, --check FILE, --export PRESET)");
     }
-    for (CLI::Option* renderOnly :
-         {presetArg, outputOption, seedOption, volumeOption, quietFlag, plotOption}) {
+    for (CLI::Option* renderOnly : {presetArg, outputOption, seedOption, volumeOption,
+                                    flacLevelOption, quietFlag, plotOption}) {
       // An export writes to -o as a render does.
       if (renderOnly == outputOption && exportOption->count() > 0) continue;
       if (mode != nullptr && renderOnly->count() > 0) {
@@ -142,6 +148,13 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
                                    "expects an integer from 0 to 100, not '" + volume + "'");
       }
       options.volumePercent = static_cast<int32_t>(*percent);
+    }
+    if (flacLevelOption->count() > 0) {
+      options.flacLevel = ParseDecimal(flacLevel, 8);
+      if (!options.flacLevel) {
+        throw CLI::ValidationError("--flac-level",
+                                   "expects an integer from 0 to 8, not '" + flacLevel + "'");
+      }
     }
     // Read by hand as well: CLI11 would take "010" as octal, "0x10" as hex and "" as 0.
     if (seedOption->count() > 0) {

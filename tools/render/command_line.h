@@ -3,7 +3,8 @@
 //   pulsewell-render --info PRESET
 //   pulsewell-render --check FILE...
 //   pulsewell-render --export PRESET [-o FILE]
-//   pulsewell-render PRESET [-o FILE] [--seed N] [--volume PCT] [--quiet] [--plot FILE.svg]
+//   pulsewell-render PRESET [-o FILE] [--seed N] [--volume PCT] [--flac-level N] [--quiet]
+//                    [--plot FILE.svg]
 #pragma once
 
 #include <cstdint>
@@ -23,8 +24,9 @@ struct Options {
   std::optional<uint32_t> seed;    // drawn when absent
   int32_t volumePercent = 50;      // the player's start volume
   bool quiet = false;
-  std::string plot;    // SVG path, empty for none
-  bool render = true;  // false for --plot without -o
+  std::string plot;                   // SVG path, empty for none
+  bool render = true;                 // false for --plot without -o
+  std::optional<uint32_t> flacLevel;  // --flac-level, 0 to 8
 };
 
 inline constexpr int kExitUsage = 2;

@@ -19,6 +19,7 @@
 #include "presets/preset.h"
 #include "tools/render/audio_file_writer.h"
 #include "tools/render/command_line.h"
+#include "tools/render/cue_check_text.h"
 #include "tools/render/encode_queue.h"
 #include "tools/render/flac_writer.h"
 #include "tools/render/output_name.h"
@@ -63,8 +64,10 @@ bool RenderWithProgress(const SessionSettings& settings, int64_t frames, bool sh
 
 // FLAC encodes in parallel chunks behind the render. The failure to report, or "".
 std::string RenderFlac(const SessionSettings& settings, const std::string& path, int64_t frames,
-                       bool showProgress) {
+                       const OutputTags& tags, uint32_t level, bool showProgress) {
   FlacWriter writer;
+  writer.SetTags(tags);
+  writer.SetLevel(level);
   if (!writer.Open(path, frames)) return writer.Error();
   std::string error;
   const bool rendered = RenderWithProgress(
@@ -75,11 +78,13 @@ std::string RenderFlac(const SessionSettings& settings, const std::string& path,
   return writer.Error().empty() ? error : writer.Error();
 }
 
-// A WAV is a plain copy, written here; Ogg encodes on a thread of its own while the next
-// steps render. The failure to report, or "".
+// A WAV is a plain copy, written here; Ogg, MP3 and Opus encode on a thread of their own
+// while the next steps render. The failure to report, or "".
 std::string RenderThroughSndfile(const SessionSettings& settings, const std::string& path,
-                                 OutputFormat format, int64_t frames, bool showProgress) {
+                                 OutputFormat format, int64_t frames, const OutputTags& tags,
+                                 bool showProgress) {
   AudioFileWriter writer;
+  writer.SetTags(tags);
   if (!writer.Open(path, format, frames)) return writer.Error();
   const bool encodeAside = format != OutputFormat::Wav;
   EncodeQueue encoder(writer);
@@ -104,7 +109,11 @@ std::optional<std::pair<std::string, OutputFormat>> ChooseOutput(const Options& 
   const std::optional<OutputFormat> format = FormatForPath(path, IsStreamTarget(path));
   if (!format) {
     Report("cannot tell the format of '" + path +
-           "': use .wav, .flac or .ogg, or - for WAV on standard output");
+           "': use .wav, .flac, .ogg, .mp3 or .opus, or - for WAV on standard output");
+    return std::nullopt;
+  }
+  if (options.flacLevel && *format != OutputFormat::Flac) {
+    Report("--flac-level applies to a .flac output, not '" + path + "'");
     return std::nullopt;
   }
   // Past its size fields a WAV would claim a fraction of the render.
@@ -133,10 +142,12 @@ int RenderToFile(const Options& options, int presetIndex, const std::string& pat
   const double totalSeconds = static_cast<double>(frames) / kSampleRate;
   const bool showProgress = !options.quiet && isatty(STDERR_FILENO);
   const auto started = std::chrono::steady_clock::now();
+  const OutputTags tags{RenderShelf().Name(presetIndex), "seed " + std::to_string(seed)};
   const std::string failure =
       format == OutputFormat::Flac
-          ? RenderFlac(settings, path, frames, showProgress)
-          : RenderThroughSndfile(settings, path, format, frames, showProgress);
+          ? RenderFlac(settings, path, frames, tags,
+                       options.flacLevel.value_or(FlacWriter::kDefaultLevel), showProgress)
+          : RenderThroughSndfile(settings, path, format, frames, tags, showProgress);
   if (!failure.empty()) {
     Report(failure);
     return kExitFailure;
@@ -195,6 +206,12 @@ int Run(int argc, char** argv) {
 
   std::optional<std::pair<std::string, OutputFormat>> output;
   if (options.render && !(output = ChooseOutput(options, preset.index))) return kExitUsage;
+  // A user's preset whose cue cannot play is refused before anything is written.
+  if (const UserPreset* user = RenderShelf().User(preset.index); options.render && user) {
+    const std::vector<std::string> problems = CueProblems(*user);
+    for (const std::string& problem : problems) Report(problem);
+    if (!problems.empty()) return kExitUsage;
+  }
   if (!options.plot.empty()) {
     std::string error;
     if (!WriteWholeFile(options.plot, TimelinePlotSvg(preset.index), error)) {

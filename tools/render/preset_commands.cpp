@@ -10,6 +10,7 @@
 #include "presets/preset_file.h"
 #include "presets/preset_file_writer.h"
 #include "tools/render/command_line.h"
+#include "tools/render/cue_check_text.h"
 #include "tools/render/output_name.h"
 #include "tools/render/output_target.h"
 #include "tools/render/preset_text.h"
@@ -51,6 +52,15 @@ int CheckPresetFiles(const std::vector<std::string>& paths) {
   bool allGood = true;
   for (const std::string& path : paths) {
     const PresetFileResult file = ReadPresetFile(path, ExecutableDirectory());
+    const std::vector<std::string> cueProblems =
+        file.preset != nullptr ? CueProblems(*file.preset) : std::vector<std::string>{};
+    for (const std::string& problem : cueProblems) {
+      std::fprintf(stderr, "%s\n", TerminalText(problem).c_str());
+    }
+    if (!cueProblems.empty()) {
+      allGood = false;
+      continue;
+    }
     if (file.preset != nullptr) {
       const std::string line = path + ": " + PresetSummaryText(file.preset->name, file.preset->def);
       std::printf("%s\n", TerminalText(line).c_str());

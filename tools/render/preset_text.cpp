@@ -110,7 +110,10 @@ std::string PresetInfoText(int presetIndex) {
     std::snprintf(line, sizeof line, "  %6s  %-18s  %-18s  volume %s",
                   FormatClock(cue.startSeconds).c_str(), cue.fileName.c_str(),
                   Plays(cue.loopCount).c_str(), FormatNumber(cue.volume).c_str());
-    out += Trimmed(line);
+    std::string text = line;
+    if (cue.crossfadeSeconds > 0)
+      text += "  crossfade " + FormatNumber(cue.crossfadeSeconds) + " s";
+    out += Trimmed(text.c_str());
   }
   return out;
 }

@@ -86,9 +86,14 @@ bool RenderSession(const SessionSettings& settings, const FrameSink& sink, std::
         player.Step(t);
         generator.RenderFrames(tone.Frames(), kFramesPerStep);
         tone.Queue(generator);
+        cues.AwaitStreams(kFramesPerStep);  // the render must not depend on decoding's pace
         platform::PullMixer(mixed.data(), kFramesPerStep);
+        const std::vector<std::string> failures = cues.TakeStreamFailures();
         if (!tone.BufferReturned()) {
           error = "the mixer held back part of a step";
+          completed = false;
+        } else if (!failures.empty()) {
+          error = failures.front();  // a render without part of a cue is not the preset's
           completed = false;
         } else {
           completed = sink(mixed.data(), kFramesPerStep);

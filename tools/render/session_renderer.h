@@ -33,7 +33,8 @@ int64_t SessionFrames(int presetIndex);
 using FrameSink = std::function<bool(const int16_t* frames, size_t count)>;
 
 // Renders the whole session into `sink`. False with `error` set when the mixer cannot be
-// opened or the sink stopped the render (then `error` is left to the sink's owner).
+// opened, a streamed cue stopped early (its file became unreadable or undecodable), or the
+// sink stopped the render (then `error` is left to the sink's owner).
 bool RenderSession(const SessionSettings& settings, const FrameSink& sink, std::string& error);
 
 }  // namespace pulsewell::render

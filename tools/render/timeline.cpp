@@ -71,7 +71,8 @@ Timeline DescribeTimeline(int index) {
     const CueDef& def = entry.cues[i];
     // A user's cue as the file names it; a built-in's by its bare name.
     const std::string name = user != nullptr ? user->cueNames[i] : BareName(def.fileName);
-    timeline.cues.push_back({def.startSeconds, def.loopCount, name, def.volume});
+    timeline.cues.push_back(
+        {def.startSeconds, def.loopCount, name, def.volume, def.crossfadeSeconds});
   }
   return timeline;
 }

@@ -32,6 +32,7 @@ struct TimelineCue {
   int32_t loopCount = 0;
   std::string fileName;  // a built-in's bare name; a user preset's name as its file has it
   double volume = 0.0;
+  double crossfadeSeconds = 0.0;
 };
 
 struct Timeline {

@@ -1,5 +1,6 @@
 #include "player/session_render.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "audio/cue_bank.h"
@@ -77,17 +78,34 @@ bool RenderSession(const Preset& preset, const RenderSettings& settings, const F
     if (tone.Open(error)) {
       std::vector<int16_t> mixed(kFramesPerStep * 2);
       TimelineStepper stepper(preset);
+      const int64_t total = SessionFrames(preset);
+      const int64_t first = std::clamp<int64_t>(settings.firstFrame, 0, total);
+      const int64_t end =
+          settings.frameCount < 0 ? total : first + std::min(settings.frameCount, total - first);
       completed = true;
       for (int32_t step = 0; step < stepper.StepCount() && completed; ++step) {
+        const int64_t stepStart = static_cast<int64_t>(step) * kFramesPerStep;
+        if (stepStart >= end) break;
+        // A step wholly before the part still runs the devices, so that the tone device's
+        // volume and every cue's place in its sample and its loop count are where the whole
+        // render has them; only the tone frames are skipped, not mixed.
+        const bool before = stepStart + static_cast<int64_t>(kFramesPerStep) <= first;
         PushStep(stepper.At(step), master, generator, cues);
-        generator.RenderFrames(tone.Frames(), kFramesPerStep);
+        if (before) {
+          generator.SkipFrames(kFramesPerStep);
+        } else {
+          generator.RenderFrames(tone.Frames(), kFramesPerStep);
+        }
         tone.Queue(generator);
         platform::PullMixer(mixed.data(), kFramesPerStep);
         if (!tone.BufferReturned()) {
           error = "the mixer held back part of a step";
           completed = false;
-        } else {
-          completed = sink(mixed.data(), kFramesPerStep);
+        } else if (!before) {
+          const int64_t from = std::max(first, stepStart) - stepStart;
+          const int64_t to =
+              std::min(end, stepStart + static_cast<int64_t>(kFramesPerStep)) - stepStart;
+          completed = sink(mixed.data() + 2 * from, static_cast<size_t>(to - from));
         }
       }
     }

@@ -24,6 +24,11 @@ inline constexpr size_t kFramesPerStep = 22050;  // one 500 ms step
 struct RenderSettings {
   int32_t volumePercent = 50;
   uint32_t seed = 0;  // of the noise
+  // The part of the session to hand to the sink: from frame `firstFrame` (0 at step time 0),
+  // `frameCount` frames, or to the end when negative. A part is frame for frame the same as
+  // that part of the whole render: the frames before it are stepped without being mixed.
+  int64_t firstFrame = 0;
+  int64_t frameCount = -1;
   // Told, before the first frame, about a cue sample the render leaves out and why.
   std::function<void(const std::string& warning)> reportWarning;
 };
@@ -31,12 +36,13 @@ struct RenderSettings {
 // Exactly durationSeconds x 44 100 (0 for a preset of no length).
 int64_t SessionFrames(const Preset& preset);
 
-// Receives the interleaved stereo frames, one step's at a time; returns false to stop.
+// Receives the interleaved stereo frames, one step's at a time (less at the edges of a part);
+// returns false to stop.
 using FrameSink = std::function<bool(const int16_t* frames, size_t count)>;
 
-// Renders the whole of `preset`'s session into `sink`. False with `error` set when the mixer
-// cannot be opened or the mixer held frames back; false with `error` left alone when the sink
-// stopped the render (the sink's owner knows why).
+// Renders `preset`'s session, or the part the settings ask for, into `sink`. False with `error` set
+// when the mixer cannot be opened or the mixer held frames back; false with `error` left alone when
+// the sink stopped the render (the sink's owner knows why).
 bool RenderSession(const Preset& preset, const RenderSettings& settings, const FrameSink& sink,
                    std::string& error);
 

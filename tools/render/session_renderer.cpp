@@ -21,6 +21,8 @@ bool RenderSession(const SessionSettings& settings, const FrameSink& sink, std::
     RenderSettings render;
     render.volumePercent = settings.volumePercent;
     render.seed = settings.seed;
+    render.firstFrame = settings.firstFrame;
+    render.frameCount = settings.frameCount;
     render.reportWarning = settings.reportWarning;
     completed = pulsewell::RenderSession(*preset, render, sink, error);
   }

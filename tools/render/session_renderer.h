@@ -20,6 +20,8 @@ struct SessionSettings {
   int presetIndex = 0;
   int32_t volumePercent = 50;
   uint32_t seed = 0;
+  int64_t firstFrame = 0;       // the part to render, as RenderSettings has it
+  int64_t frameCount = -1;      // to the end
   std::string sampleDirectory;  // where the cue samples lie, with its closing separator
   // Told, before the first frame, about a cue sample the render leaves out and why.
   std::function<void(const std::string& warning)> reportWarning;

@@ -43,8 +43,8 @@ class ToneGenerator {
   void StartRun();
   void Stop();
   bool IsRunning() const;
-  // The audio thread's wait while stopped: returns once Start has been called (true) or quit
-  // is requested first (false).
+  // The audio thread's wait while stopped: returns once Start has been called (true, even if a
+  // Stop has followed it since) or quit is requested first (false).
   bool WaitUntilRunning();
   void SetMasterVolume(uint16_t volume);
   uint16_t MasterVolume() const;

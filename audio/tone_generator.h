@@ -2,12 +2,14 @@
 // brown-noise bed, mixed in blocks by RenderFrames, with no device of its own. The live
 // stream (ToneStream) and the offline renderer both mix through it.
 //
-// Threads: SetParameters runs on the sequencer thread (and the user-interface thread on a
-// preset change); SetMasterVolume on the sequencer and user-interface threads; Start/Stop on
-// either; SetVolumeOutlet, the sample functions, RenderFrames, RenderWhileRunning and
-// TakeMasterVolumeChange on the audio thread (or
-// the offline renderer's thread); LeftFrequency/RightFrequency from any thread (the main window's
-// paint). Each parameter set is published as one unit.
+// Threads: SetParameters and HandInStep run on the sequencer thread (SetParameters also on the
+// user-interface thread on a preset change); SetMasterVolume on the sequencer and user-interface
+// threads; Start/Stop, HoldOutput/ReleaseOutput on either; SetRunClock on the sequencer thread;
+// SetDeviceOutlet, TakeOutputHeld, the sample functions, RenderFrames, SkipFrames,
+// RenderWhileRunning and TakeMasterVolumeChange on the audio thread (or the offline renderer's
+// thread); NoteHeard on the wave layer's notification thread; HeardFrames and
+// LeftFrequency/RightFrequency from any thread (the main window's paint). Each parameter set is
+// published as one unit.
 #pragma once
 
 #include <atomic>
@@ -81,7 +83,8 @@ class ToneGenerator {
     void* context;
   };
   static constexpr size_t kStepFrames = 22050;
-  // Before the audio thread starts; the clock must outlive it.
+  // Any time (the sequencer sets it as it starts, nullptr as it ends); the clock must stay
+  // valid while set.
   void SetRunClock(const RunClock* clock);
   // Sequencer thread: `step`'s parameters are in, rendering may go past its first frame.
   void HandInStep(int32_t step);

@@ -260,24 +260,74 @@ void ToneGenerator::RenderFrames(int16_t* out, size_t frames) {
   noise = source;
 }
 
+void ToneGenerator::SkipFrames(size_t frames) {
+  AudioState state = audio;
+  TakeParameters(state);
+  if (state.leftStep < 0.0 || state.rightStep < 0.0) {
+    audio = state;
+    int16_t scratch[2 * kPassFrames];
+    for (size_t n = 0; frames > 0; frames -= n) {
+      n = std::min(frames, kPassFrames);
+      MixFrames(scratch, n);
+    }
+    return;
+  }
+  // The noise walk and each ear's phase, as ChainPass advances them.
+  BrownNoise source = noise;
+  const bool leftOn = state.leftFrequency != 0.0;
+  const bool rightOn = state.rightFrequency != 0.0;
+  double l = state.leftPhase;
+  double r = state.rightPhase;
+  for (size_t k = 0; k < frames; ++k) {
+    source.Next();
+    if (leftOn) {
+      l += state.leftStep;
+      if (l >= 1024.0) l -= 1024.0;
+    }
+    if (rightOn) {
+      r += state.rightStep;
+      if (r >= 1024.0) r -= 1024.0;
+    }
+  }
+  state.leftPhase = l;
+  state.rightPhase = r;
+  audio = state;
+  noise = source;
+}
+
 void ToneGenerator::Start() {
+  running.store(1, std::memory_order_release);
+  { std::lock_guard lock(startLock); }
+  started.NotifyAll();
+  { std::lock_guard lock(stepLock); }
+  stepChanged.NotifyAll();
+}
+
+void ToneGenerator::StartRun() {
+  {
+    std::lock_guard lock(stepLock);
+    handedIn = 0;
+    heardFrames.store(0, std::memory_order_release);
+    runs.fetch_add(1, std::memory_order_release);
+  }
+  stepChanged.NotifyAll();
   running.store(1, std::memory_order_release);
   { std::lock_guard lock(startLock); }
   started.NotifyAll();
 }
 
-void ToneGenerator::StartRun() {
-  runs.fetch_add(1, std::memory_order_release);
-  Start();
-}
-
+// A Stop right after the Start that woke the wait may have cleared the flag again: only a quit
+// ends the audio thread, never a quick pause.
 bool ToneGenerator::WaitUntilRunning() {
   std::unique_lock lock(startLock);
-  return started.Wait(lock, [this] { return IsRunning(); });
+  started.Wait(lock, [this] { return IsRunning(); });
+  return !platform::QuitRequested();
 }
 
 void ToneGenerator::Stop() {
   running.store(0, std::memory_order_release);
+  { std::lock_guard lock(stepLock); }
+  stepChanged.NotifyAll();
 }
 
 bool ToneGenerator::IsRunning() const {
@@ -285,39 +335,126 @@ bool ToneGenerator::IsRunning() const {
 }
 
 void ToneGenerator::SetMasterVolume(uint16_t volume) {
-  uint32_t current = masterVolume.load(std::memory_order_relaxed);
-  do {
-    if ((current & 0xFFFF) == volume) return;
-  } while (!masterVolume.compare_exchange_weak(
-      current, volume | kVolumeChanged, std::memory_order_acq_rel, std::memory_order_relaxed));
+  std::lock_guard lock(outletLock);
+  if ((masterVolume.load(std::memory_order_relaxed) & 0xFFFF) == volume) return;
+  if (outlet != nullptr) {
+    masterVolume.store(volume, std::memory_order_release);
+    outlet->setVolume(outlet->context, volume);
+  } else {
+    masterVolume.store(volume | kVolumeChanged, std::memory_order_release);
+  }
 }
 
 uint16_t ToneGenerator::MasterVolume() const {
   return static_cast<uint16_t>(masterVolume.load(std::memory_order_acquire) & 0xFFFF);
 }
 
-// Clearing the flag and reading the value is one step, so a volume that arrives meanwhile keeps
-// its flag and reaches the device with the next buffer.
 std::optional<uint16_t> ToneGenerator::TakeMasterVolumeChange() {
+  std::lock_guard lock(outletLock);
   const uint32_t request = masterVolume.fetch_and(~kVolumeChanged, std::memory_order_acq_rel);
   if ((request & kVolumeChanged) == 0) return std::nullopt;
   return static_cast<uint16_t>(request & 0xFFFF);
 }
 
+void ToneGenerator::SetDeviceOutlet(const DeviceOutlet* deviceOutlet) {
+  std::lock_guard lock(outletLock);
+  outlet = deviceOutlet;
+  if (outlet == nullptr) return;
+  // The device hears the volume in force now, as a first queued buffer would have given it.
+  const uint32_t current = masterVolume.fetch_and(~kVolumeChanged, std::memory_order_acq_rel);
+  outlet->setVolume(outlet->context, static_cast<uint16_t>(current & 0xFFFF));
+}
+
+void ToneGenerator::HoldOutput() {
+  std::lock_guard lock(outletLock);
+  if (outlet != nullptr && !outputHeld) outlet->pause(outlet->context);
+  outputHeld = true;
+}
+
+void ToneGenerator::ReleaseOutput() {
+  std::lock_guard lock(outletLock);
+  if (outlet != nullptr && outputHeld) outlet->restart(outlet->context);
+  outputHeld = false;
+}
+
+bool ToneGenerator::TakeOutputHeld() {
+  std::lock_guard lock(outletLock);
+  return std::exchange(outputHeld, false);
+}
+
+void ToneGenerator::SetRunClock(const RunClock* runClock) {
+  clock.store(runClock, std::memory_order_release);
+}
+
+void ToneGenerator::HandInStep(int32_t step) {
+  {
+    std::lock_guard lock(stepLock);
+    handedIn = step;
+  }
+  stepChanged.NotifyAll();
+}
+
+int64_t ToneGenerator::HeardFrames() const {
+  return heardFrames.load(std::memory_order_acquire);
+}
+
+void ToneGenerator::NoteHeard(uint32_t run, int64_t endFrame) {
+  {
+    std::lock_guard lock(stepLock);
+    if (run != runs.load(std::memory_order_acquire)) return;
+    heardFrames.store(endFrame, std::memory_order_release);
+  }
+  if (const RunClock* runClock = clock.load(std::memory_order_acquire)) {
+    runClock->onHeard(runClock->context);
+  }
+}
+
+bool ToneGenerator::AwaitHandIn(int32_t step) {
+  std::unique_lock lock(stepLock);
+  return stepChanged.Wait(lock,
+                          [&] {
+                            return handedIn >= step ||
+                                   running.load(std::memory_order_acquire) == 0 ||
+                                   runs.load(std::memory_order_acquire) != renderedRun;
+                          }) &&
+         handedIn >= step && running.load(std::memory_order_acquire) != 0 &&
+         runs.load(std::memory_order_acquire) == renderedRun;
+}
+
 size_t ToneGenerator::RenderWhileRunning(int16_t* out, size_t frames) {
   size_t done = 0;
+  endedAtStep = false;
+  const RunClock* const runClock = clock.load(std::memory_order_acquire);
   while (done < frames && running.load(std::memory_order_acquire) != 0 &&
          runs.load(std::memory_order_acquire) == renderedRun) {
-    const size_t n = std::min(frames - done, kBlockFrames);
+    if (awaitedStep >= 0) {
+      if (!AwaitHandIn(awaitedStep)) break;
+      awaitedStep = -1;
+    }
+    size_t n = std::min(frames - done, kBlockFrames);
+    if (runClock != nullptr) {
+      n = std::min<size_t>(n, kStepFrames - static_cast<size_t>(runFrame % kStepFrames));
+    }
     RenderFrames(out + 2 * done, n);
     done += n;
+    runFrame += static_cast<int64_t>(n);
+    if (runClock != nullptr && runFrame % kStepFrames == 0) {
+      // The buffer ends here, so that the device reports this frame as played.
+      awaitedStep = static_cast<int32_t>(runFrame / kStepFrames);
+      endedAtStep = true;
+      runClock->onStepRendered(runClock->context, awaitedStep);
+      break;
+    }
   }
   return done;
 }
 
 bool ToneGenerator::TakeRunStart() {
   const uint32_t run = runs.load(std::memory_order_acquire);
-  return std::exchange(renderedRun, run) != run;
+  if (std::exchange(renderedRun, run) == run) return false;
+  runFrame = 0;
+  awaitedStep = -1;
+  return true;
 }
 
 }  // namespace pulsewell

@@ -24,6 +24,8 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/resource.h"
 #include "platform/ui/window.h"
+#include "platform/wave/wave_layer.h"
+#include "platform/wave/wave_mixer.h"
 #include "tests/support/background_command.h"
 #include "tests/support/fake_notification_service.h"
 #include "tests/support/temporary_directory.h"
@@ -146,25 +148,39 @@ using ::pulsewell::test::WaitUntil;
 
 constexpr int kPowerSleep10 = 7;
 
-// Plays "Power Sleep (10m)" and stops it; plays it again and releases its steps by hand until
-// the run reaches its end (the step clock driven, the preset as it is); then quits.
+// The tone stream's device (the only one: the preset has no cues) has its whole ring queued.
+bool RingQueued() {
+  wave_detail::Layer& layer = wave_detail::TheLayer();
+  std::lock_guard lock(layer.mutex);
+  return !layer.devices.empty() && layer.devices.front()->queue.Size() == 10;
+}
+
+// Plays "Power Sleep (10m)" and stops it; plays it again and listens (pulls the manual mixer,
+// a whole ring at a time, as fast as it is filled) until the run reaches its end (the preset as
+// it is); then quits.
 void SessionUser(HWND, UINT, UINT_PTR id, uint32_t) {
   KillTimer(nullptr, id);
   HWND window = MainWindow();
   SequencePlayer& player = ProgramPlayer();
+  std::vector<int16_t> heard(2 * 20480);
+  // A ring is never whole at the run's end, where the stream waits for the last frame heard.
+  const auto listen = [&] {
+    for (int spin = 0; spin < 2000 && !RingQueued(); ++spin) std::this_thread::yield();
+    PullMixer(heard.data(), 20480);
+  };
   player.Stop();
   ResetPlayButton();
   ChoosePreset(window, kPowerSleep10);
   PressPlayButton(window);
   EXPECT_TRUE(WaitUntil([&] {
-    player.OnStepTimer();
+    listen();
     return player.ElapsedMs() > 0;
   }));
   PressStopButton(window);
   EXPECT_TRUE(WaitUntil([&] { return player.State() == Stopped; }));
   PressPlayButton(window);
   while (player.State() == Playing) {
-    player.OnStepTimer();
+    listen();
     std::this_thread::yield();
   }
   PostMessage(window, WM_COMMAND, CmdQuit, 0);
@@ -182,6 +198,7 @@ TEST_F(Application, ARunThatReachesItsEndIsAnnouncedOnTheDesktop) {
   // dbus-monitor is listening once it has reported its own name.
   ASSERT_TRUE(WaitUntil([&] { return !monitor.Output().empty(); }));
 
+  UseManualMixer();
   ASSERT_NE(SetTimer(nullptr, 0, 50, SessionUser), 0u);
   EXPECT_EQ(RunApplication(instance, nullptr, L"", SW_SHOW), 0);
 

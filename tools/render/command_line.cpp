@@ -178,9 +178,9 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
     if (mode == nullptr && presetArg->count() == 0) {
       throw CLI::RequiredError("PRESET (or --list, --info PRESET, --check FILE, --export PRESET)");
     }
-    for (CLI::Option* renderOnly : {presetArg, outputOption, seedOption, volumeOption,
-                                    flacLevelOption, startOption, lengthOption, quietFlag,
-                                    plotOption}) {
+    for (CLI::Option* renderOnly :
+         {presetArg, outputOption, seedOption, volumeOption, flacLevelOption, startOption,
+          lengthOption, quietFlag, plotOption}) {
       // An export writes to -o as a render does.
       if (renderOnly == outputOption && exportOption->count() > 0) continue;
       if (mode != nullptr && renderOnly->count() > 0) {

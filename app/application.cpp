@@ -7,6 +7,7 @@
 #include "app/output_failure.h"
 #include "app/resource_ids.h"
 #include "app/session_notice.h"
+#include "app/sound_names.h"
 #include "audio/tone_stream.h"
 #include "platform/host/desktop.h"
 #include "platform/system/system.h"
@@ -171,6 +172,7 @@ int32_t RunApplication(platform::HINSTANCE instance, platform::HINSTANCE, const 
   StartMediaControls();
   InstallSessionNotice();
   InstallOutputFailureReport();
+  NameTheSound();
   StartWorkerThreads();
   CreateWorker(repaintThread, RepaintThreadProc, nullptr);
   platform::SetThreadPriority(audioThread.handle, platform::THREAD_PRIORITY_NORMAL);

@@ -11,6 +11,7 @@
 #include "app/help_dialog.h"
 #include "app/media_controls.h"
 #include "app/resource_ids.h"
+#include "app/sound_names.h"
 #include "base/utf8.h"
 #include "platform/host/desktop.h"
 #include "platform/ui/controls.h"
@@ -219,6 +220,7 @@ void OnPresetList(HWND window, WORD notification) {
   if (notification != CBN_SELENDOK) return;
   const LRESULT selection = SendMessage(GetDlgItem(window, CmdPresetList), CB_GETCURSEL, 0, 0);
   ProgramPlayer().SelectPreset(static_cast<int32_t>(selection));
+  NameTheSound();
   ReportLeftOutCues();
   InvalidateRect(window, &kDescriptionRect, false);
 }

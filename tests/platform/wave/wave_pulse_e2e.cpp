@@ -1,5 +1,8 @@
-// The sdl sink into a real PulseAudio server: what reaches the null sink's monitor carries
-// each ear's own tone. Runs under scripts/with-services, which provides the server.
+// The pulse and sdl sinks into a real PulseAudio server: what reaches the null sink's monitor
+// carries each ear's own tone, from the first frame queued, through a restart of the server;
+// a frozen server never holds a shutdown. The pulse sink also plays on a named sink, follows
+// the default one and names its stream. Runs under scripts/with-services, which provides the
+// server.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -43,12 +46,25 @@ size_t AwaitLoudFrames(PulseRecorder& recorder, size_t frames, std::vector<int16
   }
 }
 
-TEST(SdlSinkThroughPulseAudio, EachEarCarriesItsOwnFrequency) {
+// Each test runs on both sinks that reach the server.
+class ThroughPulseAudio : public ::testing::TestWithParam<const char*> {
+ protected:
+  void ChooseSink() {
+    setenv("PULSEWELL_AUDIO", GetParam(), 1);
+    setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+  }
+  void TearDown() override {
+    ShutdownWaveOutput();
+    unsetenv("PULSEWELL_AUDIO");
+    unsetenv("PULSEWELL_DEBUG");
+  }
+};
+
+TEST_P(ThroughPulseAudio, EachEarCarriesItsOwnFrequency) {
   std::string why;
   const std::string monitor = PulseMonitorFromEnvironment(&why);
   ASSERT_FALSE(monitor.empty()) << why;
-  setenv("PULSEWELL_AUDIO", "sdl", 1);
-  setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+  ChooseSink();
 
   PulseRecorder recorder;
   ASSERT_TRUE(recorder.Start(monitor, &why)) << why;
@@ -100,14 +116,13 @@ std::vector<int16_t> MixedFromSilence(std::vector<int16_t> frames) {
   return mixed;
 }
 
-TEST(SdlSinkThroughPulseAudio, TheFirstFrameQueuedIsTheFirstFrameHeard) {
+TEST_P(ThroughPulseAudio, TheFirstFrameQueuedIsTheFirstFrameHeard) {
   std::string why;
   const std::string monitor = PulseMonitorFromEnvironment(&why);
   ASSERT_FALSE(monitor.empty()) << why;
   std::vector<int16_t> counting = CountingFrames(22050);
   const std::vector<int16_t> expected = MixedFromSilence(counting);
-  setenv("PULSEWELL_AUDIO", "sdl", 1);
-  setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+  ChooseSink();
   PulseRecorder recorder;
   ASSERT_TRUE(recorder.Start(monitor, &why)) << why;
   ASSERT_TRUE(recorder.AwaitFrames(4410)) << "the monitor delivers nothing";
@@ -150,7 +165,7 @@ bool PrivatePulse(const std::string& command) {
   return script != nullptr && std::system((std::string(script) + " " + command).c_str()) == 0;
 }
 
-// A tone looped for ever through the sdl sink into the private server of scripts/with-services,
+// A tone looped for ever through a sink into the private server of scripts/with-services,
 // with the wave layer's debug lines captured from standard error.
 struct EndlessTone {
   std::string monitor;
@@ -160,12 +175,12 @@ struct EndlessTone {
   WAVEHDR headers[2];
 };
 
-void StartEndlessTone(EndlessTone& playing) {
+void StartEndlessTone(EndlessTone& playing, const char* audio) {
   std::string why;
   playing.monitor = PulseMonitorFromEnvironment(&why);
   ASSERT_FALSE(playing.monitor.empty()) << why;
   ASSERT_NE(std::getenv("PULSEWELL_PRIVATE_PULSE"), nullptr) << "run under scripts/with-services";
-  setenv("PULSEWELL_AUDIO", "sdl", 1);
+  setenv("PULSEWELL_AUDIO", audio, 1);
   setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
   setenv("PULSEWELL_DEBUG", "1", 1);
   ::testing::internal::CaptureStderr();
@@ -178,9 +193,9 @@ void StartEndlessTone(EndlessTone& playing) {
   }
 }
 
-TEST(SdlSinkThroughPulseAudio, PlaysOnOnceARestartedSoundServerIsBack) {
+TEST_P(ThroughPulseAudio, PlaysOnOnceARestartedSoundServerIsBack) {
   EndlessTone playing;
-  ASSERT_NO_FATAL_FAILURE(StartEndlessTone(playing));
+  ASSERT_NO_FATAL_FAILURE(StartEndlessTone(playing, GetParam()));
   const std::string& monitor = playing.monitor;
   HWAVEOUT device = playing.device;
   std::string why;
@@ -211,11 +226,12 @@ TEST(SdlSinkThroughPulseAudio, PlaysOnOnceARestartedSoundServerIsBack) {
   EXPECT_THAT(printed, ::testing::HasSubstr("the audio device was lost"));
 }
 
-// A sound server frozen (SIGSTOP) while the sink plays holds SDL's close of the device for as
-// long as it stays frozen; a shutdown, and so the player's quit, must end all the same.
-TEST(SdlSinkThroughPulseAudio, AShutdownEndsWhileTheSoundServerIsFrozen) {
+// A sound server frozen (SIGSTOP) while the sink plays holds SDL's close of the device, and
+// any wait for the server, for as long as it stays frozen; a shutdown, and so the player's
+// quit, must end all the same.
+TEST_P(ThroughPulseAudio, AShutdownEndsWhileTheSoundServerIsFrozen) {
   EndlessTone playing;
-  ASSERT_NO_FATAL_FAILURE(StartEndlessTone(playing));
+  ASSERT_NO_FATAL_FAILURE(StartEndlessTone(playing, GetParam()));
   const std::string& monitor = playing.monitor;
   HWAVEOUT device = playing.device;
   std::string why;
@@ -242,6 +258,9 @@ TEST(SdlSinkThroughPulseAudio, AShutdownEndsWhileTheSoundServerIsFrozen) {
   EXPECT_TRUE(ended) << "the shutdown waited for the frozen server";
   EXPECT_THAT(printed, ::testing::HasSubstr("the sound server does not answer"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Sinks, ThroughPulseAudio, ::testing::Values("pulse", "sdl"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace pulsewell::platform::test

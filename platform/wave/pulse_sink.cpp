@@ -12,7 +12,10 @@
 // the rest uncorks it and follows the silence still buffered. That silence is not dropped: the
 // server would then rewrite what its sink already holds, and a recording of the sink's monitor
 // loses that much of the new sound's start; behind the buffered silence the rewrite takes only
-// silence, and the first frame queued is the first heard, about 150 ms later.
+// silence, and the first frame queued is the first heard, about 150 ms later. A corked stream
+// still holds its sink to the stream's latency, so a sink that is not suspended keeps waking
+// for it: after a longer rest the stream is closed, and the next sound opens a new one, which
+// begins with silence for the same rewrite.
 //
 // A server that goes away is reconnected to, with growing pauses, while there is sound to
 // play; a frozen one blocks nothing (no call here waits for the server, except the bounded
@@ -22,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -39,6 +43,11 @@ constexpr uint32_t kTargetMs = 150;
 constexpr uint32_t kRequestMs = 40;
 // The stream's buffer and the sink's latency (the target less two requests), with room.
 constexpr size_t kDrainFrames = kMixerRate * 300 / 1000;
+// More than the sink's latency: what a new stream's start may lose to the rewrite.
+constexpr size_t kLeadInFrames = kMixerRate * 100 / 1000;
+// How long the stream stays corked before it is closed (as long as a server waits before it
+// suspends an idle sink).
+constexpr pa_usec_t kCloseAfterRest = 5 * PA_USEC_PER_SEC;
 // How long a start waits for the stream; a server that answers later is played on then.
 constexpr pa_usec_t kStartTimeout = 2 * PA_USEC_PER_SEC;
 // How long a shutdown waits for the last sound to be heard.
@@ -62,9 +71,13 @@ struct PulseSink {
   std::string startError;  // why the start failed
   pa_context* context = nullptr;
   pa_stream* stream = nullptr;
+  uint64_t connection = 0;   // counts connections: an ending reported late finds it moved on
   bool streamReady = false;  // the stream plays (or is corked)
   bool corked = false;
-  bool failing = false;  // the last attempt to reach the server failed
+  pa_time_event* closer = nullptr;  // ends a long rest
+  bool closedForRest = false;       // the stream was closed by a long rest
+  size_t leadIn = 0;                // silent frames still owed to a new stream
+  bool failing = false;             // the last attempt to reach the server failed
   pa_time_event* retry = nullptr;
   pa_usec_t retryPause = kFirstRetry;
   size_t quietFrames = 0;    // mixed since the mixer last had something left to play
@@ -119,8 +132,13 @@ bool WaitFor(PulseSink& sink, pa_usec_t timeout, Done done) {
   return done();
 }
 
-// Lets go of the stream and the connection, without waiting for the server.
-void Drop(PulseSink& sink) {
+void CancelClose(PulseSink& sink) {
+  if (sink.closer != nullptr) sink.api->time_free(sink.closer);
+  sink.closer = nullptr;
+}
+
+void CloseStream(PulseSink& sink) {
+  CancelClose(sink);
   if (sink.stream != nullptr) {
     pa_stream_set_state_callback(sink.stream, nullptr, nullptr);
     pa_stream_set_write_callback(sink.stream, nullptr, nullptr);
@@ -128,6 +146,14 @@ void Drop(PulseSink& sink) {
     pa_stream_unref(sink.stream);
     sink.stream = nullptr;
   }
+  sink.streamReady = false;
+  sink.corked = false;
+}
+
+// Lets go of the stream and the connection, without waiting for the server.
+void Drop(PulseSink& sink) {
+  CloseStream(sink);
+  sink.closedForRest = false;
   if (sink.context != nullptr) {
     pa_context_set_state_callback(sink.context, nullptr, nullptr);
     pa_context_disconnect(sink.context);
@@ -136,6 +162,7 @@ void Drop(PulseSink& sink) {
   }
   sink.streamReady = false;
   sink.corked = false;
+  ++sink.connection;  // an ending still to be reported is of the connection dropped here
 }
 
 void OnRetry(pa_mainloop_api* api, pa_time_event* event, const timeval*, void* data) {
@@ -155,7 +182,7 @@ void RetryLater(PulseSink& sink) {
 // The stream or the connection ended: during the start that is the start's answer; after it,
 // the server is reached again.
 void Ended(PulseSink& sink, const std::string& why) {
-  const bool wasPlaying = sink.streamReady;
+  const bool wasPlaying = sink.streamReady || sink.closedForRest;
   Drop(sink);
   pa_threaded_mainloop_signal(sink.loop, 0);
   if (sink.starting) {
@@ -174,11 +201,45 @@ void Ended(PulseSink& sink, const std::string& why) {
   RetryLater(sink);
 }
 
+// Ended, from within libpulse's callbacks: the stream and the connection stop reporting at
+// once, and are let go of once libpulse has returned (freeing them under its own dispatch
+// is not allowed).
+void EndLater(PulseSink& sink, std::string why) {
+  if (sink.stream != nullptr) {
+    pa_stream_set_state_callback(sink.stream, nullptr, nullptr);
+    pa_stream_set_write_callback(sink.stream, nullptr, nullptr);
+  }
+  if (sink.context != nullptr) pa_context_set_state_callback(sink.context, nullptr, nullptr);
+  struct Ending {
+    PulseSink* sink;
+    uint64_t connection;
+    std::string why;
+  };
+  pa_mainloop_api_once(
+      sink.api,
+      [](pa_mainloop_api*, void* data) {
+        std::unique_ptr<Ending> ending(static_cast<Ending*>(data));
+        if (ending->sink->connection == ending->connection) Ended(*ending->sink, ending->why);
+      },
+      new Ending{&sink, sink.connection, std::move(why)});
+}
+
+void OnLongRest(pa_mainloop_api* api, pa_time_event* event, const timeval*, void* data) {
+  auto& sink = *static_cast<PulseSink*>(data);
+  api->time_free(event);
+  sink.closer = nullptr;
+  if (!sink.corked) return;
+  CloseStream(sink);
+  sink.closedForRest = true;
+}
+
 void Cork(PulseSink& sink, bool cork) {
   sink.corked = cork;
   sink.quietFrames = 0;
   sink.nothingLeft = false;
   Unref(pa_stream_cork(sink.stream, cork ? 1 : 0, nullptr, nullptr));
+  CancelClose(sink);
+  if (cork) sink.closer = After(sink, kCloseAfterRest, OnLongRest, &sink);
   pa_threaded_mainloop_signal(sink.loop, 0);  // AwaitPulseSinkQuiet
 }
 
@@ -195,8 +256,14 @@ void OnWritable(pa_stream* stream, size_t bytes, void* data) {
       pa_stream_cancel_write(stream);
       return;
     }
-    const size_t frames = size / kFrameBytes;
-    const bool audible = MixRealTime(static_cast<int16_t*>(buffer), frames);
+    auto* out = static_cast<int16_t*>(buffer);
+    size_t frames = size / kFrameBytes;
+    const size_t lead = std::min(sink.leadIn, frames);
+    std::fill(out, out + lead * kMixerChannels, int16_t{0});
+    sink.leadIn -= lead;
+    out += lead * kMixerChannels;
+    frames -= lead;
+    const bool audible = frames == 0 || MixRealTime(out, frames);
     // The block that found nothing left may still end with the sound; the silence counts after.
     sink.quietFrames = !audible && sink.nothingLeft ? sink.quietFrames + frames : 0;
     sink.nothingLeft = !audible;
@@ -223,9 +290,9 @@ void OnStreamState(pa_stream* stream, void* data) {
     case PA_STREAM_TERMINATED: {
       const int error = pa_context_errno(pa_stream_get_context(stream));
       if (error == PA_ERR_NOENTITY && !sink.sinkName.empty()) {
-        Ended(sink, "the sound server has no sink named " + sink.sinkName);
+        EndLater(sink, "the sound server has no sink named " + sink.sinkName);
       } else {
-        Ended(sink, std::string("the sound server ended the stream: ") + pa_strerror(error));
+        EndLater(sink, std::string("the sound server ended the stream: ") + pa_strerror(error));
       }
       break;
     }
@@ -245,27 +312,25 @@ void OpenStream(PulseSink& sink) {
       pa_stream_new_with_proplist(sink.context, title.c_str(), &spec, nullptr, properties);
   pa_proplist_free(properties);
   if (sink.stream == nullptr) {
-    Ended(sink, std::string("no stream to the sound server: ") +
-                    pa_strerror(pa_context_errno(sink.context)));
+    EndLater(sink, std::string("no stream to the sound server: ") +
+                       pa_strerror(pa_context_errno(sink.context)));
     return;
   }
   pa_stream_set_state_callback(sink.stream, OnStreamState, &sink);
   pa_stream_set_write_callback(sink.stream, OnWritable, &sink);
+  sink.leadIn = kLeadInFrames;
   pa_buffer_attr attributes{};
   attributes.maxlength = static_cast<uint32_t>(-1);
   attributes.tlength = BytesOf(kTargetMs);
   attributes.prebuf = static_cast<uint32_t>(-1);
   attributes.minreq = BytesOf(kRequestMs);
   attributes.fragsize = static_cast<uint32_t>(-1);
-  pa_stream* stream = pa_stream_ref(sink.stream);  // a failure may drop it during the call
   const char* device = sink.sinkName.empty() ? nullptr : sink.sinkName.c_str();
-  if (pa_stream_connect_playback(stream, device, &attributes, PA_STREAM_NOFLAGS, nullptr, nullptr) <
-          0 &&
-      sink.stream == stream) {
-    Ended(sink, std::string("the sound server refused the stream: ") +
-                    pa_strerror(pa_context_errno(sink.context)));
+  if (pa_stream_connect_playback(sink.stream, device, &attributes, PA_STREAM_NOFLAGS, nullptr,
+                                 nullptr) < 0) {
+    EndLater(sink, std::string("the sound server refused the stream: ") +
+                       pa_strerror(pa_context_errno(sink.context)));
   }
-  pa_stream_unref(stream);
 }
 
 void OnContextState(pa_context* context, void* data) {
@@ -276,8 +341,8 @@ void OnContextState(pa_context* context, void* data) {
       break;
     case PA_CONTEXT_FAILED:
     case PA_CONTEXT_TERMINATED:
-      Ended(sink,
-            std::string("no sound server answers: ") + pa_strerror(pa_context_errno(context)));
+      EndLater(sink,
+               std::string("no sound server answers: ") + pa_strerror(pa_context_errno(context)));
       break;
     default:
       break;
@@ -298,6 +363,7 @@ void Connect(PulseSink& sink) {
     return;
   }
   sink.context = context;
+  ++sink.connection;
   pa_context_set_state_callback(context, OnContextState, &sink);
   // Never start a server of our own: without one the layer plays through SDL.
   if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 &&
@@ -385,6 +451,9 @@ void WakePulseSink() {
   pa_threaded_mainloop_lock(sink.loop);
   if (sink.running && sink.streamReady && sink.corked) {
     Cork(sink, false);
+  } else if (sink.running && sink.closedForRest) {
+    sink.closedForRest = false;
+    OpenStream(sink);
   } else if (sink.running && sink.context == nullptr && sink.retry == nullptr) {
     Connect(sink);  // the server went away while the layer rested
   }

@@ -7,11 +7,12 @@
 #   - SoX `play` generating the same two tones and brown noise (the preset's first segment, as
 #     `pulsewell-render --info 0` gives it, at the player's starting volume) into the same server,
 #     through libpulse's simple API with its defaults.
-# For each, over DURATION seconds (default 60): its CPU share of one core (utime+stime from
-# /proc/PID/stat), the sound server's share over the same window, and context switches per
-# minute of each (voluntary + nonvoluntary, summed over every thread in /proc/PID/task); the
-# idle share also from the threads' run time in /proc/PID/task/*/schedstat; and the stream's
-# buffer and the sink's latency as the server reports them (pactl) while it plays.
+# For each, over DURATION seconds (default 60): its CPU share of one core and the sound
+# server's over the same window (the run time of every thread, from /proc/PID/task/*/schedstat,
+# in nanoseconds: clock ticks are too coarse for shares under half a per cent), and context
+# switches per minute of each (voluntary + nonvoluntary, summed over every thread in
+# /proc/PID/task); and the stream's buffer and the sink's latency as the server reports them
+# (pactl) while it plays.
 # Prints the table and, per sink, the ratios to SoX: (player + server) / (play + server) CPU,
 # and the server's switches to those it makes for play.
 #   bench/playback_cost.sh [BIN_DIR]        (default: build/release/bin)
@@ -52,27 +53,23 @@ trap cleanup EXIT
 # The private server is the one listening on this run's socket.
 server=$(pgrep -f -- "socket=$XDG_RUNTIME_DIR/pulse/native" | head -1)
 [ -n "$server" ] || { echo "playback_cost: cannot find the sound server" >&2; exit 1; }
-hz=$(getconf CLK_TCK)
 
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-# Run time of every thread in nanoseconds (schedstat): the idle figure is a few clock ticks.
+# Run time of every thread in nanoseconds (schedstat).
 run_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ n += $1 } END { printf "%d", n }'; }
 switches() {
   cat /proc/"$1"/task/*/status 2>/dev/null |
     awk '/^(voluntary|nonvoluntary)_ctxt_switches:/ { s += $2 } END { print s + 0 }'
 }
-percent() { printf '%.2f' "$(echo "$1 * 100 / $hz / $duration" | bc -l)"; }
+percent() { printf '%.3f' "$(echo "$1 / 10000000 / $duration" | bc -l)"; }
 per_minute() { printf '%.0f' "$(echo "$1 * 60 / $duration" | bc -l)"; }
 
 # Measures PID and the server over one window; sets cpu_own, cpu_server, cs_own, cs_server.
 measure() {
-  local c0 s0 cs0 ss0 n0
-  c0=$(cpu_ticks "$1") s0=$(cpu_ticks "$server") cs0=$(switches "$1") ss0=$(switches "$server")
-  n0=$(run_ns "$1")
+  local c0 s0 cs0 ss0
+  c0=$(run_ns "$1") s0=$(run_ns "$server") cs0=$(switches "$1") ss0=$(switches "$server")
   sleep "$duration"
-  cpu_own_fine=$(printf '%.3f' "$(echo "($(run_ns "$1") - $n0) / 10000000 / $duration" | bc -l)")
-  cpu_own=$(percent $(($(cpu_ticks "$1") - c0)))
-  cpu_server=$(percent $(($(cpu_ticks "$server") - s0)))
+  cpu_own=$(percent $(($(run_ns "$1") - c0)))
+  cpu_server=$(percent $(($(run_ns "$server") - s0)))
   cs_own=$(per_minute $(($(switches "$1") - cs0)))
   cs_server=$(per_minute $(($(switches "$server") - ss0)))
 }
@@ -121,7 +118,6 @@ measure_player() {
   sleep "$settle"
   measure "$player"
   printf -v "${prefix}_idle_own" %s "$cpu_own"
-  printf -v "${prefix}_idle_fine" %s "$cpu_own_fine"
   printf -v "${prefix}_idle_server" %s "$cpu_server"
   printf -v "${prefix}_idle_cs_own" %s "$cs_own"
   printf -v "${prefix}_idle_cs_server" %s "$cs_server"
@@ -173,8 +169,8 @@ row "pulsewell pulse idle" "$pulse_idle_own" "$pulse_idle_server" "$pulse_idle_c
 row "pulsewell sdl idle" "$sdl_idle_own" "$sdl_idle_server" "$sdl_idle_cs_own" "$sdl_idle_cs_server" ""
 ratio() { printf '%.2f' "$(echo "$1" | bc -l)"; }
 for sink in pulse sdl; do
-  own=${sink}_play_own server=${sink}_play_server cs=${sink}_play_cs_server fine=${sink}_idle_fine
+  own=${sink}_play_own server=${sink}_play_server cs=${sink}_play_cs_server idle=${sink}_idle_own
   echo "$sink: (pulsewell + server) / (play + server) CPU: $(ratio "(${!own} + ${!server}) / ($cpu_own + $cpu_server)") (target at most 1);" \
        "server switches / play's: $(ratio "${!cs} / $cs_server") (target at most 1.2);" \
-       "idle ${!fine} % of one core from schedstat (target under 0.1)"
+       "idle ${!idle} % of one core (target under 0.1)"
 done

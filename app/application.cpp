@@ -8,6 +8,7 @@
 #include "app/output_failure.h"
 #include "app/resource_ids.h"
 #include "app/session_notice.h"
+#include "app/sound_names.h"
 #include "audio/tone_stream.h"
 #include "base/terminal_text.h"
 #include "platform/host/desktop.h"
@@ -239,6 +240,7 @@ int32_t RunApplication(platform::HINSTANCE instance, platform::HINSTANCE, const 
   StartMediaControls();
   InstallSessionNotice();
   InstallOutputFailureReport();
+  NameTheSound();
   StartWorkerThreads();
   CreateWorker(repaintThread, RepaintThreadProc, nullptr);
   // The audio thread had the top level while it opened its output, ahead of the rest of the

@@ -15,6 +15,7 @@
 #include "app/remembered_settings.h"
 #include "app/resource_ids.h"
 #include "app/sleep_timer.h"
+#include "app/sound_names.h"
 #include "base/utf8.h"
 #include "platform/host/desktop.h"
 #include "platform/ui/controls.h"
@@ -320,6 +321,7 @@ void OnPresetList(HWND window, WORD notification) {
   if (notification != CBN_SELENDOK) return;
   const LRESULT selection = SendMessage(GetDlgItem(window, CmdPresetList), CB_GETCURSEL, 0, 0);
   ProgramPlayer().SelectPreset(static_cast<int32_t>(selection));
+  NameTheSound();
   ReportLeftOutCues();
   RememberSettings();
   InvalidateRect(window, &kDescriptionRect, false);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# How long a tap takes to be heard, through the sdl sink into a private PulseAudio null sink
-# (scripts/with-services, entered by itself when not already inside), recorded from the sink's
-# monitor as it arrives:
+# How long a tap takes to be heard, through the player's default sink (pulse; PULSEWELL_AUDIO=sdl
+# measures the sdl sink) into a private PulseAudio null sink (scripts/with-services, entered by
+# itself when not already inside), recorded from the sink's monitor as it arrives:
 #   - volume: at 5 %, "-" is tapped and the sound must fall silent (the step to 0 %);
 #   - a change through the tone ring: the stop button is tapped and the sound must end once
 #     the queued buffers have played.
@@ -133,8 +133,9 @@ try:
             what, ' '.join('%.0f' % v for v in values), min(values), max(values), target))
     # The volume reaches the generator with the sequencer's next 500 ms step, so a run's
     # figure also holds where the tap fell within the step: the smallest is the output's part.
-    line('volume tap (5 % -> 0 %) heard after', volume, '150')
-    line('stop tap (through the tone ring) heard after', stop, '464 + 100')
+    print('sink: %s' % (os.environ.get('PULSEWELL_AUDIO') or 'the default'))
+    line('volume tap (5 % -> 0 %) heard after', volume, '250')
+    line('stop tap (through the tone ring) heard after', stop, '464 + 200')
 finally:
     player.terminate()
     player.wait()

@@ -4,7 +4,7 @@
 PULSEWELL_BUILD_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libsdl2-ttf-dev libx11-dev libfontconfig-dev fonts-dejavu-core fonts-dejavu-extra
+  libsdl2-dev libsdl2-ttf-dev libpulse-dev libx11-dev libfontconfig-dev fonts-dejavu-core fonts-dejavu-extra
   fonts-liberation
   libsndfile1-dev libsoxr-dev libflac-dev libcli11-dev libsystemd-dev nettle-dev libtomlplusplus-dev libpng-dev
 )

@@ -19,6 +19,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <system_error>
@@ -44,9 +45,16 @@ constexpr size_t kLeadInFrames = 2048;
 constexpr size_t kDrainFrames = 6144;
 
 // During static construction, before any thread may read the environment: libpulse reads the
-// setting when SDL connects its stream.
+// setting when SDL connects its stream. Only where the sdl sink is asked for by name: the pulse
+// sink chooses its own buffer, which the setting would override (the default falls back to SDL
+// only where no sound server answers, and then there is no server buffer to set).
 struct ServerLatencyRequest {
-  ServerLatencyRequest() { setenv("PULSE_LATENCY_MSEC", kServerLatencyMs, 0); }
+  ServerLatencyRequest() {
+    const char* audio = std::getenv("PULSEWELL_AUDIO");
+    if (audio != nullptr && std::strcmp(audio, "sdl") == 0) {
+      setenv("PULSE_LATENCY_MSEC", kServerLatencyMs, 0);
+    }
+  }
 } const serverLatencyRequest;
 // How long a shutdown waits for the last sound to be heard.
 constexpr auto kQuietTimeout = std::chrono::seconds(1);

@@ -1,12 +1,15 @@
 // The software mixer behind every wave output device, and its sink.
 //
 // The sink is chosen once, before the first device opens, from PULSEWELL_AUDIO:
-//   sdl        the speakers through one SDL audio device, real time (the default)
-//   null       real time, silent
-//   file:PATH  real time, recording what would be heard into a WAV file
+//   pulse        the desktop's sound server through libpulse, on its default sink
+//   pulse:SINK   the same, on the server's sink named SINK
+//   sdl          the speakers through one SDL audio device, real time
+//   (unset)      pulse where a sound server answers, else sdl
+//   null         real time, silent
+//   file:PATH    real time, recording what would be heard into a WAV file
 // or by hand with UseManualMixer(): no thread of the mixer's own; the caller pulls frames with
-// PullMixer() as fast as it likes (tests and the offline renderer). The layer never falls back
-// to another sink on its own.
+// PullMixer() as fast as it likes (tests and the offline renderer). Past the default's choice
+// the layer never falls back to another sink on its own.
 #pragma once
 
 #include <cstddef>

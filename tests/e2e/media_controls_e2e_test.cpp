@@ -124,6 +124,33 @@ TEST_F(MediaControlsE2e, NextAndPreviousChooseTheNeighbouringPreset) {
   EXPECT_TRUE(WaitForAnswer({"metadata", "xesam:title"}, "Intense Learning (45m)", &last)) << last;
 }
 
+// Polls until the sound server lists the player's stream with `property`.
+bool StreamListed(const std::string& property, std::string* listing) {
+  for (int waited = 0;; waited += kPollMs) {
+    RunCommand({"pactl", "list", "sink-inputs"}, listing);
+    if (listing->find(property) != std::string::npos) return true;
+    if (waited >= kAnswerTimeoutMs) return false;
+    SleepMs(kPollMs);
+  }
+}
+
+// The desktop's sound settings list the stream as the player's, named after the preset.
+TEST_F(MediaControlsE2e, TheSoundStreamIsNamedAfterThePlayerAndThePreset) {
+  std::string last;
+  Playerctl({"play"});
+  ASSERT_TRUE(WaitForAnswer({"status"}, "Playing", &last)) << last;
+  std::string listing;
+  ASSERT_TRUE(StreamListed("media.name = \"Accelerated Learning (30m)\"", &listing)) << listing;
+  EXPECT_NE(listing.find("application.name = \"Pulsewell\""), std::string::npos) << listing;
+  EXPECT_NE(listing.find("application.id = \"pulsewell\""), std::string::npos) << listing;
+  EXPECT_NE(listing.find("application.icon_name = \"pulsewell\""), std::string::npos) << listing;
+  EXPECT_NE(listing.find("media.role = \"music\""), std::string::npos) << listing;
+  Playerctl({"next"});
+  ASSERT_TRUE(WaitForAnswer({"metadata", "xesam:title"}, "Intense Learning (45m)", &last)) << last;
+  Playerctl({"play"});
+  EXPECT_TRUE(StreamListed("media.name = \"Intense Learning (45m)\"", &listing)) << listing;
+}
+
 TEST_F(MediaControlsE2e, VolumeLandsOnTheFivePercentSteps) {
   struct Case {
     const char* asked;

@@ -468,13 +468,30 @@ TEST_F(PlayerE2e, CtrlQQuitsWhileTheSoundServerDoesNotAnswer) {
     std::string script;
     ~Thaw() { std::system((script + " cont").c_str()); }
   } thaw{pulse};
-  ASSERT_NO_FATAL_FAILURE(StartPlayer());
+  // SDL's connection waits for the frozen server for ever: the quit leaves the audio thread.
+  ASSERT_NO_FATAL_FAILURE(StartPlayer({"PULSEWELL_AUDIO=sdl"}));
   player->Key("ctrl+q");
   int exitCode = -1;
   ASSERT_TRUE(player->WaitForExit(10000, &exitCode)) << "Ctrl+Q did not end the player";
   EXPECT_EQ(exitCode, 0);
   EXPECT_NE(player->StandardError().find("thread does not stop"), std::string::npos)
       << player->StandardError();
+}
+
+// The default pulse sink's start waits for the frozen server only for a while.
+TEST_F(PlayerE2e, CtrlQQuitsWhileTheSoundServerDoesNotAnswerOnThePulseSink) {
+  const char* pulse = std::getenv("PULSEWELL_PRIVATE_PULSE");
+  ASSERT_NE(pulse, nullptr) << "run under scripts/with-services";
+  ASSERT_EQ(std::system((std::string(pulse) + " stop").c_str()), 0);
+  struct Thaw {
+    std::string script;
+    ~Thaw() { std::system((script + " cont").c_str()); }
+  } thaw{pulse};
+  ASSERT_NO_FATAL_FAILURE(StartPlayer());
+  player->Key("ctrl+q");
+  int exitCode = -1;
+  ASSERT_TRUE(player->WaitForExit(10000, &exitCode)) << "Ctrl+Q did not end the player";
+  EXPECT_EQ(exitCode, 0) << player->StandardError();
 }
 
 // The server drops the player's connection (as at a logout): it ends with one line, not

@@ -37,6 +37,11 @@ double StepFor(double frequency) {
   return step >= 1024.0 ? std::fmod(step, 1024.0) : step;
 }
 
+// Loud settings (tone + noise/2 past 1) reach full scale and stay there, never wrapping.
+inline int16_t Saturated(int32_t sum) {
+  return static_cast<int16_t>(std::clamp(sum, -32768, 32767));
+}
+
 [[noreturn, gnu::cold, gnu::noinline]] void StopOnNegativePhase(const char* message) {
   std::fputs(message, stdout);
   platform::ExitProcess(1);
@@ -54,6 +59,13 @@ void ToneGenerator::SetParameters(double leftHz, double rightHz, double toneLeve
                                   double noiseLevel) {
   const int16_t tone = AmplitudeFromLevel(toneLevel);
   const int16_t noiseScale = AmplitudeFromLevel(noiseLevel);
+  {
+    std::lock_guard lock(mixLock);
+    if (pendingMixOn) {
+      pendingMixOn = false;
+      mixSequence.fetch_add(1, std::memory_order_release);
+    }
+  }
   std::lock_guard lock(parameterWriteLock);
   const uint32_t sequence = parameterSequence.load(std::memory_order_relaxed);
   parameterSequence.store(sequence + 1, std::memory_order_relaxed);
@@ -63,6 +75,51 @@ void ToneGenerator::SetParameters(double leftHz, double rightHz, double toneLeve
   toneAmplitude.store(tone, std::memory_order_release);
   noiseAmplitude.store(noiseScale, std::memory_order_release);
   parameterSequence.store(sequence + 2, std::memory_order_release);
+}
+
+void ToneGenerator::SetMix(const MixParameters& mix) {
+  for (int32_t i = 0; i < mix.voiceCount && i < kMaxVoices; ++i) {
+    wave_tables::Prepare(mix.voices[i].wave);
+  }
+  // The queries describe the first voice; the fast path's fields are left as they are.
+  const VoiceParameters first = mix.voiceCount > 0 ? mix.voices[0] : VoiceParameters{};
+  {
+    std::lock_guard lock(parameterWriteLock);
+    leftFrequency.store(first.carrierHz + first.beatHz * 0.5, std::memory_order_release);
+    rightFrequency.store(first.carrierHz - first.beatHz * 0.5, std::memory_order_release);
+  }
+  std::lock_guard lock(mixLock);
+  pendingMix = mix;
+  pendingMixOn = true;
+  mixSequence.fetch_add(1, std::memory_order_release);
+}
+
+bool ToneGenerator::TakeMix() {
+  if (mixSequence.load(std::memory_order_acquire) == seenMixSequence) return mixOn;
+  std::unique_lock lock(mixLock, std::try_to_lock);
+  if (!lock.owns_lock()) return mixOn;  // a writer is under way: keep the set in force
+  seenMixSequence = mixSequence.load(std::memory_order_relaxed);
+  const bool wasOn = std::exchange(mixOn, pendingMixOn);
+  if (!mixOn) {
+    if (wasOn) {
+      audio.leftPhase = bank.Voice0Phase(0) * kTableSize;
+      audio.rightPhase = bank.Voice0Phase(1) * kTableSize;
+    }
+    return false;
+  }
+  if (!wasOn) {
+    if (!coloursSeeded) {
+      // Derived from the walk's seed, so that a seeded render repeats.
+      bank.SeedColours(noise.seed * 2654435761u + 1u);
+      coloursSeeded = true;
+    }
+    // The plain path's sound carries on unbroken into the bank's first voice and brown bed.
+    TakeParameters(audio);
+    bank.Continue(audio.leftPhase / kTableSize, audio.rightPhase / kTableSize,
+                  audio.leftFrequency != 0.0 ? audio.toneAmplitude : 0, audio.noiseAmplitude);
+  }
+  bank.Take(pendingMix);
+  return true;
 }
 
 double ToneGenerator::LeftFrequency() const {
@@ -162,9 +219,8 @@ inline void ToneGenerator::MixFrame(AudioState& state, BrownNoise& source, int16
                                   kLeftNegativePhase);
   const int32_t right = NextSample(toneTable, state.rightFrequency, state.rightStep,
                                    state.rightPhase, kRightNegativePhase);
-  // Not clipped: the sum keeps its low 16 bits, as the device's mix did.
-  frame[0] = static_cast<int16_t>(left + noisePart);
-  frame[1] = static_cast<int16_t>(right + noisePart);
+  frame[0] = Saturated(left + noisePart);
+  frame[1] = Saturated(right + noisePart);
 }
 
 void ToneGenerator::MixFrames(int16_t* out, size_t frames) {
@@ -232,9 +288,8 @@ void SumPass(const float* drawn, int16_t noiseAmplitude, const int32_t* left, co
   for (size_t k = 0; k < frames; ++k) {
     const auto value = static_cast<int16_t>(static_cast<int32_t>(drawn[k] * 32767.0f));
     const int32_t noisePart = DivideByFullScale(int32_t{value} * noiseAmplitude);
-    // Not clipped: the sum keeps its low 16 bits, as the device's mix did.
-    out[2 * k] = static_cast<int16_t>(left[k] + noisePart);
-    out[2 * k + 1] = static_cast<int16_t>(right[k] + noisePart);
+    out[2 * k] = Saturated(left[k] + noisePart);
+    out[2 * k + 1] = Saturated(right[k] + noisePart);
   }
 }
 
@@ -244,6 +299,10 @@ void SumPass(const float* drawn, int16_t noiseAmplitude, const int32_t* left, co
 // walk and the two phase accumulators are serial chains, and running each on its own lets the
 // integer parts around them vectorise.
 void ToneGenerator::RenderFrames(int16_t* out, size_t frames) {
+  if (TakeMix()) {
+    bank.Render(noise, out, frames);
+    return;
+  }
   AudioState state = audio;
   TakeParameters(state);
   // A negative step must stop the process at the frame whose phase goes negative.

@@ -16,6 +16,8 @@
 #include <optional>
 
 #include "audio/brown_noise.h"
+#include "audio/mix_parameters.h"
+#include "audio/voice_bank.h"
 #include "platform/system/condition.h"
 
 namespace pulsewell {
@@ -26,8 +28,13 @@ class ToneGenerator {
   ToneGenerator(const ToneGenerator&) = delete;
   ToneGenerator& operator=(const ToneGenerator&) = delete;
 
-  // Oscillators (left ear first in each frame).
+  // Oscillators (left ear first in each frame): the plain set of one binaural sine pair over
+  // brown noise, mixed by the fast path.
   void SetParameters(double leftHz, double rightHz, double toneLevel, double noiseLevel);
+  // Any other set goes to the voice bank; the frequency queries then describe its first
+  // voice (carrier + beat/2, carrier - beat/2). A later SetParameters returns to the plain
+  // path. The phases of the first voice carry across either change.
+  void SetMix(const MixParameters& mix);
   int32_t NextLeftSample();
   int32_t NextRightSample();
   double LeftFrequency() const;  // as last handed in, read whole
@@ -50,7 +57,7 @@ class ToneGenerator {
   // The master volume when it changed since the last call (the first call always has one).
   std::optional<uint16_t> TakeMasterVolumeChange();
 
-  // Mixes `frames` stereo frames (tones + noise, 16-bit wrap as the device did) into `out`,
+  // Mixes `frames` stereo frames (tones + noise, saturated at full scale) into `out`,
   // from the parameter set in force when the call begins, without looking at the running flag.
   void RenderFrames(int16_t* out, size_t frames);
 
@@ -90,6 +97,8 @@ class ToneGenerator {
   // The rare half of TakeParameters, by value so that the mix loop's copy never leaves registers.
   AudioState WithPublishedParameters(AudioState state);
   void MixFrame(AudioState& state, BrownNoise& source, int16_t* frame) const;
+  // Takes the latest SetMix or SetParameters choice; true when the voice bank is in force.
+  bool TakeMix();
   // Frame by frame, taking each new parameter set at its frame: the path of negative steps,
   // which must stop the process at the frame whose phase goes negative.
   void MixFrames(int16_t* out, size_t frames);
@@ -102,6 +111,18 @@ class ToneGenerator {
   std::atomic<double> rightFrequency{0.0};
   std::atomic<int16_t> toneAmplitude{0};
   std::atomic<int16_t> noiseAmplitude{0};
+
+  // The latest SetMix set and whether it is in force (SetParameters clears it), guarded by
+  // mixLock; mixSequence counts the changes. The audio thread only tries the lock, and keeps
+  // the set it has while a writer holds it.
+  std::mutex mixLock;
+  MixParameters pendingMix;
+  bool pendingMixOn = false;
+  std::atomic<uint32_t> mixSequence{0};
+  uint32_t seenMixSequence = 0;  // audio thread
+  bool mixOn = false;            // audio thread
+  bool coloursSeeded = false;    // audio thread
+  VoiceBank bank;                // audio thread
 
   std::atomic<int32_t> running{0};
   // Counts StartRun calls; renderedRun is the run the audio thread's frames belong to.

@@ -331,6 +331,41 @@ void ToneGenerator::RenderFrames(int16_t* out, size_t frames) {
   noise = source;
 }
 
+void ToneGenerator::SkipFrames(size_t frames) {
+  AudioState state = audio;
+  TakeParameters(state);
+  if (state.leftStep < 0.0 || state.rightStep < 0.0) {
+    audio = state;
+    int16_t scratch[2 * kPassFrames];
+    for (size_t n = 0; frames > 0; frames -= n) {
+      n = std::min(frames, kPassFrames);
+      MixFrames(scratch, n);
+    }
+    return;
+  }
+  // The noise walk and each ear's phase, as ChainPass advances them.
+  BrownNoise source = noise;
+  const bool leftOn = state.leftFrequency != 0.0;
+  const bool rightOn = state.rightFrequency != 0.0;
+  double l = state.leftPhase;
+  double r = state.rightPhase;
+  for (size_t k = 0; k < frames; ++k) {
+    source.Next();
+    if (leftOn) {
+      l += state.leftStep;
+      if (l >= 1024.0) l -= 1024.0;
+    }
+    if (rightOn) {
+      r += state.rightStep;
+      if (r >= 1024.0) r -= 1024.0;
+    }
+  }
+  state.leftPhase = l;
+  state.rightPhase = r;
+  audio = state;
+  noise = source;
+}
+
 void ToneGenerator::Start() {
   running.store(1, std::memory_order_release);
   { std::lock_guard lock(startLock); }

@@ -61,6 +61,10 @@ class ToneGenerator {
   // from the parameter set in force when the call begins, without looking at the running flag.
   void RenderFrames(int16_t* out, size_t frames);
 
+  // Advances the oscillators and the noise by `frames` frames exactly as RenderFrames would,
+  // without mixing them: how a render or a seek reaches the state at a frame mid-session.
+  void SkipFrames(size_t frames);
+
   // The live stream's fill: RenderFrames over blocks of kBlockFrames, each from the parameter
   // set in force as it begins, stopping at the first block boundary at which `running` is
   // clear or a new run has started. Returns the frames written; the next call carries on from

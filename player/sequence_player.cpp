@@ -3,6 +3,8 @@
 #include <utility>
 #include <vector>
 
+#include "player/step_push.h"
+
 namespace pulsewell {
 
 namespace {
@@ -30,10 +32,6 @@ void StepTimerProc(platform::HWND, platform::UINT, platform::UINT_PTR id, uint32
   for (const auto& [timer, player] : table.owners) {
     if (timer == id) player->OnStepTimer();
   }
-}
-
-bool HasSegment(const Preset& preset, int32_t index) {
-  return index >= 0 && index < kSegmentSlots && !IsSegmentEnd(preset.segments[index]);
 }
 
 }  // namespace
@@ -124,7 +122,6 @@ void SequencePlayer::SelectPreset(int32_t index) {
   state = Stopped;
   generator.Stop();
   generator.SetParameters(0.0, 0.0, 0.0, 0.0);
-  segmentIndex = 0;
   selectedIndex = index;
   currentPreset = presets.slots[index];
   platform::ReleaseSemaphore(stepSemaphore, 1);
@@ -176,73 +173,13 @@ int32_t SequencePlayer::SelectedIndex() const {
   return selectedIndex;
 }
 
-void SequencePlayer::LoadSegment() {
-  const SegmentDef& segment = runPreset->segments[segmentIndex];
-  if (IsSegmentEnd(segment)) return;
-  leftHz = (segment.beatStartHz * 0.5) + segment.carrierStartHz;
-  rightHz = segment.carrierStartHz - (segment.beatStartHz * 0.5);
-  toneLevel = segment.toneLevelStart;
-  noiseLevel = segment.noiseLevelStart;
-  if (segment.durationSeconds == 0) {
-    // No step falls inside a zero-length segment; it only contributes its start values.
-    carrierStepHz = halfBeatStepHz = toneLevelStep = noiseLevelStep = 0.0;
-    return;
-  }
-  const double d = static_cast<double>(segment.durationSeconds);
-  carrierStepHz = ((segment.carrierEndHz - segment.carrierStartHz) * 0.5) / d;
-  halfBeatStepHz = (((segment.beatEndHz - segment.beatStartHz) * 0.5) / d) * 0.5;
-  toneLevelStep = ((segment.toneLevelEnd - segment.toneLevelStart) * 0.5) / d;
-  noiseLevelStep = ((segment.noiseLevelEnd - segment.noiseLevelStart) * 0.5) / d;
-}
-
-void SequencePlayer::TriggerCues(int32_t t) {
-  for (int i = 0; i < kCueSlots; ++i) {
-    const CueDef& cue = runPreset->cues[i];
-    if (cue.startSeconds == kCueEndMarker) break;
-    if (t == cue.startSeconds * 1000) cueBank.StartCue(i, cue.loopCount);
-  }
-}
-
-// Moves on when t has reached the current segment's end. Zero-length segments are passed
-// over in the same step; after the last segment the ramps hold the values they reached.
-void SequencePlayer::AdvanceSegment(int32_t t) {
-  while (t >= runPreset->segmentEndMs[segmentIndex]) {
-    if (!HasSegment(*runPreset, segmentIndex + 1)) {
-      carrierStepHz = halfBeatStepHz = toneLevelStep = noiseLevelStep = 0.0;
-      return;
-    }
-    ++segmentIndex;
-    LoadSegment();
-  }
-}
-
-void SequencePlayer::AdvanceRamps() {
-  leftHz = (carrierStepHz + halfBeatStepHz) + leftHz;
-  rightHz = (rightHz - halfBeatStepHz) + carrierStepHz;
-  toneLevel = toneLevel + toneLevelStep;
-  noiseLevel = noiseLevelStep + noiseLevel;
-}
-
-uint16_t SequencePlayer::MasterVolume() const {
-  // Single precision on purpose: 20 % gives 13106, as the device always did.
-  const float scaled = static_cast<float>(volumePercent) * 0.01f * 65535.0f;
-  return static_cast<uint16_t>(static_cast<uint32_t>(scaled));
-}
-
 void SequencePlayer::BeginRun() {
-  runPreset = currentPreset;
-  segmentIndex = 0;
-  LoadSegment();
+  stepper.emplace(*currentPreset);
 }
 
 void SequencePlayer::Step(int32_t t) {
-  AdvanceSegment(t);
-  const uint16_t master = MasterVolume();
-  generator.SetMasterVolume(master);
-  cueBank.SetVolume(master);
-  generator.SetParameters(leftHz, rightHz, toneLevel, noiseLevel);
-  TriggerCues(t);
-  AdvanceRamps();
+  const StepValues values = stepper->At(t / kStepMs);
+  PushStep(values, MasterVolumeFor(volumePercent), generator, cueBank);
 }
 
 void SequencePlayer::Run() {
@@ -278,7 +215,7 @@ bool SequencePlayer::AwaitPlaying(RunLock& lock) {
 bool SequencePlayer::PlayOneRun(RunLock& lock) {
   BeginRun();
   const int32_t runIndex = selectedIndex;
-  const int32_t durationMs = runPreset->durationSeconds * 1000;
+  const int32_t durationMs = stepper->RunPreset().durationSeconds * 1000;
   bool completed = durationMs > 0;
   for (int32_t t = 0; t < durationMs; t += kStepMs) {
     Step(t);
@@ -327,7 +264,6 @@ void SequencePlayer::EndRun() {
   generator.SetParameters(0.0, 0.0, 0.0, 0.0);
   state = Stopped;
   if (auto hook = resetPlayButtonHook.load()) hook();
-  segmentIndex = 0;
   cueBank.StopAll();
   runActive = false;
   runChanged.NotifyAll();

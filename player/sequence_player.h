@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "audio/cue_bank.h"
@@ -17,6 +18,7 @@
 #include "platform/message/message.h"
 #include "platform/system/condition.h"
 #include "platform/system/system.h"
+#include "player/timeline_stepper.h"
 #include "presets/preset.h"
 
 namespace pulsewell {
@@ -66,10 +68,9 @@ class SequencePlayer {
   // progress as it is (the exit teardown closes the devices).
   void Run();
 
-  // The timeline logic, shared by Run and the offline renderer. BeginRun loads segment 0 of
-  // the selected preset; Step, after BeginRun, is one step of a run at step time t (ms since
-  // the run began): segment check, master volume to the generator then the cue bank,
-  // parameter push, cue starts, ramp advance. Neither waits; Run waits between steps.
+  // One run's steps, as Run takes them. BeginRun starts the selected preset's timeline; Step,
+  // after BeginRun, pushes the values of the step at step time t (ms since the run began, a
+  // multiple of 500) from the run's TimelineStepper. Neither waits; Run waits between steps.
   void BeginRun();
   void Step(int32_t t);
 
@@ -82,7 +83,7 @@ class SequencePlayer {
   // The same rule as above: the hook only posts.
   static void SetRunCompletedHook(void (*hook)(int32_t presetIndex));
 
-  static constexpr int32_t kStepMs = 500;
+  static constexpr int32_t kStepMs = kTimelineStepMs;
 
  private:
   std::string cueWarning;
@@ -90,11 +91,6 @@ class SequencePlayer {
   // step, and a step never starts once a command has left the Playing state.
   using RunLock = std::unique_lock<std::mutex>;
 
-  void LoadSegment();
-  void TriggerCues(int32_t t);
-  void AdvanceSegment(int32_t t);
-  void AdvanceRamps();
-  uint16_t MasterVolume() const;
   bool AwaitPlaying(RunLock& lock);
   bool PlayOneRun(RunLock& lock);
   bool AwaitNextStep(RunLock& lock);
@@ -110,20 +106,10 @@ class SequencePlayer {
   std::atomic<int32_t> volumePercent{0};
   PresetTable presets;
 
-  // The ramp: touched only by the thread that steps (the sequencer under runMutex, or the
-  // offline renderer).
-  double leftHz = 0.0;
-  double rightHz = 0.0;
-  double carrierStepHz = 0.0;
-  double toneLevelStep = 0.0;
-  double toneLevel = 0.0;
-  double noiseLevel = 0.0;
-  double noiseLevelStep = 0.0;
-  double halfBeatStepHz = 0.0;
-  int32_t segmentIndex = 0;
-  // The preset of the run in progress, fixed by BeginRun so a selection made meanwhile can
-  // never mix two timelines within one step.
-  const Preset* runPreset = nullptr;
+  // The timeline of the run in progress, on the preset fixed by BeginRun so a selection made
+  // meanwhile can never mix two timelines within one step. Touched only by the thread that
+  // steps (the sequencer under runMutex, or a test driving the steps by hand).
+  std::optional<TimelineStepper> stepper;
 
   std::atomic<int32_t> selectedIndex{0};
   std::atomic<Preset*> currentPreset{nullptr};

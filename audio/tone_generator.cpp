@@ -332,6 +332,15 @@ void ToneGenerator::RenderFrames(int16_t* out, size_t frames) {
 }
 
 void ToneGenerator::SkipFrames(size_t frames) {
+  if (TakeMix()) {
+    // The bank's state (easing, gates, colours) moves only by mixing.
+    int16_t scratch[2 * kPassFrames];
+    for (size_t n = 0; frames > 0; frames -= n) {
+      n = std::min(frames, kPassFrames);
+      bank.Render(noise, scratch, n);
+    }
+    return;
+  }
   AudioState state = audio;
   TakeParameters(state);
   if (state.leftStep < 0.0 || state.rightStep < 0.0) {

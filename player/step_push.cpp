@@ -11,7 +11,11 @@ void PushStep(const StepValues& values, uint16_t masterVolume, ToneGenerator& ge
               CueBank& cues) {
   generator.SetMasterVolume(masterVolume);
   cues.SetVolume(masterVolume);
-  generator.SetParameters(values.leftHz, values.rightHz, values.toneLevel, values.noiseLevel);
+  if (values.plain) {
+    generator.SetParameters(values.leftHz, values.rightHz, values.toneLevel, values.noiseLevel);
+  } else {
+    generator.SetMix(values.mix);
+  }
   for (int32_t i = 0; i < values.cueStartCount; ++i) {
     cues.StartCue(values.cueStarts[i].slot, values.cueStarts[i].loops);
   }

@@ -430,6 +430,16 @@ size_t ToneGenerator::RenderWhileRunning(int16_t* out, size_t frames) {
   return done;
 }
 
+void ToneGenerator::SetRunEnvelope(const platform::MixEnvelope& envelope) {
+  std::lock_guard lock(mixLock);
+  runEnvelope = envelope;
+}
+
+platform::MixEnvelope ToneGenerator::RunEnvelope() const {
+  std::lock_guard lock(mixLock);
+  return runEnvelope;
+}
+
 bool ToneGenerator::TakeRunStart() {
   const uint32_t run = runs.load(std::memory_order_acquire);
   return std::exchange(renderedRun, run) != run;

@@ -19,6 +19,7 @@
 #include "audio/mix_parameters.h"
 #include "audio/voice_bank.h"
 #include "platform/system/condition.h"
+#include "platform/wave/wave_mixer.h"
 
 namespace pulsewell {
 
@@ -73,6 +74,10 @@ class ToneGenerator {
   // Audio thread: whether a run has started since the frames given so far (StartRun), which
   // the frames given from now on belong to.
   bool TakeRunStart();
+  // The fades of the whole mix for the runs started from now on (the sequencer thread, before
+  // StartRun), and the one the stream gives its device at each run's start (audio thread).
+  void SetRunEnvelope(const platform::MixEnvelope& envelope);
+  platform::MixEnvelope RunEnvelope() const;
   // 5.8 ms of sound, mixed in about a microsecond: a Stop lands within that of its call.
   static constexpr size_t kBlockFrames = 256;
 
@@ -119,7 +124,8 @@ class ToneGenerator {
   // The latest SetMix set and whether it is in force (SetParameters clears it), guarded by
   // mixLock; mixSequence counts the changes. The audio thread only tries the lock, and keeps
   // the set it has while a writer holds it.
-  std::mutex mixLock;
+  mutable std::mutex mixLock;
+  platform::MixEnvelope runEnvelope;  // under mixLock
   MixParameters pendingMix;
   bool pendingMixOn = false;
   std::atomic<uint32_t> mixSequence{0};

@@ -87,6 +87,7 @@ bool ToneStream::FillBuffer() {
       if (filled > 0 && !QueueBuffer(filled)) return false;
       filled = 0;
       device.Break();
+      device.SetEnvelope(generator.RunEnvelope());
     }
   }
 }

@@ -175,6 +175,7 @@ int32_t SequencePlayer::SelectedIndex() const {
 
 void SequencePlayer::BeginRun() {
   stepper.emplace(*currentPreset);
+  generator.SetRunEnvelope(EnvelopeOf(*currentPreset));
 }
 
 void SequencePlayer::Step(int32_t t) {

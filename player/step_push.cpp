@@ -1,10 +1,20 @@
 #include "player/step_push.h"
 
+#include <algorithm>
+
 namespace pulsewell {
 
 uint16_t MasterVolumeFor(int32_t volumePercent) {
   const float scaled = static_cast<float>(volumePercent) * 0.01f * 65535.0f;
   return static_cast<uint16_t>(static_cast<uint32_t>(scaled));
+}
+
+platform::MixEnvelope EnvelopeOf(const Preset& preset) {
+  if (preset.fadeInSeconds <= 0 && preset.fadeOutSeconds <= 0) return {};
+  constexpr uint64_t kRate = 44100;
+  return platform::MixEnvelope{static_cast<uint64_t>(std::max(preset.fadeInSeconds, 0)) * kRate,
+                               static_cast<uint64_t>(std::max(preset.fadeOutSeconds, 0)) * kRate,
+                               static_cast<uint64_t>(std::max(preset.durationSeconds, 0)) * kRate};
 }
 
 void PushStep(const StepValues& values, uint16_t masterVolume, ToneGenerator& generator,

@@ -9,6 +9,7 @@
 
 #include "audio/cue_bank.h"
 #include "audio/tone_generator.h"
+#include "platform/wave/wave_mixer.h"
 #include "player/timeline_stepper.h"
 
 namespace pulsewell {
@@ -16,6 +17,9 @@ namespace pulsewell {
 // The user volume (percent) as the 16-bit master volume, in single precision on purpose: 20 %
 // gives 13106, as the device always did.
 uint16_t MasterVolumeFor(int32_t volumePercent);
+
+// The fades of `preset`'s whole mix, in frames of the session (none when it has no fades).
+platform::MixEnvelope EnvelopeOf(const Preset& preset);
 
 void PushStep(const StepValues& values, uint16_t masterVolume, ToneGenerator& generator,
               CueBank& cues);

@@ -46,6 +46,11 @@ TEST(MainWindowStatus, FormatsEachFieldAsShown) {
       {5, 12.5, 1, 1, L"05%", L"12.50 Hz", L"01:01"},
       {0, 4.5, 45, 0, L"00%", L"4.50 Hz", L"45:00"},
       {100, 15.0, 10, 59, L"100%", L"15.00 Hz", L"10:59"},
+      // A beat of 100 Hz or more keeps to the field's eight characters.
+      {50, 99.99, 0, 0, L"50%", L"99.99 Hz", L"00:00"},
+      {50, 140.0, 0, 0, L"50%", L"140.0 Hz", L"00:00"},
+      {50, 1234.4, 0, 0, L"50%", L"1234 Hz", L"00:00"},
+      {50, -12.5, 0, 0, L"50%", L"-12.5 Hz", L"00:00"},
   };
   for (const StatusCase& c : cases) {
     const StatusTexts texts = FormatStatusTexts(c.volume, c.beatHz, c.minutes, c.seconds);

@@ -114,8 +114,8 @@ void VoiceBank::Take(const MixParameters& mix) {
   voiceCount = std::max(voiceCount, count);
   for (auto [noise, level] : {std::pair{&brownLevel, mix.brown}, std::pair{&pinkLevel, mix.pink},
                               std::pair{&whiteLevel, mix.white}}) {
-    SetTarget(static_cast<float>(level) * kFullScale, noise->level, noise->target,
-              noise->easeLeft, noise->easeStep);
+    SetTarget(static_cast<float>(level) * kFullScale, noise->level, noise->target, noise->easeLeft,
+              noise->easeStep);
   }
 }
 
@@ -171,16 +171,16 @@ void VoiceBank::Render(BrownNoise& brown, int16_t* out, size_t frames) {
   float levels[3][kPass];
   while (frames > 0) {
     const size_t n = std::min(frames, kPass);
-    Levels(brownLevel.level, brownLevel.easeLeft, brownLevel.easeStep, brownLevel.target,
-           levels[0], n);
+    Levels(brownLevel.level, brownLevel.easeLeft, brownLevel.easeStep, brownLevel.target, levels[0],
+           n);
     BrownNoise walk = brown;
     for (size_t k = 0; k < n; ++k) left[k] = walk.Next() * levels[0][k];
     brown = walk;
     const bool coloured = pinkLevel.level != 0.0f || pinkLevel.target != 0.0f ||
                           whiteLevel.level != 0.0f || whiteLevel.target != 0.0f;
     if (coloured) {
-      Levels(pinkLevel.level, pinkLevel.easeLeft, pinkLevel.easeStep, pinkLevel.target,
-             levels[1], n);
+      Levels(pinkLevel.level, pinkLevel.easeLeft, pinkLevel.easeStep, pinkLevel.target, levels[1],
+             n);
       Levels(whiteLevel.level, whiteLevel.easeLeft, whiteLevel.easeStep, whiteLevel.target,
              levels[2], n);
       ColourNoise source = colours;

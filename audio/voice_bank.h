@@ -60,8 +60,7 @@ class VoiceBank {
   };
 
   void RenderVoice(Voice& voice, float* left, float* right, size_t frames);
-  static void SetTarget(float target, float& level, float& goal, size_t& easeLeft,
-                        float& easeStep);
+  static void SetTarget(float target, float& level, float& goal, size_t& easeLeft, float& easeStep);
 
   Voice voices[kMaxVoices];
   int32_t voiceCount = 0;  // voices sounding or easing out

@@ -13,7 +13,7 @@ namespace {
 // The partial counts of the ladder: about a quarter apart, so that a table switch as the
 // frequency moves drops only the top partials, all near 20 kHz.
 constexpr std::array<int32_t, 36> kPartials = {
-    1,  2,  3,  4,  5,  6,  7,  8,  10, 12,  14,  16,  20,  24,  28,  32,  40,  48,
+    1,  2,  3,  4,  5,   6,   7,   8,   10,  12,  14,  16,  20,  24,  28,  32,  40,  48,
     56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 448, 512, 640, 768, 896, 1000};
 constexpr double kHighestPartialHz = 20000.0;
 constexpr int kShapes = 4;

@@ -121,14 +121,15 @@ void TimelineStepper::FillMix(int32_t t, StepValues& values) const {
 
   values.plain = false;
   MixParameters& mix = values.mix;
-  mix.voices[0] = VoiceParameters{palette.kind, palette.wave, (values.leftHz + values.rightHz) * 0.5,
-                                  values.leftHz - values.rightHz, values.toneLevel};
+  mix.voices[0] =
+      VoiceParameters{palette.kind, palette.wave, (values.leftHz + values.rightHz) * 0.5,
+                      values.leftHz - values.rightHz, values.toneLevel};
   mix.voiceCount = 1;
   for (const VoiceDef& voice : palette.voices) {
     if (mix.voiceCount == kMaxVoices) break;
-    mix.voices[mix.voiceCount++] =
-        VoiceParameters{voice.kind, voice.wave, at(voice.carrierStartHz, voice.carrierEndHz),
-                        at(voice.beatStartHz, voice.beatEndHz), at(voice.levelStart, voice.levelEnd)};
+    mix.voices[mix.voiceCount++] = VoiceParameters{
+        voice.kind, voice.wave, at(voice.carrierStartHz, voice.carrierEndHz),
+        at(voice.beatStartHz, voice.beatEndHz), at(voice.levelStart, voice.levelEnd)};
   }
   mix.brown = values.noiseLevel;
   mix.pink = at(palette.pinkStart, palette.pinkEnd);

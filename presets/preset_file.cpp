@@ -267,12 +267,13 @@ bool ReadVoice(Checker& checker, const toml::table& table, const std::string& co
   } else {
     beat = checker.ReadRamp(table, "beat", std::nullopt, at, context);
   }
-  const std::optional<Ramp> level = checker.ReadRamp(table, "level", kDefaultToneLevel, at, context);
+  const std::optional<Ramp> level =
+      checker.ReadRamp(table, "level", kDefaultToneLevel, at, context);
   CheckLevel(checker, table, level, "level", context);
   if (kind && carrier && beat) CheckVoice(checker, *kind, *carrier, *beat, table, context);
   if (checker.errors.size() != before) return false;
-  voice = VoiceDef{*kind,         *wave,       carrier->start, carrier->end,
-                   beat->start,   beat->end,   level->start,   level->end};
+  voice = VoiceDef{*kind,       *wave,     carrier->start, carrier->end,
+                   beat->start, beat->end, level->start,   level->end};
   return true;
 }
 
@@ -321,13 +322,14 @@ bool ReadSegment(Checker& checker, const toml::table& table, int number, Segment
     if (voices == nullptr || !voices->is_array_of_tables()) {
       checker.Error(node->source(), context, "voice must be written as [[segment.voice]] tables");
     } else if (voices->size() > static_cast<size_t>(kMaxExtraVoices)) {
-      checker.Error((*voices)[kMaxExtraVoices].source(), context,
-                    std::to_string(voices->size()) + " voices; at most 15 beside the segment's own");
+      checker.Error(
+          (*voices)[kMaxExtraVoices].source(), context,
+          std::to_string(voices->size()) + " voices; at most 15 beside the segment's own");
     } else {
       palette.voices.resize(voices->size());
       for (size_t v = 0; v < voices->size(); ++v) {
-        ReadVoice(checker, *(*voices)[v].as_table(),
-                  context + ": voice " + std::to_string(v + 1), palette.voices[v]);
+        ReadVoice(checker, *(*voices)[v].as_table(), context + ": voice " + std::to_string(v + 1),
+                  palette.voices[v]);
       }
     }
   }
@@ -535,8 +537,9 @@ void ReadCues(Checker& checker, const toml::table& root, UserPreset& preset) {
   const toml::array* cues = TablesOf(checker, root, "cue");
   if (cues == nullptr) return;
   if (cues->size() > static_cast<size_t>(kMaxPresetCues)) {
-    checker.Error((*cues)[kMaxPresetCues].source(), "",
-                  std::to_string(cues->size()) + " cues; at most " + std::to_string(kMaxPresetCues));
+    checker.Error(
+        (*cues)[kMaxPresetCues].source(), "",
+        std::to_string(cues->size()) + " cues; at most " + std::to_string(kMaxPresetCues));
     return;
   }
   preset.cues.assign(cues->size(), CueDef{0, 0, nullptr, 0.0});

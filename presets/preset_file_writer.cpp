@@ -65,8 +65,10 @@ const char* WaveName(WaveShape wave) {
 
 // Only what differs from a plain segment, so that a plain one reads as it always did.
 void WritePalette(const SegmentPalette& palette, std::string& out) {
-  if (palette.kind != VoiceKind::kBinaural) out += "kind = \"" + std::string(KindName(palette.kind)) + "\"\n";
-  if (palette.wave != WaveShape::kSine) out += "wave = \"" + std::string(WaveName(palette.wave)) + "\"\n";
+  if (palette.kind != VoiceKind::kBinaural)
+    out += "kind = \"" + std::string(KindName(palette.kind)) + "\"\n";
+  if (palette.wave != WaveShape::kSine)
+    out += "wave = \"" + std::string(WaveName(palette.wave)) + "\"\n";
   if (palette.pinkStart != 0.0 || palette.pinkEnd != 0.0)
     out += "pink = " + Ramp(palette.pinkStart, palette.pinkEnd) + "\n";
   if (palette.whiteStart != 0.0 || palette.whiteEnd != 0.0)

@@ -153,7 +153,8 @@ TEST(PresetFile, ALongTimelineIsNotBoundToTheCataloguesSlots) {
   for (int i = 0; i < 1000; ++i) {
     text += "[[segment]]\nseconds = 2\ncarrier = " + std::to_string(100 + i) + "\nbeat = 4\n";
   }
-  for (int i = 0; i < 100; ++i) text += "[[cue]]\nat = " + std::to_string(i) + "\nfile = \"a.wav\"\n";
+  for (int i = 0; i < 100; ++i)
+    text += "[[cue]]\nat = " + std::to_string(i) + "\nfile = \"a.wav\"\n";
   const PresetFileResult read = ParsePresetText(text, "long.toml");
   ASSERT_TRUE(read.errors.empty()) << read.errors[0];
   const PresetRecord& def = read.preset->def;
@@ -314,8 +315,9 @@ INSTANTIATE_TEST_SUITE_P(
                 With("", "[[segment.voice]]\ncarrier = 300\nbeat = 4\nlevel = 2\n"),
                 "focus.toml:9:9: segment 1: voice 1: level must be within 0 to 1"},
         BadFile{"second voice's ear above 20 kHz",
-                With("", "[[segment.voice]]\ncarrier = 300\nbeat = 4\n"
-                         "[[segment.voice]]\ncarrier = [300, 19999]\nbeat = 4\n"),
+                With("",
+                     "[[segment.voice]]\ncarrier = 300\nbeat = 4\n"
+                     "[[segment.voice]]\ncarrier = [300, 19999]\nbeat = 4\n"),
                 "focus.toml:9:1: segment 1: voice 2: the left ear (carrier + beat/2) comes to "
                 "20001 Hz at the end; both ears must stay within 1 Hz to 20 kHz"},
         BadFile{"a tone below 1 Hz",

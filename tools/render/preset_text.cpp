@@ -53,8 +53,8 @@ const char* WaveName(WaveShape wave) {
 // The lines under a segment with a palette: its own voice's kind and shape, the colours, and
 // one line per further voice.
 std::string PaletteLines(const SegmentPalette& palette) {
-  std::string out = "        own voice " + std::string(KindName(palette.kind)) + " " +
-                    WaveName(palette.wave);
+  std::string out =
+      "        own voice " + std::string(KindName(palette.kind)) + " " + WaveName(palette.wave);
   if (palette.pinkStart != 0.0 || palette.pinkEnd != 0.0)
     out += ", pink " + Ramp(palette.pinkStart, palette.pinkEnd);
   if (palette.whiteStart != 0.0 || palette.whiteEnd != 0.0)

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "audio/mix_parameters.h"
 #include "audio/tone_generator.h"
 
 namespace pulsewell {
@@ -57,6 +58,39 @@ void BM_FillWhileRunning(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kFramesPerBuffer));
 }
 BENCHMARK(BM_FillWhileRunning);
+
+// The live fill through the voice bank: eight voices (two of each kind, mixed shapes) over
+// brown, pink and white noise, against BM_FillWhileRunning's one plain pair: the audio
+// thread's share of a core for a palette file against a plain one.
+MixParameters EightVoices() {
+  MixParameters mix;
+  const VoiceParameters voices[] = {{VoiceKind::kBinaural, WaveShape::kSine, 200, 10, 0.1},
+                                    {VoiceKind::kBinaural, WaveShape::kSquare, 300, 6, 0.08},
+                                    {VoiceKind::kMonaural, WaveShape::kSine, 400, 8, 0.08},
+                                    {VoiceKind::kMonaural, WaveShape::kTriangle, 500, 4, 0.08},
+                                    {VoiceKind::kIsochronic, WaveShape::kSine, 250, 10, 0.08},
+                                    {VoiceKind::kIsochronic, WaveShape::kSawtooth, 350, 7, 0.08},
+                                    {VoiceKind::kTone, WaveShape::kSine, 150, 0, 0.08},
+                                    {VoiceKind::kTone, WaveShape::kSquare, 600, 0, 0.08}};
+  for (const VoiceParameters& voice : voices) mix.voices[mix.voiceCount++] = voice;
+  mix.brown = 0.1;
+  mix.pink = 0.1;
+  mix.white = 0.05;
+  return mix;
+}
+
+void BM_FillWhileRunningEightVoices(benchmark::State& state) {
+  ToneGenerator generator;
+  generator.SetMix(EightVoices());
+  generator.Start();
+  std::vector<int16_t> buffer(2 * kFramesPerBuffer);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(generator.RenderWhileRunning(buffer.data(), kFramesPerBuffer));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kFramesPerBuffer));
+}
+BENCHMARK(BM_FillWhileRunningEightVoices);
 
 }  // namespace
 }  // namespace pulsewell

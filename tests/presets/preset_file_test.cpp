@@ -540,6 +540,51 @@ TEST(PresetFile, TheExamplesLoadWithTheirCues) {
   EXPECT_GE(cues, 1);
 }
 
+// A palette file written out reads back into the same record: kinds, shapes, colours, every
+// voice and the fades.
+TEST(PresetFile, APaletteReadsBackExactlyAfterWriting) {
+  const PresetFileResult first = ParsePresetText(
+      "name = \"x\"\nfade_in = 10\nfade_out = 20\n"
+      "[[segment]]\nseconds = 60\ncarrier = 200\nbeat = 4\n"
+      "[[segment]]\nseconds = 60\ncarrier = 300\nbeat = [6, 3]\nkind = \"monaural\"\n"
+      "wave = \"sawtooth\"\npink = [0, 0.3]\nwhite = 0.1\n"
+      "[[segment.voice]]\nkind = \"tone\"\nwave = \"triangle\"\ncarrier = [100, 150]\n"
+      "level = 0.25\n"
+      "[[segment.voice]]\nkind = \"isochronic\"\ncarrier = 400\nbeat = 8\nlevel = [0.1, 0.2]\n",
+      "x.toml");
+  ASSERT_TRUE(first.errors.empty()) << first.errors[0];
+  const std::string text = WritePresetText("x", first.preset->def, nullptr).text;
+  const PresetFileResult back = ParsePresetText(text, "back.toml");
+  ASSERT_TRUE(back.errors.empty()) << back.errors[0] << "\n" << text;
+  const PresetRecord& a = first.preset->def;
+  const PresetRecord& b = back.preset->def;
+  EXPECT_EQ(b.fadeInSeconds, 10);
+  EXPECT_EQ(b.fadeOutSeconds, 20);
+  ASSERT_EQ(b.segmentCount, 2);
+  ASSERT_NE(b.palettes, nullptr);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(SameSegment(a.segments[i], b.segments[i])) << i;
+    const SegmentPalette& p = a.palettes[i];
+    const SegmentPalette& q = b.palettes[i];
+    EXPECT_EQ(p.kind, q.kind);
+    EXPECT_EQ(p.wave, q.wave);
+    EXPECT_EQ(p.pinkStart, q.pinkStart);
+    EXPECT_EQ(p.pinkEnd, q.pinkEnd);
+    EXPECT_EQ(p.whiteStart, q.whiteStart);
+    EXPECT_EQ(p.whiteEnd, q.whiteEnd);
+    ASSERT_EQ(p.voices.size(), q.voices.size());
+    for (size_t v = 0; v < p.voices.size(); ++v) {
+      const VoiceDef& x = p.voices[v];
+      const VoiceDef& y = q.voices[v];
+      EXPECT_TRUE(x.kind == y.kind && x.wave == y.wave && x.carrierStartHz == y.carrierStartHz &&
+                  x.carrierEndHz == y.carrierEndHz && x.beatStartHz == y.beatStartHz &&
+                  x.beatEndHz == y.beatEndHz && x.levelStart == y.levelStart &&
+                  x.levelEnd == y.levelEnd)
+          << "segment " << i << " voice " << v;
+    }
+  }
+}
+
 TEST(PresetFile, WritesTextsThatNeedEscapingSoTheyReadBack) {
   const SegmentDef segment = {200, 200, 4, 4, 60, 0.5, 0.5, 0, 0};
   CueDef cue = {10, -1, "x", 0.25};

@@ -20,10 +20,14 @@ void ToneDevice::Queue(platform::WAVEHDR* header, std::optional<uint16_t> volume
   if ((header->dwFlags & platform::WHDR_PREPARED) != 0) {
     platform::waveOutUnprepareHeader(device, header, kHeaderSize);
   }
-  if (volume) platform::waveOutSetVolume(device, *volume + *volume * 65536u);
+  if (volume) SetVolume(*volume);
   platform::waveOutPrepareHeader(device, header, kHeaderSize);
   platform::waveOutWrite(device, header, kHeaderSize);
   freeBuffers.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+void ToneDevice::SetVolume(uint16_t volume) {
+  platform::waveOutSetVolume(device, volume + volume * 65536u);
 }
 
 void ToneDevice::Break() {

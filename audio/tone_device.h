@@ -2,7 +2,8 @@
 // buffer is queued on it. The tone stream's ring and the offline renderer both go through it.
 //
 // Threads: Open, Queue, Break, FreeBuffers and Close on the one thread that feeds the device (the
-// audio thread, or the offline renderer's); OnDone on the wave layer's notification thread.
+// audio thread, or the offline renderer's); SetVolume on any thread while the device is open;
+// OnDone on the wave layer's notification thread.
 // WaitForFreeBuffer on the feeding thread.
 #pragma once
 
@@ -36,6 +37,9 @@ class ToneDevice {
   // Hands `header` (its data and length set) to the device, after giving the device `volume`
   // on both halves when there is one; the header is prepared afresh each time.
   void Queue(platform::WAVEHDR* header, std::optional<uint16_t> volume);
+  // Gives the device `volume` on both halves at once: the mixer ramps to it within 5 ms. Any
+  // thread, while the device is open (the wave layer serialises it with the feeder's calls).
+  void SetVolume(uint16_t volume);
   // The buffers queued from now on start a new sound, which the device fades in after fading
   // out the one queued before.
   void Break();

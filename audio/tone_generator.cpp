@@ -416,23 +416,35 @@ bool ToneGenerator::IsRunning() const {
 }
 
 void ToneGenerator::SetMasterVolume(uint16_t volume) {
-  uint32_t current = masterVolume.load(std::memory_order_relaxed);
-  do {
-    if ((current & 0xFFFF) == volume) return;
-  } while (!masterVolume.compare_exchange_weak(
-      current, volume | kVolumeChanged, std::memory_order_acq_rel, std::memory_order_relaxed));
+  std::lock_guard lock(volumeLock);
+  if ((masterVolume.load(std::memory_order_relaxed) & 0xFFFF) == volume) return;
+  if (volumeOutlet != nullptr) {
+    masterVolume.store(volume, std::memory_order_release);
+    volumeOutlet(volumeOutletContext, volume);
+  } else {
+    masterVolume.store(volume | kVolumeChanged, std::memory_order_release);
+  }
 }
 
 uint16_t ToneGenerator::MasterVolume() const {
   return static_cast<uint16_t>(masterVolume.load(std::memory_order_acquire) & 0xFFFF);
 }
 
-// Clearing the flag and reading the value is one step, so a volume that arrives meanwhile keeps
-// its flag and reaches the device with the next buffer.
 std::optional<uint16_t> ToneGenerator::TakeMasterVolumeChange() {
+  std::lock_guard lock(volumeLock);
   const uint32_t request = masterVolume.fetch_and(~kVolumeChanged, std::memory_order_acq_rel);
   if ((request & kVolumeChanged) == 0) return std::nullopt;
   return static_cast<uint16_t>(request & 0xFFFF);
+}
+
+void ToneGenerator::SetVolumeOutlet(VolumeOutlet outlet, void* context) {
+  std::lock_guard lock(volumeLock);
+  volumeOutlet = outlet;
+  volumeOutletContext = context;
+  if (outlet == nullptr) return;
+  // The device hears the volume in force now, as a first queued buffer would have given it.
+  const uint32_t current = masterVolume.fetch_and(~kVolumeChanged, std::memory_order_acq_rel);
+  outlet(context, static_cast<uint16_t>(current & 0xFFFF));
 }
 
 size_t ToneGenerator::RenderWhileRunning(int16_t* out, size_t frames) {

@@ -3,8 +3,9 @@
 // stream (ToneStream) and the offline renderer both mix through it.
 //
 // Threads: SetParameters runs on the sequencer thread (and the user-interface thread on a
-// preset change); SetMasterVolume on the sequencer thread; Start/Stop on either; the sample
-// functions, RenderFrames, RenderWhileRunning and TakeMasterVolumeChange on the audio thread (or
+// preset change); SetMasterVolume on the sequencer and user-interface threads; Start/Stop on
+// either; SetVolumeOutlet, the sample functions, RenderFrames, RenderWhileRunning and
+// TakeMasterVolumeChange on the audio thread (or
 // the offline renderer's thread); LeftFrequency/RightFrequency from any thread (the main window's
 // paint). Each parameter set is published as one unit.
 #pragma once
@@ -55,8 +56,15 @@ class ToneGenerator {
   bool WaitUntilRunning();
   void SetMasterVolume(uint16_t volume);
   uint16_t MasterVolume() const;
-  // The master volume when it changed since the last call (the first call always has one).
+  // The master volume when it changed since the last call (the first call always has one),
+  // for the device of the buffers queued from now on; never while an outlet is set.
   std::optional<uint16_t> TakeMasterVolumeChange();
+  // The live stream's device, reached at once: while an outlet is set, the current master volume
+  // and every change of it go to the outlet on the caller's thread, under the volume lock, so
+  // the device can never be left on an older value than the last one set. The audio thread sets
+  // it once its device is open and clears it (nullptr) before closing the device.
+  using VolumeOutlet = void (*)(void* context, uint16_t volume);
+  void SetVolumeOutlet(VolumeOutlet outlet, void* context);
 
   // Mixes `frames` stereo frames (tones + noise, saturated at full scale) into `out`,
   // from the parameter set in force when the call begins, without looking at the running flag.
@@ -149,8 +157,12 @@ class ToneGenerator {
   // the mix reads each ear's tone part from one table.
   int16_t toneTable[kTableSize] = {};
 
-  // The master volume (low 16 bits) and whether the device must still be given it.
+  // The master volume (low 16 bits) and whether the device must still be given it; written
+  // under volumeLock, which also orders the outlet's calls.
+  std::mutex volumeLock;
   std::atomic<uint32_t> masterVolume{kVolumeChanged};
+  VolumeOutlet volumeOutlet = nullptr;
+  void* volumeOutletContext = nullptr;
 };
 
 }  // namespace pulsewell

@@ -68,8 +68,15 @@ void ToneStream::Run(uint32_t noiseSeed) {
   if (const platform::MMRESULT result = device.Open(); result != platform::MMSYSERR_NOERROR) {
     EndForOpenFailure(result);
   }
+  // A volume change reaches the device at once, not behind the buffers already queued.
+  generator.SetVolumeOutlet(
+      [](void* stream, uint16_t volume) {
+        static_cast<ToneStream*>(stream)->device.SetVolume(volume);
+      },
+      this);
   while (FillBuffer() && QueueBuffer(kFramesPerBuffer)) {
   }
+  generator.SetVolumeOutlet(nullptr, nullptr);
   CloseDevice();
 }
 

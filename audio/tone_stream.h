@@ -30,8 +30,9 @@ class ToneStream {
   ~ToneStream();
 
   // The audio thread's body: seeds the generator's noise with `noiseSeed` (the tick count
-  // when not given), opens the device (exits the process with code 1 when it cannot), then
-  // renders and queues buffers while the generator runs. Returns once quit has been requested
+  // when not given), opens the device (exits the process with code 1 when it cannot), makes it
+  // the generator's volume outlet (a volume change is applied at once), then renders and queues
+  // buffers while the generator runs. Returns once quit has been requested
   // (platform::RequestQuit), after resetting and closing the device.
   void Run();
   void Run(uint32_t noiseSeed);

@@ -132,17 +132,31 @@ void SequencePlayer::SelectPreset(int32_t index) {
 }
 
 void SequencePlayer::SetVolume(int32_t percent) {
+  RunLock lock(runMutex);
   volumePercent = percent;
+  PushVolume();
 }
 
 void SequencePlayer::VolumeUp(int32_t step) {
+  RunLock lock(runMutex);
   const int32_t raised = volumePercent + step;
   volumePercent = raised > 100 ? 100 : raised;
+  PushVolume();
 }
 
 void SequencePlayer::VolumeDown(int32_t step) {
+  RunLock lock(runMutex);
   const int32_t lowered = volumePercent - step;
   volumePercent = lowered < 0 ? 0 : lowered;
+  PushVolume();
+}
+
+// At once, rather than at the next step: the live stream's device takes it within 5 ms and the
+// cues with it. Every step pushes it again, in its own order.
+void SequencePlayer::PushVolume() {
+  const uint16_t master = MasterVolumeFor(volumePercent);
+  generator.SetMasterVolume(master);
+  cueBank.SetVolume(master);
 }
 
 uint32_t SequencePlayer::ElapsedMs() const {

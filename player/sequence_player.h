@@ -43,7 +43,8 @@ class SequencePlayer {
   // run is held, Play when a held run has taken its next step or a new run its first (only then
   // does the generator start, so the run's sound begins with its own tones), Stop and SelectPreset
   // when the end-of-run reset (cues stopped) is done; SelectPreset loads the new cues only after
-  // it. Without a run in progress none of them waits.
+  // it. Without a run in progress none of them waits. The volume commands hand the new master
+  // volume to the generator and the cue bank at once, and every step pushes it again.
   void OnStepTimer();
   void Play();
   void Pause();
@@ -91,6 +92,7 @@ class SequencePlayer {
   // step, and a step never starts once a command has left the Playing state.
   using RunLock = std::unique_lock<std::mutex>;
 
+  void PushVolume();
   bool AwaitPlaying(RunLock& lock);
   bool PlayOneRun(RunLock& lock);
   bool AwaitNextStep(RunLock& lock);

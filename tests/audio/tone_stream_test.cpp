@@ -178,6 +178,20 @@ TEST_F(ToneStream, TheVolumeGoesToBothHalvesOnceEachChange) {
   EXPECT_EQ(generator.MasterVolume(), 0x4E20);
 }
 
+// A change is not held behind the ten buffers already queued: the device has it as the call
+// returns, and the mixer ramps the queued frames to it.
+TEST_F(ToneStream, AVolumeChangeReachesTheDeviceAtOnce) {
+  generator.SetParameters(441.0, 300.0, 0.5, 0.0);
+  generator.SetMasterVolume(40000);
+  generator.Start();
+  StartAudioThread();
+  WaitForFullRing();
+  generator.SetMasterVolume(0x4E20);
+  const DeviceView device = ToneDevice();
+  EXPECT_EQ(device.queued, kRingBuffers);
+  EXPECT_EQ(device.volume, 0x4E204E20u);
+}
+
 // Volumes set while the audio thread applies earlier ones: the last one always arrives.
 TEST_F(ToneStream, AVolumeArrivingDuringAnotherIsNotLost) {
   generator.SetParameters(441.0, 300.0, 0.5, 0.0);

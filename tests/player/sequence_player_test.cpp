@@ -104,7 +104,7 @@ TEST_F(SequencePlayerTest, MasterVolumeIsScaledInSinglePrecision) {
   }
 }
 
-TEST_F(SequencePlayerTest, VolumeStepsClampAndReachTheGeneratorAtTheNextStep) {
+TEST_F(SequencePlayerTest, VolumeStepsClampAndReachTheGeneratorAndTheCuesAtOnce) {
   SequencePlayer player(generator, cues, SampleDirectory());
   player.SetVolume(100);
   player.VolumeUp(5);
@@ -113,13 +113,20 @@ TEST_F(SequencePlayerTest, VolumeStepsClampAndReachTheGeneratorAtTheNextStep) {
   player.VolumeDown(5);
   EXPECT_EQ(player.VolumePercent(), 0);
 
+  EXPECT_EQ(generator.MasterVolume(), 0);
+
+  player.SelectPreset(kLightMeditation);  // a cue at 10 s
   player.SetVolume(50);
+  EXPECT_EQ(generator.MasterVolume(), 32767);
   player.BeginRun();
-  player.Step(0);
+  for (int32_t t = 0; t <= 10500; t += SequencePlayer::kStepMs) player.Step(t);
   for (int i = 0; i < 4; ++i) player.VolumeDown(5);
   EXPECT_EQ(player.VolumePercent(), 30);
-  EXPECT_EQ(generator.MasterVolume(), 32767);  // not before the next step
-  player.Step(500);
+  EXPECT_EQ(generator.MasterVolume(), 19660);  // before the next step
+  uint32_t cueVolume = 0;
+  ASSERT_EQ(platform::waveOutGetVolume(cues.SlotDevice(0), &cueVolume), 0u);
+  EXPECT_EQ(cueVolume, 17693u * 65537u);  // 19660 x the cue's own 0.9
+  player.Step(11000);
   EXPECT_EQ(generator.MasterVolume(), 19660);
 }
 

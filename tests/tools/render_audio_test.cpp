@@ -1,6 +1,7 @@
 // What pulsewell-render writes, read back from its standard output: the exact length of
 // every preset, reproducibility, the ear frequencies, silence at volume 0, and the chant at
 // its cue times (against a render whose samples are missing).
+#include <algorithm>
 #include <future>
 
 #include "presets/preset_catalogue.h"
@@ -60,6 +61,24 @@ TEST(RenderAudio, TheSameSeedGivesTheSameBytesAndAnotherSeedOthers) {
   EXPECT_EQ(a.frames, 900 * kRate);
   EXPECT_EQ(a.hash, b.hash);
   EXPECT_NE(a.hash, c.hash);
+}
+
+// --start and --length: the part's frames are those of the whole render at the same seed,
+// its header counts them, and a part reaching past the end stops there.
+TEST(RenderAudio, APartIsThatPartOfTheWholeRender) {
+  AudioStream whole("\"$R\" light -q --seed 9 --length 1:02 -o -");
+  AudioStream part("\"$R\" light -q --seed 9 --start 59.5 --length 2.25 -o -");
+  AudioStream tail("\"$R\" light -q --seed 9 --start 14:59 --length 5 -o -");
+  const std::vector<int16_t> all = whole.Read(62 * kRate);
+  ASSERT_EQ(all.size(), 62 * kRate * 2);
+  const size_t partFrames = 2 * kRate + kRate / 4;
+  EXPECT_EQ(part.HeaderDataBytes(), partFrames * 4);
+  const std::vector<int16_t> piece = part.Read(3 * kRate);
+  ASSERT_EQ(piece.size(), partFrames * 2);
+  EXPECT_TRUE(std::equal(piece.begin(), piece.end(), all.begin() + 2 * (59 * kRate + kStep)));
+  EXPECT_EQ(DigestOf(tail).frames, kRate);
+  EXPECT_EQ(part.Close(), 0);
+  EXPECT_EQ(tail.Close(), 0);
 }
 
 TEST(RenderAudio, EarFrequenciesHoldInsideConstantSegments) {

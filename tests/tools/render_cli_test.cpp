@@ -163,6 +163,8 @@ TEST(RenderCommand, EveryUsageErrorIsOneLineNamingTheProgramAndNothingIsWritten)
     std::string message;  // the whole of standard error
   };
   const std::string volume = "pulsewell-render: --volume: expects an integer from 0 to 100, not ";
+  const std::string start =
+      "pulsewell-render: --start: expects a time such as 90, 1:30 or 1:02:03.5, not ";
   const Case cases[] = {
       {"light -o ''", "pulsewell-render: --output: an empty name names no file (see --help)\n"},
       {"light --plot ''", "pulsewell-render: --plot: an empty name names no file (see --help)\n"},
@@ -177,6 +179,17 @@ TEST(RenderCommand, EveryUsageErrorIsOneLineNamingTheProgramAndNothingIsWritten)
       {"light --bogus",
        "pulsewell-render: The following argument was not expected: --bogus (see --help)\n"},
       {"--list 3", "pulsewell-render: --list excludes PRESET (see --help)\n"},
+      {"light --start 1:0", start + "'1:0' (see --help)\n"},
+      {"light --start 1:60", start + "'1:60' (see --help)\n"},
+      {"light --start -5", start + "'-5' (see --help)\n"},
+      {"light --start nan", start + "'nan' (see --help)\n"},
+      {"light --start 1.", start + "'1.' (see --help)\n"},
+      {"light --length 0:00",
+       "pulsewell-render: --length: a part of no length renders nothing (see --help)\n"},
+      {"light --start 15:00",
+       "pulsewell-render: --start 15:00 is not before the end of 'Light Meditation (15m)' "
+       "(15:00)\n"},
+      {"--info light --start 5", "pulsewell-render: --info excludes --start (see --help)\n"},
       // The output's name is checked before the plot is written.
       {"light --plot p.svg -o x.mp3",
        "pulsewell-render: cannot tell the format of 'x.mp3': use .wav, .flac or .ogg, or - for "

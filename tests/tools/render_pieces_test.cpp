@@ -150,6 +150,39 @@ TEST(CommandLine, ReadsEachMode) {
   EXPECT_EQ(info.options.preset, "deep");
 }
 
+TEST(CommandLine, TimesAreReadToTheNearestFrame) {
+  const std::pair<const char*, std::optional<int64_t>> cases[] = {
+      {"0", 0},
+      {"90", 90 * 44100},
+      {"1:30", 90 * 44100},
+      {"01:30", 90 * 44100},
+      {"0:01:30.25", 90 * 44100 + 11025},
+      {"0.1", 4410},
+      {"0.00001", 0},    // 0.441 frames
+      {"0.0000114", 1},  // 0.503 frames
+      {"24:00:00", int64_t{24} * 3600 * 44100},
+      {"24:00:00.1", std::nullopt},
+      {"90000", std::nullopt},  // past 24 h
+      {"1:2:03", std::nullopt},
+      {"1:60", std::nullopt},
+      {"1:30:", std::nullopt},
+      {":30", std::nullopt},
+      {"1.", std::nullopt},
+      {".5", std::nullopt},
+      {"1.0000000001", std::nullopt},  // more than nine places
+      {"-1", std::nullopt},
+      {"+1", std::nullopt},
+      {"1e3", std::nullopt},
+      {"nan", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [typed, frames] : cases) EXPECT_EQ(ParseTimeFrames(typed), frames) << typed;
+  const Parsed part = Parse({"light", "--start", "1:00", "--length", "2.5"});
+  ASSERT_FALSE(part.exit);
+  EXPECT_EQ(part.options.startFrame, 60 * 44100);
+  EXPECT_EQ(part.options.lengthFrames, 110250);
+}
+
 TEST(CommandLine, UsageErrorsExitWithTwoAndHelpWithZero) {
   const std::vector<std::vector<const char*>> errors = {
       {},
@@ -168,6 +201,9 @@ TEST(CommandLine, UsageErrorsExitWithTwoAndHelpWithZero) {
       {"--info"},
       {"--list", "-o", "x.wav"},
       {"light", "extra"},
+      {"light", "--start", "x"},
+      {"light", "--length", "0"},
+      {"--list", "--start", "5"},
   };
   for (const auto& arguments : errors) {
     const Parsed parsed = Parse(arguments);

@@ -3,6 +3,7 @@
 // output or the sound could not be written, 2 usage.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -95,6 +96,12 @@ std::string RenderThroughSndfile(const SessionSettings& settings, const std::str
   return writer.Error().empty() ? error : writer.Error();
 }
 
+// The frames of the part to render: from --start, --length of them or up to the end.
+int64_t PartFrames(const Options& options, int presetIndex) {
+  const int64_t rest = SessionFrames(presetIndex) - options.startFrame;
+  return options.lengthFrames ? std::min(*options.lengthFrames, rest) : rest;
+}
+
 // The output's name and format, checked before anything is written; nothing when the name
 // tells no format (the message is out).
 std::optional<std::pair<std::string, OutputFormat>> ChooseOutput(const Options& options,
@@ -108,9 +115,11 @@ std::optional<std::pair<std::string, OutputFormat>> ChooseOutput(const Options& 
   }
   // Past its size fields a WAV would claim a fraction of the render.
   const int64_t wavFrames = MaxWavFrames();
-  if (*format == OutputFormat::Wav && SessionFrames(presetIndex) > wavFrames) {
-    Report("'" + std::string(RenderShelf().Name(presetIndex)) + "' plays " +
-           FormatClock(SessionFrames(presetIndex) / kSampleRate) + "; a WAV holds at most " +
+  if (*format == OutputFormat::Wav && PartFrames(options, presetIndex) > wavFrames) {
+    const bool whole = PartFrames(options, presetIndex) == SessionFrames(presetIndex);
+    Report("'" + std::string(RenderShelf().Name(presetIndex)) +
+           (whole ? "' plays " : "': the part plays ") +
+           FormatClock(PartFrames(options, presetIndex) / kSampleRate) + "; a WAV holds at most " +
            FormatClock(wavFrames / kSampleRate) + " of 44.1 kHz stereo: use .flac or .ogg");
     return std::nullopt;
   }
@@ -125,10 +134,12 @@ int RenderToFile(const Options& options, int presetIndex, const std::string& pat
   settings.presetIndex = presetIndex;
   settings.volumePercent = options.volumePercent;
   settings.seed = seed;
+  settings.firstFrame = options.startFrame;
+  settings.frameCount = PartFrames(options, presetIndex);
   settings.sampleDirectory = ExecutableDirectory();
   settings.reportWarning = Report;
 
-  const int64_t frames = SessionFrames(presetIndex);
+  const int64_t frames = PartFrames(options, presetIndex);
   const double totalSeconds = static_cast<double>(frames) / kSampleRate;
   const bool showProgress = !options.quiet && isatty(STDERR_FILENO);
   const auto started = std::chrono::steady_clock::now();
@@ -192,6 +203,12 @@ int Run(int argc, char** argv) {
     return 0;
   }
 
+  if (options.startFrame >= SessionFrames(preset.index)) {
+    Report("--start " + FormatClock(options.startFrame / kSampleRate) +
+           " is not before the end of '" + RenderShelf().Name(preset.index) + "' (" +
+           FormatClock(SessionFrames(preset.index) / kSampleRate) + ")");
+    return kExitUsage;
+  }
   std::optional<std::pair<std::string, OutputFormat>> output;
   if (options.render && !(output = ChooseOutput(options, preset.index))) return kExitUsage;
   if (!options.plot.empty()) {

@@ -189,6 +189,7 @@ int32_t SequencePlayer::SelectedIndex() const {
 
 void SequencePlayer::BeginRun() {
   stepper.emplace(*currentPreset);
+  PrepareVoices(*currentPreset);
   generator.SetRunEnvelope(EnvelopeOf(*currentPreset));
 }
 

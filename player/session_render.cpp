@@ -79,6 +79,7 @@ bool RenderSession(const Preset& preset, const RenderSettings& settings, const F
     StepOutput tone;
     if (tone.Open(error)) {
       tone.SetEnvelope(EnvelopeOf(preset));
+      PrepareVoices(preset);
       std::vector<int16_t> mixed(kFramesPerStep * 2);
       TimelineStepper stepper(preset);
       const int64_t total = SessionFrames(preset);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "audio/wave_tables.h"
+
 namespace pulsewell {
 
 uint16_t MasterVolumeFor(int32_t volumePercent) {
@@ -15,6 +17,15 @@ platform::MixEnvelope EnvelopeOf(const Preset& preset) {
   return platform::MixEnvelope{static_cast<uint64_t>(std::max(preset.fadeInSeconds, 0)) * kRate,
                                static_cast<uint64_t>(std::max(preset.fadeOutSeconds, 0)) * kRate,
                                static_cast<uint64_t>(std::max(preset.durationSeconds, 0)) * kRate};
+}
+
+void PrepareVoices(const Preset& preset) {
+  if (preset.palettes == nullptr) return;
+  for (int32_t i = 0; i < preset.segmentCount; ++i) {
+    const SegmentPalette& palette = preset.palettes[i];
+    wave_tables::Prepare(palette.wave);
+    for (const VoiceDef& voice : palette.voices) wave_tables::Prepare(voice.wave);
+  }
 }
 
 void PushStep(const StepValues& values, uint16_t masterVolume, ToneGenerator& generator,

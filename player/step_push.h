@@ -21,6 +21,10 @@ uint16_t MasterVolumeFor(int32_t volumePercent);
 // The fades of `preset`'s whole mix, in frames of the session (none when it has no fades).
 platform::MixEnvelope EnvelopeOf(const Preset& preset);
 
+// Builds the wave tables of every shape `preset`'s voices use, so that no step of a run
+// stops to build them (once per shape and program).
+void PrepareVoices(const Preset& preset);
+
 void PushStep(const StepValues& values, uint16_t masterVolume, ToneGenerator& generator,
               CueBank& cues);
 

@@ -109,9 +109,10 @@ void TimelineStepper::CollectCueStarts(int32_t t, StepValues& values) const {
 // The further voices and the colours move in the same 500 ms steps as the segment's own
 // voice, each step at its place along the segment.
 void TimelineStepper::FillMix(int32_t t, StepValues& values) const {
+  // Every segment of a timeline with a palette goes through the voice bank, plain ones too,
+  // so that voices and colours ending at a plain segment ease out there.
   if (preset.palettes == nullptr || !HasSegment(preset, segmentIndex)) return;
   const SegmentPalette& palette = preset.palettes[segmentIndex];
-  if (palette.IsPlain()) return;
   const SegmentDef& segment = preset.segments[segmentIndex];
   const int32_t startMs = segmentIndex > 0 ? preset.segmentEndMs[segmentIndex - 1] : 0;
   const double lengthMs = static_cast<double>(segment.durationSeconds) * 1000.0;

@@ -32,9 +32,10 @@ struct StepValues {
   double noiseLevel = 0.0;
   CueStart cueStarts[kMaxCues] = {};
   int32_t cueStartCount = 0;
-  // A segment with a palette (kind, shape, further voices, pink or white noise) sounds
+  // A timeline with a palette (kind, shape, further voices, pink or white noise) sounds
   // through the voice bank: `mix` holds every voice, the segment's own first (from the ear
-  // frequencies and tone level above), and the noises. Plain segments leave it empty.
+  // frequencies and tone level above), and the noises. Timelines of plain segments only
+  // leave it empty and take the generator's fast path.
   bool plain = true;
   MixParameters mix;
   // The step time has reached the preset's duration (or the step is negative): no run plays

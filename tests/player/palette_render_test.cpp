@@ -105,6 +105,21 @@ TEST(PaletteRender, EachSegmentSoundsItsVoicesInTheirEars) {
   EXPECT_LT(test::LargestStep(out, 4 * 44100 - 2000, 4 * 44100 + 2000), 4000);
 }
 
+TEST(PaletteRender, VoicesEndingAtAPlainSegmentEaseOut) {
+  // Segment 2 is plain: the tone of segment 1 must fade, not stop, at 4 s.
+  PaletteTimeline timeline;
+  timeline.palettes[1] = SegmentPalette{};
+  timeline.segments[1] = {400, 400, 10, 10, 4, 0.4, 0.4, 0, 0};
+  timeline.palettes[0].kind = VoiceKind::kBinaural;
+  timeline.palettes[0].voices[0].carrierStartHz = timeline.palettes[0].voices[0].carrierEndHz =
+      1234.0625;  // at its peak at 4 s
+  const std::vector<int16_t> out = RenderWhole(timeline.preset);
+  // A 1234 Hz sine at 0.2 steps by at most 1,150 LSB and the pair at 0.4 by 760; a cut of
+  // the tone at its peak would drop by 6,550 at once.
+  EXPECT_LT(test::LargestStep(out, 4 * 44100 - 100, 4 * 44100 + 600), 2500);
+  EXPECT_LT(ToneAmplitude(Frames(out, 5 * 44100, 44100), 0, 1234), 0.002);
+}
+
 TEST(PaletteRender, FadesShapeTheWholeSessionAsRaisedCosines) {
   PaletteTimeline plain;
   PaletteTimeline faded(2, 3);

@@ -1,9 +1,10 @@
-// The one tone and noise synthesizer: two sine-table oscillators (one per ear) and the
-// brown-noise bed, mixed in blocks by RenderFrames, with no device of its own. The live
-// stream (ToneStream) and the offline renderer both mix through it.
+// The one tone and noise synthesizer, mixed in blocks by RenderFrames, with no device of its
+// own: for a plain set, two sine-table oscillators (one per ear) over the brown-noise bed, the
+// built-ins' fast path; for any other, the voice bank (voice_bank.h). The live stream
+// (ToneStream) and the offline renderer both mix through it.
 //
-// Threads: SetParameters runs on the sequencer thread (and the user-interface thread on a
-// preset change); SetMasterVolume on the sequencer and user-interface threads; Start/Stop on
+// Threads: SetParameters and SetMix run on the sequencer thread (and the user-interface thread
+// on a preset change); SetRunEnvelope on the sequencer thread, RunEnvelope on the audio thread; SetMasterVolume on the sequencer and user-interface threads; Start/Stop on
 // either; SetVolumeOutlet, the sample functions, RenderFrames, RenderWhileRunning and
 // TakeMasterVolumeChange on the audio thread (or
 // the offline renderer's thread); LeftFrequency/RightFrequency from any thread (the main window's

@@ -4,8 +4,9 @@
 // (ToneStream) and the offline renderer both mix through it.
 //
 // Threads: SetParameters and SetMix run on the sequencer thread (and the user-interface thread
-// on a preset change); SetRunEnvelope on the sequencer thread, RunEnvelope on the audio thread; SetMasterVolume on the sequencer and user-interface threads; Start/Stop on
-// either; SetVolumeOutlet, the sample functions, RenderFrames, RenderWhileRunning and
+// on a preset change); SetRunEnvelope on the sequencer thread, RunEnvelope on the audio thread;
+// SetMasterVolume on the sequencer and user-interface threads; Start/Stop on either;
+// SetVolumeOutlet, the sample functions, RenderFrames, RenderWhileRunning and
 // TakeMasterVolumeChange on the audio thread (or
 // the offline renderer's thread); LeftFrequency/RightFrequency from any thread (the main window's
 // paint). Each parameter set is published as one unit.

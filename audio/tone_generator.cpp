@@ -72,6 +72,8 @@ void ToneGenerator::SetParameters(double leftHz, double rightHz, double toneLeve
   // Release stores: a reader that sees any new field also sees the odd sequence before it.
   leftFrequency.store(leftHz, std::memory_order_release);
   rightFrequency.store(rightHz, std::memory_order_release);
+  shownLeft.store(leftHz, std::memory_order_release);
+  shownRight.store(rightHz, std::memory_order_release);
   toneAmplitude.store(tone, std::memory_order_release);
   noiseAmplitude.store(noiseScale, std::memory_order_release);
   parameterSequence.store(sequence + 2, std::memory_order_release);
@@ -81,12 +83,12 @@ void ToneGenerator::SetMix(const MixParameters& mix) {
   for (int32_t i = 0; i < mix.voiceCount && i < kMaxVoices; ++i) {
     wave_tables::Prepare(mix.voices[i].wave);
   }
-  // The queries describe the first voice; the fast path's fields are left as they are.
+  // The queries describe the first voice; the fast path's set is left as it is.
   const VoiceParameters first = mix.voiceCount > 0 ? mix.voices[0] : VoiceParameters{};
   {
     std::lock_guard lock(parameterWriteLock);
-    leftFrequency.store(first.carrierHz + first.beatHz * 0.5, std::memory_order_release);
-    rightFrequency.store(first.carrierHz - first.beatHz * 0.5, std::memory_order_release);
+    shownLeft.store(first.carrierHz + first.beatHz * 0.5, std::memory_order_release);
+    shownRight.store(first.carrierHz - first.beatHz * 0.5, std::memory_order_release);
   }
   std::lock_guard lock(mixLock);
   pendingMix = mix;
@@ -123,17 +125,16 @@ bool ToneGenerator::TakeMix() {
 }
 
 double ToneGenerator::LeftFrequency() const {
-  return leftFrequency.load(std::memory_order_acquire);
+  return shownLeft.load(std::memory_order_acquire);
 }
 
 double ToneGenerator::RightFrequency() const {
-  return rightFrequency.load(std::memory_order_acquire);
+  return shownRight.load(std::memory_order_acquire);
 }
 
 double ToneGenerator::BeatFrequency() const {
   std::lock_guard lock(parameterWriteLock);
-  return leftFrequency.load(std::memory_order_relaxed) -
-         rightFrequency.load(std::memory_order_relaxed);
+  return shownLeft.load(std::memory_order_relaxed) - shownRight.load(std::memory_order_relaxed);
 }
 
 // Runs every frame: a relaxed load, since an acquire load here would keep the compiler from

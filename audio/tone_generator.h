@@ -130,6 +130,10 @@ class ToneGenerator {
   std::atomic<double> rightFrequency{0.0};
   std::atomic<int16_t> toneAmplitude{0};
   std::atomic<int16_t> noiseAmplitude{0};
+  // The ear frequencies the queries report: the plain set's, or the first voice's of a mix
+  // (written under parameterWriteLock by either).
+  std::atomic<double> shownLeft{0.0};
+  std::atomic<double> shownRight{0.0};
 
   // The latest SetMix set and whether it is in force (SetParameters clears it), guarded by
   // mixLock; mixSequence counts the changes. The audio thread only tries the lock, and keeps

@@ -217,6 +217,17 @@ TEST(VoiceBank, LoudSumsSaturateInsteadOfWrapping) {
   }
 }
 
+// The status row's beat is the first voice's, whatever its kind; a plain set takes it back.
+TEST(VoiceBank, TheBeatShownIsTheFirstVoicesBeat) {
+  ToneGenerator generator;
+  generator.SetMix(
+      Mix({Voice(VoiceKind::kIsochronic, 300, 14, 0.5), Voice(VoiceKind::kTone, 100, 0, 0.5)}));
+  EXPECT_DOUBLE_EQ(generator.BeatFrequency(), 14.0);
+  EXPECT_DOUBLE_EQ(generator.LeftFrequency(), 307.0);
+  generator.SetParameters(206.0, 194.0, 0.5, 0.0);
+  EXPECT_DOUBLE_EQ(generator.BeatFrequency(), 12.0);
+}
+
 TEST(VoiceBank, VoicesComeAndGoWithoutAClickAndKeepTheirPhase) {
   ToneGenerator generator;
   generator.SetMix(Mix({Voice(VoiceKind::kBinaural, 200, 10, 0.5)}));

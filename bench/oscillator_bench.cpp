@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "audio/mix_parameters.h"
 #include "audio/tone_generator.h"
+#include "bench/eight_voices.h"
 
 namespace pulsewell {
 namespace {
@@ -62,26 +62,9 @@ BENCHMARK(BM_FillWhileRunning);
 // The live fill through the voice bank: eight voices (two of each kind, mixed shapes) over
 // brown, pink and white noise, against BM_FillWhileRunning's one plain pair: the audio
 // thread's share of a core for a palette file against a plain one.
-MixParameters EightVoices() {
-  MixParameters mix;
-  const VoiceParameters voices[] = {{VoiceKind::kBinaural, WaveShape::kSine, 200, 10, 0.1},
-                                    {VoiceKind::kBinaural, WaveShape::kSquare, 300, 6, 0.08},
-                                    {VoiceKind::kMonaural, WaveShape::kSine, 400, 8, 0.08},
-                                    {VoiceKind::kMonaural, WaveShape::kTriangle, 500, 4, 0.08},
-                                    {VoiceKind::kIsochronic, WaveShape::kSine, 250, 10, 0.08},
-                                    {VoiceKind::kIsochronic, WaveShape::kSawtooth, 350, 7, 0.08},
-                                    {VoiceKind::kTone, WaveShape::kSine, 150, 0, 0.08},
-                                    {VoiceKind::kTone, WaveShape::kSquare, 600, 0, 0.08}};
-  for (const VoiceParameters& voice : voices) mix.voices[mix.voiceCount++] = voice;
-  mix.brown = 0.1;
-  mix.pink = 0.1;
-  mix.white = 0.05;
-  return mix;
-}
-
 void BM_FillWhileRunningEightVoices(benchmark::State& state) {
   ToneGenerator generator;
-  generator.SetMix(EightVoices());
+  generator.SetMix(bench::EightVoices());
   generator.Start();
   std::vector<int16_t> buffer(2 * kFramesPerBuffer);
   for (auto _ : state) {

@@ -25,8 +25,12 @@ inline constexpr platform::WAVEFORMATEX kToneFormat = {
 
 class ToneDevice {
  public:
+  // Told, on the notification thread, of each buffer the device hands back.
+  using DoneHook = void (*)(void* context, platform::WAVEHDR* header);
+
   // `buffers`: how many buffers the feeder owns; all of them are free at first.
-  explicit ToneDevice(int32_t buffers) : freeBuffers(buffers) {}
+  explicit ToneDevice(int32_t buffers, DoneHook onDone = nullptr, void* context = nullptr)
+      : freeBuffers(buffers), onDone(onDone), doneContext(context) {}
   ToneDevice(const ToneDevice&) = delete;
   ToneDevice& operator=(const ToneDevice&) = delete;
 
@@ -40,6 +44,11 @@ class ToneDevice {
   // Gives the device `volume` on both halves at once: the mixer ramps to it within 5 ms. Any
   // thread, while the device is open (the wave layer serialises it with the feeder's calls).
   void SetVolume(uint16_t volume);
+  // Pause and restart where the device is (any thread, while it is open); Reset hands every
+  // queued buffer back (the feeding thread).
+  void Pause();
+  void Restart();
+  void Reset();
   // The buffers queued from now on start a new sound, which the device fades in after fading
   // out the one queued before.
   void Break();
@@ -62,6 +71,8 @@ class ToneDevice {
  private:
   platform::HWAVEOUT device = nullptr;
   std::atomic<int32_t> freeBuffers;
+  DoneHook onDone = nullptr;
+  void* doneContext = nullptr;
   // OnDone takes returnLock after counting the buffer, so a waiter cannot miss the wake-up.
   std::mutex returnLock;
   platform::Condition returned{returnLock};

@@ -396,11 +396,21 @@ void ToneGenerator::Start() {
   running.store(1, std::memory_order_release);
   { std::lock_guard lock(startLock); }
   started.NotifyAll();
+  { std::lock_guard lock(stepLock); }
+  stepChanged.NotifyAll();
 }
 
 void ToneGenerator::StartRun() {
-  runs.fetch_add(1, std::memory_order_release);
-  Start();
+  {
+    std::lock_guard lock(stepLock);
+    handedIn = 0;
+    heardFrames.store(0, std::memory_order_release);
+    runs.fetch_add(1, std::memory_order_release);
+  }
+  stepChanged.NotifyAll();
+  running.store(1, std::memory_order_release);
+  { std::lock_guard lock(startLock); }
+  started.NotifyAll();
 }
 
 bool ToneGenerator::WaitUntilRunning() {
@@ -410,6 +420,8 @@ bool ToneGenerator::WaitUntilRunning() {
 
 void ToneGenerator::Stop() {
   running.store(0, std::memory_order_release);
+  { std::lock_guard lock(stepLock); }
+  stepChanged.NotifyAll();
 }
 
 bool ToneGenerator::IsRunning() const {
@@ -417,11 +429,11 @@ bool ToneGenerator::IsRunning() const {
 }
 
 void ToneGenerator::SetMasterVolume(uint16_t volume) {
-  std::lock_guard lock(volumeLock);
+  std::lock_guard lock(outletLock);
   if ((masterVolume.load(std::memory_order_relaxed) & 0xFFFF) == volume) return;
-  if (volumeOutlet != nullptr) {
+  if (outlet != nullptr) {
     masterVolume.store(volume, std::memory_order_release);
-    volumeOutlet(volumeOutletContext, volume);
+    outlet->setVolume(outlet->context, volume);
   } else {
     masterVolume.store(volume | kVolumeChanged, std::memory_order_release);
   }
@@ -432,29 +444,101 @@ uint16_t ToneGenerator::MasterVolume() const {
 }
 
 std::optional<uint16_t> ToneGenerator::TakeMasterVolumeChange() {
-  std::lock_guard lock(volumeLock);
+  std::lock_guard lock(outletLock);
   const uint32_t request = masterVolume.fetch_and(~kVolumeChanged, std::memory_order_acq_rel);
   if ((request & kVolumeChanged) == 0) return std::nullopt;
   return static_cast<uint16_t>(request & 0xFFFF);
 }
 
-void ToneGenerator::SetVolumeOutlet(VolumeOutlet outlet, void* context) {
-  std::lock_guard lock(volumeLock);
-  volumeOutlet = outlet;
-  volumeOutletContext = context;
+void ToneGenerator::SetDeviceOutlet(const DeviceOutlet* deviceOutlet) {
+  std::lock_guard lock(outletLock);
+  outlet = deviceOutlet;
   if (outlet == nullptr) return;
   // The device hears the volume in force now, as a first queued buffer would have given it.
   const uint32_t current = masterVolume.fetch_and(~kVolumeChanged, std::memory_order_acq_rel);
-  outlet(context, static_cast<uint16_t>(current & 0xFFFF));
+  outlet->setVolume(outlet->context, static_cast<uint16_t>(current & 0xFFFF));
+}
+
+void ToneGenerator::HoldOutput() {
+  std::lock_guard lock(outletLock);
+  if (outlet != nullptr && !outputHeld) outlet->pause(outlet->context);
+  outputHeld = true;
+}
+
+void ToneGenerator::ReleaseOutput() {
+  std::lock_guard lock(outletLock);
+  if (outlet != nullptr && outputHeld) outlet->restart(outlet->context);
+  outputHeld = false;
+}
+
+bool ToneGenerator::TakeOutputHeld() {
+  std::lock_guard lock(outletLock);
+  return std::exchange(outputHeld, false);
+}
+
+void ToneGenerator::SetRunClock(const RunClock* runClock) {
+  clock.store(runClock, std::memory_order_release);
+}
+
+void ToneGenerator::HandInStep(int32_t step) {
+  {
+    std::lock_guard lock(stepLock);
+    handedIn = step;
+  }
+  stepChanged.NotifyAll();
+}
+
+int64_t ToneGenerator::HeardFrames() const {
+  return heardFrames.load(std::memory_order_acquire);
+}
+
+void ToneGenerator::NoteHeard(uint32_t run, int64_t endFrame) {
+  {
+    std::lock_guard lock(stepLock);
+    if (run != runs.load(std::memory_order_acquire)) return;
+    heardFrames.store(endFrame, std::memory_order_release);
+  }
+  if (const RunClock* runClock = clock.load(std::memory_order_acquire)) {
+    runClock->onHeard(runClock->context);
+  }
+}
+
+bool ToneGenerator::AwaitHandIn(int32_t step) {
+  std::unique_lock lock(stepLock);
+  return stepChanged.Wait(lock,
+                          [&] {
+                            return handedIn >= step ||
+                                   running.load(std::memory_order_acquire) == 0 ||
+                                   runs.load(std::memory_order_acquire) != renderedRun;
+                          }) &&
+         handedIn >= step && running.load(std::memory_order_acquire) != 0 &&
+         runs.load(std::memory_order_acquire) == renderedRun;
 }
 
 size_t ToneGenerator::RenderWhileRunning(int16_t* out, size_t frames) {
   size_t done = 0;
+  endedAtStep = false;
+  const RunClock* const runClock = clock.load(std::memory_order_acquire);
   while (done < frames && running.load(std::memory_order_acquire) != 0 &&
          runs.load(std::memory_order_acquire) == renderedRun) {
-    const size_t n = std::min(frames - done, kBlockFrames);
+    if (awaitedStep >= 0) {
+      if (!AwaitHandIn(awaitedStep)) break;
+      awaitedStep = -1;
+    }
+    size_t n = std::min(frames - done, kBlockFrames);
+    if (runClock != nullptr) {
+      n = std::min<size_t>(n, kStepFrames - static_cast<size_t>(runFrame % kStepFrames));
+    }
     RenderFrames(out + 2 * done, n);
     done += n;
+    runFrame += static_cast<int64_t>(n);
+    if (runClock != nullptr && runFrame % kStepFrames == 0) {
+      // The buffer ends here, so that the device reports this frame as played.
+      awaitedStep = static_cast<int32_t>(runFrame / kStepFrames);
+      endedAtStep = true;
+      runClock->onStepRendered(runClock->context, awaitedStep);
+      break;
+    }
   }
   return done;
 }
@@ -471,7 +555,10 @@ platform::MixEnvelope ToneGenerator::RunEnvelope() const {
 
 bool ToneGenerator::TakeRunStart() {
   const uint32_t run = runs.load(std::memory_order_acquire);
-  return std::exchange(renderedRun, run) != run;
+  if (std::exchange(renderedRun, run) == run) return false;
+  runFrame = 0;
+  awaitedStep = -1;
+  return true;
 }
 
 }  // namespace pulsewell

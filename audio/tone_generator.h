@@ -62,11 +62,48 @@ class ToneGenerator {
   // for the device of the buffers queued from now on; never while an outlet is set.
   std::optional<uint16_t> TakeMasterVolumeChange();
   // The live stream's device, reached at once: while an outlet is set, the current master volume
-  // and every change of it go to the outlet on the caller's thread, under the volume lock, so
-  // the device can never be left on an older value than the last one set. The audio thread sets
-  // it once its device is open and clears it (nullptr) before closing the device.
-  using VolumeOutlet = void (*)(void* context, uint16_t volume);
-  void SetVolumeOutlet(VolumeOutlet outlet, void* context);
+  // and every change of it go to it on the caller's thread, and so do HoldOutput (pause) and
+  // ReleaseOutput (restart), under the outlet lock, so the device can never be left on an older
+  // state than the last one set. The audio thread sets it once its device is open and clears it
+  // (nullptr) before closing it.
+  struct DeviceOutlet {
+    void (*setVolume)(void* context, uint16_t volume);
+    void (*pause)(void* context);
+    void (*restart)(void* context);
+    void* context;
+  };
+  void SetDeviceOutlet(const DeviceOutlet* outlet);
+  // Pause holds the frames already queued where they are (the player's Pause, with Stop), and
+  // resume lets them go on; a new run starts from the hold without them (TakeOutputHeld).
+  void HoldOutput();
+  void ReleaseOutput();
+  // Audio thread, at a new run: whether the output was held, which is then released.
+  bool TakeOutputHeld();
+
+  // The live run's clock. While a clock is set, RenderWhileRunning stops at each step boundary
+  // of the run (every kStepFrames frames from its first), tells onStepRendered (audio thread)
+  // and renders past it only once that step is handed in (HandInStep) or the run stops: each
+  // step's parameters take effect at exactly its frame, as in a render. The stream reports each
+  // buffer of the run the device has played (NoteHeard); onHeard is told (notification thread).
+  struct RunClock {
+    void (*onStepRendered)(void* context, int32_t step);
+    void (*onHeard)(void* context);
+    void* context;
+  };
+  static constexpr size_t kStepFrames = 22050;
+  // Before the audio thread starts; the clock must outlive it.
+  void SetRunClock(const RunClock* clock);
+  // Sequencer thread: `step`'s parameters are in, rendering may go past its first frame.
+  void HandInStep(int32_t step);
+  // Frames of the latest run (StartRun) that the device has played.
+  int64_t HeardFrames() const;
+  // Notification thread (the stream): the device has played frames up to `endFrame` of `run`.
+  void NoteHeard(uint32_t run, int64_t endFrame);
+  // Audio thread: the run the frames given belong to, and how many of them it has so far.
+  uint32_t RenderedRun() const { return renderedRun; }
+  int64_t RunFramesRendered() const { return runFrame; }
+  // Audio thread: whether the last RenderWhileRunning stopped at a step boundary.
+  bool EndedAtStep() const { return endedAtStep; }
 
   // Mixes `frames` stereo frames (tones + noise, saturated at full scale) into `out`,
   // from the parameter set in force when the call begins, without looking at the running flag.
@@ -78,8 +115,8 @@ class ToneGenerator {
 
   // The live stream's fill: RenderFrames over blocks of kBlockFrames, each from the parameter
   // set in force as it begins, stopping at the first block boundary at which `running` is
-  // clear or a new run has started. Returns the frames written; the next call carries on from
-  // the frame after them.
+  // clear or a new run has started, and (with a clock) at each step boundary. Returns the frames
+  // written; the next call carries on from the frame after them.
   size_t RenderWhileRunning(int16_t* out, size_t frames);
   // Audio thread: whether a run has started since the frames given so far (StartRun), which
   // the frames given from now on belong to.
@@ -164,11 +201,25 @@ class ToneGenerator {
   int16_t toneTable[kTableSize] = {};
 
   // The master volume (low 16 bits) and whether the device must still be given it; written
-  // under volumeLock, which also orders the outlet's calls.
-  std::mutex volumeLock;
+  // under outletLock, which also orders the outlet's calls.
+  std::mutex outletLock;
   std::atomic<uint32_t> masterVolume{kVolumeChanged};
-  VolumeOutlet volumeOutlet = nullptr;
-  void* volumeOutletContext = nullptr;
+  const DeviceOutlet* outlet = nullptr;
+  bool outputHeld = false;
+
+  // Waits, on the audio thread, until `step` is handed in; false when the run stopped first.
+  bool AwaitHandIn(int32_t step);
+
+  std::atomic<const RunClock*> clock{nullptr};
+  // The step boundary reached and reported, not yet passed (-1: none); audio thread.
+  int32_t awaitedStep = -1;
+  int64_t runFrame = 0;  // frames of renderedRun given so far; audio thread
+  bool endedAtStep = false;
+  std::atomic<int64_t> heardFrames{0};
+  // The last step handed in for the run in progress; guarded by stepLock.
+  std::mutex stepLock;
+  platform::Condition stepChanged{stepLock};
+  int32_t handedIn = 0;
 };
 
 }  // namespace pulsewell

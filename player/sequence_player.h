@@ -1,10 +1,16 @@
 // Plays the selected preset's timeline in 500 ms steps: the play state, the step clock, the
 // ramps through the segments, the cue starts, the elapsed time and the user volume.
 //
-// Threads: the constructor runs on the thread that becomes the user-interface thread and
-// creates the step timer there; the commands (Play, Pause, Stop, SelectPreset, volume) and
-// OnStepTimer run on the user-interface thread; Run is the sequencer thread's body; the
-// queries may be called from any thread (every shared field is atomic or published whole).
+// The tone stream is the step clock (ToneGenerator::RunClock): a step's values are handed in
+// when the rendering reaches the step's first frame, its cues start when the device has played
+// up to it, and the elapsed time is what the device has played, so that live playback keeps
+// the render's timing to the frame.
+//
+// Threads: the constructor runs on the thread that becomes the user-interface thread; the
+// commands (Play, Pause, Stop, SelectPreset, volume) run on the user-interface thread; Run is
+// the sequencer thread's body; the clock's calls come from the audio and notification
+// threads; the queries may be called from any thread (every shared field is atomic or
+// published whole).
 #pragma once
 
 #include <atomic>
@@ -15,7 +21,6 @@
 
 #include "audio/cue_bank.h"
 #include "audio/tone_generator.h"
-#include "platform/message/message.h"
 #include "platform/system/condition.h"
 #include "platform/system/system.h"
 #include "player/timeline_stepper.h"
@@ -29,8 +34,8 @@ class SequencePlayer {
  public:
   // Builds the nine presets against `presetDirectory` (normally ExecutableDirectory()) and
   // the user presets of `shelf` (which must outlive the player) into slots 9 on, selects
-  // preset 0, has `cues` load its cues, creates the step semaphore (0, max 1) and the 500 ms
-  // step timer.
+  // preset 0, has `cues` load its cues and creates the step semaphore (0, max 1). It does not
+  // touch `generator`, which may be constructed after it.
   SequencePlayer(ToneGenerator& generator, CueBank& cues, const std::string& presetDirectory,
                  const PresetShelf* shelf = nullptr);
   // Destroys the presets, the step timer and the semaphores; the sequencer thread must have
@@ -39,13 +44,12 @@ class SequencePlayer {
   SequencePlayer(const SequencePlayer&) = delete;
   SequencePlayer& operator=(const SequencePlayer&) = delete;
 
-  // The commands return once a sequencer running a run has acted on them: Pause when the
-  // run is held, Play when a held run has taken its next step or a new run its first (only then
-  // does the generator start, so the run's sound begins with its own tones), Stop and SelectPreset
-  // when the end-of-run reset (cues stopped) is done; SelectPreset loads the new cues only after
-  // it. Without a run in progress none of them waits. The volume commands hand the new master
+  // Play from Stopped returns once a new run has taken its first step (only then does the
+  // generator start, so the run's sound begins with its own tones); Stop and SelectPreset once
+  // the end-of-run reset (cues stopped) is done, and SelectPreset loads the new cues only after
+  // it. Pause and Play of a held run act at once and never step the timeline. Without a run in
+  // progress none of them waits. The volume commands hand the new master
   // volume to the generator and the cue bank at once, and every step pushes it again.
-  void OnStepTimer();
   void Play();
   void Pause();
   void Stop();
@@ -58,6 +62,8 @@ class SequencePlayer {
   uint32_t ElapsedMinutes() const;
   uint32_t ElapsedSeconds() const;
   const wchar_t* Description() const;
+  // The selected preset (never null).
+  const Preset* SelectedPreset() const { return currentPreset; }
   PlayState State() const;
   int32_t VolumePercent() const;
   int32_t SelectedIndex() const;
@@ -66,12 +72,14 @@ class SequencePlayer {
   const std::string& CueWarning() const { return cueWarning; }
 
   // The sequencer thread's loop; returns once quit has been requested, leaving a run in
-  // progress as it is (the exit teardown closes the devices).
+  // progress as it is (the exit teardown closes the devices). It makes the player the
+  // generator's run clock for as long as it runs.
   void Run();
 
-  // One run's steps, as Run takes them. BeginRun starts the selected preset's timeline; Step,
-  // after BeginRun, pushes the values of the step at step time t (ms since the run began, a
-  // multiple of 500) from the run's TimelineStepper. Neither waits; Run waits between steps.
+  // A run's steps driven by hand (without the sequencer thread). BeginRun starts the selected
+  // preset's timeline; Step, after BeginRun, pushes the values of the step at step time t (ms
+  // since the run began, a multiple of 500) from the run's TimelineStepper: the master volume,
+  // the parameters, the cue starts. Neither waits.
   void BeginRun();
   void Step(int32_t t);
 
@@ -95,15 +103,17 @@ class SequencePlayer {
   void PushVolume();
   bool AwaitPlaying(RunLock& lock);
   bool PlayOneRun(RunLock& lock);
-  bool AwaitNextStep(RunLock& lock);
+  template <typename Ready>
+  bool AwaitClock(RunLock& lock, Ready ready);
   void EndRun();
+  static void OnStepRendered(void* player, int32_t step);
+  static void OnHeard(void* player);
   void AwaitRunEnd(RunLock& lock);
   void WakeSequencer();
 
   ToneGenerator& generator;
   CueBank& cueBank;
 
-  std::atomic<uint32_t> elapsedMs{0};
   std::atomic<PlayState> state{Stopped};
   std::atomic<int32_t> volumePercent{0};
   PresetTable presets;
@@ -116,10 +126,17 @@ class SequencePlayer {
   std::atomic<int32_t> selectedIndex{0};
   std::atomic<Preset*> currentPreset{nullptr};
 
+  // Released by the clock (a step's first frame rendered, a buffer played) and by the commands
+  // that end a run.
   platform::Semaphore* stepSemaphore = nullptr;
-  // Ends the idle and pause waits when a command changes the state.
+  // Ends the idle wait when a command changes the state.
   platform::Semaphore* wakeSemaphore = nullptr;
-  platform::UINT_PTR stepTimer = 0;
+  const ToneGenerator::RunClock runClock = {&OnStepRendered, &OnHeard, this};
+  // The latest step whose first frame the stream has rendered.
+  std::atomic<int32_t> renderedStep{0};
+  // The run has started its sound (the elapsed time is what the device has played of it).
+  std::atomic<bool> runHeard{false};
+  std::atomic<int32_t> runDurationMs{0};
 
   std::mutex runMutex;
   // runActive or pauseHeld changed. A quit ends its waits too, so no command outlasts it.
@@ -127,7 +144,6 @@ class SequencePlayer {
   bool runActive = false;         // a run is in progress on the sequencer thread
   bool sequencerRunning = false;  // Run is in its loop, so a new run's first step will come
   uint32_t runsBegun = 0;         // runs the sequencer has begun
-  bool pauseHeld = false;         // the sequencer is holding a paused run
 };
 
 // Thread body for the sequencer thread; `argument` is the SequencePlayer.

@@ -28,15 +28,19 @@ void PrepareVoices(const Preset& preset) {
   }
 }
 
-void PushStep(const StepValues& values, uint16_t masterVolume, ToneGenerator& generator,
-              CueBank& cues) {
-  generator.SetMasterVolume(masterVolume);
-  cues.SetVolume(masterVolume);
+void PushTones(const StepValues& values, ToneGenerator& generator) {
   if (values.plain) {
     generator.SetParameters(values.leftHz, values.rightHz, values.toneLevel, values.noiseLevel);
   } else {
     generator.SetMix(values.mix);
   }
+}
+
+void PushStep(const StepValues& values, uint16_t masterVolume, ToneGenerator& generator,
+              CueBank& cues) {
+  generator.SetMasterVolume(masterVolume);
+  cues.SetVolume(masterVolume);
+  PushTones(values, generator);
   for (int32_t i = 0; i < values.cueStartCount; ++i) {
     cues.StartCue(values.cueStarts[i].slot, values.cueStarts[i].loops);
   }

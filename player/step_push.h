@@ -25,6 +25,10 @@ platform::MixEnvelope EnvelopeOf(const Preset& preset);
 // stops to build them (once per shape and program).
 void PrepareVoices(const Preset& preset);
 
+// The step's sound alone: the plain set to the generator's fast path, a palette's to its voice
+// bank. The sequencer hands a step's sound in ahead of its frame with this.
+void PushTones(const StepValues& values, ToneGenerator& generator);
+
 void PushStep(const StepValues& values, uint16_t masterVolume, ToneGenerator& generator,
               CueBank& cues);
 

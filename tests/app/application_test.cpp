@@ -20,6 +20,7 @@
 #include "platform/system/system.h"
 #include "platform/ui/resource.h"
 #include "platform/ui/window.h"
+#include "platform/wave/wave_mixer.h"
 #include "tests/support/background_command.h"
 #include "tests/support/fake_notification_service.h"
 #include "tests/support/temporary_directory.h"
@@ -140,25 +141,27 @@ using ::pulsewell::test::WaitUntil;
 
 constexpr int kPowerSleep10 = 7;
 
-// Plays "Power Sleep (10m)" and stops it; plays it again and releases its steps by hand until
-// the run reaches its end (the step clock driven, the preset as it is); then quits.
+// Plays "Power Sleep (10m)" and stops it; plays it again and listens (pulls the manual mixer
+// as fast as it goes) until the run reaches its end (the preset as it is); then quits.
 void SessionUser(HWND, UINT, UINT_PTR id, uint32_t) {
   KillTimer(nullptr, id);
   HWND window = MainWindow();
   SequencePlayer& player = ProgramPlayer();
+  std::vector<int16_t> heard(2 * 8192);
+  const auto listen = [&] { PullMixer(heard.data(), 8192); };
   player.Stop();
   ResetPlayButton();
   ChoosePreset(window, kPowerSleep10);
   PressPlayButton(window);
   EXPECT_TRUE(WaitUntil([&] {
-    player.OnStepTimer();
+    listen();
     return player.ElapsedMs() > 0;
   }));
   PressStopButton(window);
   EXPECT_TRUE(WaitUntil([&] { return player.State() == Stopped; }));
   PressPlayButton(window);
   while (player.State() == Playing) {
-    player.OnStepTimer();
+    listen();
     std::this_thread::yield();
   }
   PostMessage(window, WM_COMMAND, CmdQuit, 0);
@@ -176,6 +179,7 @@ TEST_F(Application, ARunThatReachesItsEndIsAnnouncedOnTheDesktop) {
   // dbus-monitor is listening once it has reported its own name.
   ASSERT_TRUE(WaitUntil([&] { return !monitor.Output().empty(); }));
 
+  UseManualMixer();
   ASSERT_NE(SetTimer(nullptr, 0, 50, SessionUser), 0u);
   EXPECT_EQ(RunApplication(instance, nullptr, L"", SW_SHOW), 0);
 

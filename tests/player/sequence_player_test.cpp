@@ -196,14 +196,14 @@ TEST_F(SequencePlayerTest, ZeroLengthSegmentsArePassedAndTheLastValuesHeld) {
   EXPECT_EQ(next, std::end(leftAt));
 }
 
-// Without a sequencer thread (the offline renderer's use) no command waits for one.
+// Without a sequencer thread no command waits for one.
 TEST_F(SequencePlayerTest, SelectPresetWithoutASequencerResetsAtOnce) {
   SequencePlayer player(generator, cues, SampleDirectory());
   player.SetVolume(50);
   player.Play();
   player.BeginRun();
   player.Step(0);
-  EXPECT_TRUE(generator.IsRunning());
+  generator.Start();
 
   player.SelectPreset(kLightMeditation);
   EXPECT_EQ(player.State(), Stopped);

@@ -3,13 +3,15 @@
 // built-ins' fast path; for any other, the voice bank (voice_bank.h). The live stream
 // (ToneStream) and the offline renderer both mix through it.
 //
-// Threads: SetParameters and SetMix run on the sequencer thread (and the user-interface thread
-// on a preset change); SetRunEnvelope on the sequencer thread, RunEnvelope on the audio thread;
-// SetMasterVolume on the sequencer and user-interface threads; Start/Stop on either;
-// SetVolumeOutlet, the sample functions, RenderFrames, RenderWhileRunning and
-// TakeMasterVolumeChange on the audio thread (or
-// the offline renderer's thread); LeftFrequency/RightFrequency from any thread (the main window's
-// paint). Each parameter set is published as one unit.
+// Threads: SetParameters, SetMix and HandInStep run on the sequencer thread (SetParameters also
+// on the user-interface thread on a preset change); SetRunEnvelope on the sequencer thread;
+// SetMasterVolume on the sequencer and user-interface threads; Start/Stop,
+// HoldOutput/ReleaseOutput on either; SetRunClock on the sequencer thread; SetDeviceOutlet,
+// TakeOutputHeld, RunEnvelope, the sample functions, RenderFrames, SkipFrames,
+// RenderWhileRunning and TakeMasterVolumeChange on the audio thread (or the offline renderer's
+// thread); NoteHeard on the wave layer's notification thread; HeardFrames and
+// LeftFrequency/RightFrequency from any thread (the main window's paint). Each parameter set is
+// published as one unit.
 #pragma once
 
 #include <atomic>

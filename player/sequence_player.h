@@ -38,7 +38,7 @@ class SequencePlayer {
   // touch `generator`, which may be constructed after it.
   SequencePlayer(ToneGenerator& generator, CueBank& cues, const std::string& presetDirectory,
                  const PresetShelf* shelf = nullptr);
-  // Destroys the presets, the step timer and the semaphores; the sequencer thread must have
+  // Destroys the presets and the semaphores; the sequencer thread must have
   // been joined.
   ~SequencePlayer();
   SequencePlayer(const SequencePlayer&) = delete;

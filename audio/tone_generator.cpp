@@ -413,9 +413,12 @@ void ToneGenerator::StartRun() {
   started.NotifyAll();
 }
 
+// A Stop right after the Start that woke the wait may have cleared the flag again: only a quit
+// ends the audio thread, never a quick pause.
 bool ToneGenerator::WaitUntilRunning() {
   std::unique_lock lock(startLock);
-  return started.Wait(lock, [this] { return IsRunning(); });
+  started.Wait(lock, [this] { return IsRunning(); });
+  return !platform::QuitRequested();
 }
 
 void ToneGenerator::Stop() {

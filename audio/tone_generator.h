@@ -55,8 +55,8 @@ class ToneGenerator {
   void StartRun();
   void Stop();
   bool IsRunning() const;
-  // The audio thread's wait while stopped: returns once Start has been called (true) or quit
-  // is requested first (false).
+  // The audio thread's wait while stopped: returns once Start has been called (true, even if a
+  // Stop has followed it since) or quit is requested first (false).
   bool WaitUntilRunning();
   void SetMasterVolume(uint16_t volume);
   uint16_t MasterVolume() const;
@@ -93,7 +93,8 @@ class ToneGenerator {
     void* context;
   };
   static constexpr size_t kStepFrames = 22050;
-  // Before the audio thread starts; the clock must outlive it.
+  // Any time (the sequencer sets it as it starts, nullptr as it ends); the clock must stay
+  // valid while set.
   void SetRunClock(const RunClock* clock);
   // Sequencer thread: `step`'s parameters are in, rendering may go past its first frame.
   void HandInStep(int32_t step);

@@ -14,12 +14,13 @@
 #include <functional>
 #include <string>
 
+#include "audio/tone_generator.h"
 #include "presets/preset.h"
 
 namespace pulsewell {
 
 inline constexpr int32_t kRenderSampleRate = 44100;
-inline constexpr size_t kFramesPerStep = 22050;  // one 500 ms step
+inline constexpr size_t kFramesPerStep = ToneGenerator::kStepFrames;  // one 500 ms step
 
 struct RenderSettings {
   int32_t volumePercent = 50;

@@ -20,6 +20,7 @@
 #include "platform/system/system.h"
 #include "platform/ui/resource.h"
 #include "platform/ui/window.h"
+#include "platform/wave/wave_layer.h"
 #include "platform/wave/wave_mixer.h"
 #include "tests/support/background_command.h"
 #include "tests/support/fake_notification_service.h"
@@ -141,14 +142,26 @@ using ::pulsewell::test::WaitUntil;
 
 constexpr int kPowerSleep10 = 7;
 
-// Plays "Power Sleep (10m)" and stops it; plays it again and listens (pulls the manual mixer
-// as fast as it goes) until the run reaches its end (the preset as it is); then quits.
+// The tone stream's device (the only one: the preset has no cues) has its whole ring queued.
+bool RingQueued() {
+  wave_detail::Layer& layer = wave_detail::TheLayer();
+  std::lock_guard lock(layer.mutex);
+  return !layer.devices.empty() && layer.devices.front()->queue.Size() == 10;
+}
+
+// Plays "Power Sleep (10m)" and stops it; plays it again and listens (pulls the manual mixer,
+// a whole ring at a time, as fast as it is filled) until the run reaches its end (the preset as
+// it is); then quits.
 void SessionUser(HWND, UINT, UINT_PTR id, uint32_t) {
   KillTimer(nullptr, id);
   HWND window = MainWindow();
   SequencePlayer& player = ProgramPlayer();
-  std::vector<int16_t> heard(2 * 8192);
-  const auto listen = [&] { PullMixer(heard.data(), 8192); };
+  std::vector<int16_t> heard(2 * 20480);
+  // A ring is never whole at the run's end, where the stream waits for the last frame heard.
+  const auto listen = [&] {
+    for (int spin = 0; spin < 2000 && !RingQueued(); ++spin) std::this_thread::yield();
+    PullMixer(heard.data(), 20480);
+  };
   player.Stop();
   ResetPlayButton();
   ChoosePreset(window, kPowerSleep10);

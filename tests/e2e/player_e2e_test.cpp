@@ -267,15 +267,10 @@ TEST_F(PlayerE2e, ChoosingAPresetShowsItsDescriptionAndPlaysItsWaterSample) {
   const double onsetSeconds = static_cast<double>(onset - runStart) / 10.0;
   RecordProperty("water_after_tones_s", std::to_string(onsetSeconds));
 
-  // How long after the first tones the water comes depends on how many of the first steps
-  // were heard (under load the audio thread may start after the step clock has run on: 0.5 s
-  // less for each step missed) and on the first heard step being cut short. So the timing is
-  // read from the recording: the tones' own frequencies say which step is playing. The cue
-  // starts silent at step time 10 s (step 20) and step 21 gives it its volume, which the mixer
-  // applies at once; the tones reach the ear through their ring of 10 x 2048 frames (0.46 s),
-  // so with the water's onset the ear hears step 20's tones when the ring is full and step
-  // 21's when it ran dry. The left ear falls from 206 Hz by 103.75 / 240 Hz a step over the
-  // first 2 minutes.
+  // The timing is read from the recording: the tones' own frequencies say which step is
+  // playing. The cue starts silent when step 20 (10 s) has been heard and takes its volume when
+  // step 21 has, so with the water's onset the ear hears step 21's tones. The left ear falls
+  // from 206 Hz by 103.75 / 240 Hz a step over the first 2 minutes.
   const std::vector<int16_t> afterOnset = test::Frames(audio, onset * window + window, 3 * window);
   const double leftHz = test::EstimateFrequency(afterOnset, 0, 150, 260);
   const double step = (206.0 - leftHz) / (103.75 / 240.0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cwchar>
 #include <optional>
@@ -435,7 +436,16 @@ StatusTexts FormatStatusTexts(int32_t volumePercent, double beatHz, uint32_t min
                               uint32_t seconds, bool timeLeft) {
   StatusTexts texts{};
   FormatField(texts.volume, L"%02d%%", static_cast<int>(volumePercent));
-  FormatField(texts.beat, L"%02.2f Hz", beatHz);
+  // The field holds "00.00 Hz": a beat with more digits (allowed in preset files) gives up
+  // decimals instead of being cut at the left.
+  const double magnitude = std::fabs(beatHz) * (beatHz < 0 ? 10.0 : 1.0);
+  if (!(magnitude >= 99.995)) {
+    FormatField(texts.beat, L"%02.2f Hz", beatHz);
+  } else if (magnitude < 999.95) {
+    FormatField(texts.beat, L"%.1f Hz", beatHz);
+  } else {
+    FormatField(texts.beat, L"%.0f Hz", beatHz);
+  }
   FormatField(texts.time, timeLeft ? L"-%02d:%02d" : L"%02d:%02d", static_cast<int>(minutes),
               static_cast<int>(seconds));
   return texts;

@@ -55,8 +55,7 @@ std::string CueLeftOutWarning(const Preset& preset, const CueLeftOut& leftOut) {
   if (leftOut.cue < 0 || preset.cues == nullptr) return {};
   std::string times;
   int count = 0;
-  for (int k = leftOut.cue; k < CueBank::kSlots && k < kCueSlots; ++k) {
-    if (preset.cues[k].startSeconds == kCueEndMarker) break;
+  for (int k = leftOut.cue; k < CueBank::kSlots && k < preset.cueCount; ++k) {
     times += (count++ > 0 ? ", " : "") + ClockText(preset.cues[k].startSeconds);
   }
   return "warning: cue sample '" + leftOut.path + "' left out (" + leftOut.reason + "): the " +
@@ -68,9 +67,8 @@ CueLeftOut CueBank::LoadCues(const Preset& preset) {
   for (CueSlot& slot : slots) ReleaseSlot(slot);
   CueLeftOut leftOut;
   if (preset.cues == nullptr) return leftOut;
-  for (int k = 0; k < kSlots && k < kCueSlots; ++k) {
+  for (int k = 0; k < kSlots && k < preset.cueCount; ++k) {
     const CueDef& cue = preset.cues[k];
-    if (cue.startSeconds == kCueEndMarker) break;
     if (!LoadSlot(slots[k], cue, preset, leftOut)) {  // later cues stay silent
       leftOut.cue = k;
       break;

@@ -1,4 +1,4 @@
-// Ten playback slots for the selected preset's sample cues. Each started cue plays on a wave
+// Playback slots for the selected preset's sample cues. Each started cue plays on a wave
 // output device of its own. A small PCM WAV plays in the file's own format; its repetitions are
 // counted in the device's completion callback, which queues the same header again until the
 // count runs out. Any other file plays through a CueStream, which decodes it on a thread of its
@@ -78,7 +78,8 @@ std::string CueLeftOutWarning(const Preset& preset, const CueLeftOut& leftOut);
 
 class CueBank {
  public:
-  static constexpr int kSlots = 10;
+  // A built-in's ten cues, or as many as a user's timeline may have.
+  static constexpr int kSlots = kMaxCues;
 
   // Does nothing: zero state is the initial state, and the SequencePlayer may already have
   // loaded cues into the bank.

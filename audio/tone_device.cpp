@@ -46,6 +46,10 @@ void ToneDevice::Break() {
   platform::waveOutBreak(device);
 }
 
+void ToneDevice::SetEnvelope(const platform::MixEnvelope& envelope) {
+  platform::SetMixEnvelope(device, envelope);
+}
+
 void ToneDevice::Close(std::span<platform::WAVEHDR* const> headers) {
   if (device == nullptr) return;
   platform::waveOutReset(device);

@@ -15,6 +15,7 @@
 
 #include "platform/system/condition.h"
 #include "platform/wave/wave.h"
+#include "platform/wave/wave_mixer.h"
 
 namespace pulsewell {
 
@@ -51,6 +52,8 @@ class ToneDevice {
   // The buffers queued from now on start a new sound, which the device fades in after fading
   // out the one queued before.
   void Break();
+  // The fades of the whole mix that the next sound (after Break, or the first) follows.
+  void SetEnvelope(const platform::MixEnvelope& envelope);
 
   // Buffers not queued: counted down by Queue, up as the device hands each one back.
   int32_t FreeBuffers() const { return freeBuffers.load(std::memory_order_acquire); }

@@ -37,6 +37,11 @@ double StepFor(double frequency) {
   return step >= 1024.0 ? std::fmod(step, 1024.0) : step;
 }
 
+// Loud settings (tone + noise/2 past 1) reach full scale and stay there, never wrapping.
+inline int16_t Saturated(int32_t sum) {
+  return static_cast<int16_t>(std::clamp(sum, -32768, 32767));
+}
+
 [[noreturn, gnu::cold, gnu::noinline]] void StopOnNegativePhase(const char* message) {
   std::fputs(message, stdout);
   platform::ExitProcess(1);
@@ -54,29 +59,82 @@ void ToneGenerator::SetParameters(double leftHz, double rightHz, double toneLeve
                                   double noiseLevel) {
   const int16_t tone = AmplitudeFromLevel(toneLevel);
   const int16_t noiseScale = AmplitudeFromLevel(noiseLevel);
+  {
+    std::lock_guard lock(mixLock);
+    if (pendingMixOn) {
+      pendingMixOn = false;
+      mixSequence.fetch_add(1, std::memory_order_release);
+    }
+  }
   std::lock_guard lock(parameterWriteLock);
   const uint32_t sequence = parameterSequence.load(std::memory_order_relaxed);
   parameterSequence.store(sequence + 1, std::memory_order_relaxed);
   // Release stores: a reader that sees any new field also sees the odd sequence before it.
   leftFrequency.store(leftHz, std::memory_order_release);
   rightFrequency.store(rightHz, std::memory_order_release);
+  shownLeft.store(leftHz, std::memory_order_release);
+  shownRight.store(rightHz, std::memory_order_release);
   toneAmplitude.store(tone, std::memory_order_release);
   noiseAmplitude.store(noiseScale, std::memory_order_release);
   parameterSequence.store(sequence + 2, std::memory_order_release);
 }
 
+void ToneGenerator::SetMix(const MixParameters& mix) {
+  for (int32_t i = 0; i < mix.voiceCount && i < kMaxVoices; ++i) {
+    wave_tables::Prepare(mix.voices[i].wave);
+  }
+  // The queries describe the first voice; the fast path's set is left as it is.
+  const VoiceParameters first = mix.voiceCount > 0 ? mix.voices[0] : VoiceParameters{};
+  {
+    std::lock_guard lock(parameterWriteLock);
+    shownLeft.store(first.carrierHz + first.beatHz * 0.5, std::memory_order_release);
+    shownRight.store(first.carrierHz - first.beatHz * 0.5, std::memory_order_release);
+  }
+  std::lock_guard lock(mixLock);
+  pendingMix = mix;
+  pendingMixOn = true;
+  mixSequence.fetch_add(1, std::memory_order_release);
+}
+
+bool ToneGenerator::TakeMix() {
+  if (mixSequence.load(std::memory_order_acquire) == seenMixSequence) return mixOn;
+  std::unique_lock lock(mixLock, std::try_to_lock);
+  if (!lock.owns_lock()) return mixOn;  // a writer is under way: keep the set in force
+  seenMixSequence = mixSequence.load(std::memory_order_relaxed);
+  const bool wasOn = std::exchange(mixOn, pendingMixOn);
+  if (!mixOn) {
+    if (wasOn) {
+      audio.leftPhase = bank.Voice0Phase(0) * kTableSize;
+      audio.rightPhase = bank.Voice0Phase(1) * kTableSize;
+    }
+    return false;
+  }
+  if (!wasOn) {
+    if (!coloursSeeded) {
+      // Derived from the walk's seed, so that a seeded render repeats.
+      bank.SeedColours(noise.seed * 2654435761u + 1u);
+      coloursSeeded = true;
+    }
+    // The plain path's sound carries on unbroken into the bank's first voice and brown bed.
+    TakeParameters(audio);
+    bank.Continue(audio.leftPhase / kTableSize, audio.rightPhase / kTableSize,
+                  audio.leftFrequency != 0.0 ? audio.toneAmplitude : 0, audio.noiseAmplitude);
+  }
+  bank.Take(pendingMix);
+  return true;
+}
+
 double ToneGenerator::LeftFrequency() const {
-  return leftFrequency.load(std::memory_order_acquire);
+  return shownLeft.load(std::memory_order_acquire);
 }
 
 double ToneGenerator::RightFrequency() const {
-  return rightFrequency.load(std::memory_order_acquire);
+  return shownRight.load(std::memory_order_acquire);
 }
 
 double ToneGenerator::BeatFrequency() const {
   std::lock_guard lock(parameterWriteLock);
-  return leftFrequency.load(std::memory_order_relaxed) -
-         rightFrequency.load(std::memory_order_relaxed);
+  return shownLeft.load(std::memory_order_relaxed) - shownRight.load(std::memory_order_relaxed);
 }
 
 // Runs every frame: a relaxed load, since an acquire load here would keep the compiler from
@@ -150,9 +208,8 @@ inline void ToneGenerator::MixFrame(AudioState& state, BrownNoise& source, int16
                                   kLeftNegativePhase);
   const int32_t right = NextSample(toneTable, state.rightFrequency, state.rightStep,
                                    state.rightPhase, kRightNegativePhase);
-  // Not clipped: the sum keeps its low 16 bits, as the device's mix did.
-  frame[0] = static_cast<int16_t>(left + noisePart);
-  frame[1] = static_cast<int16_t>(right + noisePart);
+  frame[0] = Saturated(left + noisePart);
+  frame[1] = Saturated(right + noisePart);
 }
 
 void ToneGenerator::MixFrames(int16_t* out, size_t frames) {
@@ -215,15 +272,28 @@ inline int32_t DivideByFullScale(int32_t x) {
 
 // Noise parts and the sums, independent per frame, so they vectorise. A draw is within
 // [-0.5, 0.5], so its value and the amplitude both fit in 16 bits and their product in 30.
+// Only loud sets can pass full scale; the others skip the clamp, which costs the loop a sixth
+// of its speed, and give the same values without it.
+template <bool kSaturate>
 void SumPass(const float* drawn, int16_t noiseAmplitude, const int32_t* left, const int32_t* right,
              int16_t* out, size_t frames) {
   for (size_t k = 0; k < frames; ++k) {
     const auto value = static_cast<int16_t>(static_cast<int32_t>(drawn[k] * 32767.0f));
     const int32_t noisePart = DivideByFullScale(int32_t{value} * noiseAmplitude);
-    // Not clipped: the sum keeps its low 16 bits, as the device's mix did.
-    out[2 * k] = static_cast<int16_t>(left[k] + noisePart);
-    out[2 * k + 1] = static_cast<int16_t>(right[k] + noisePart);
+    if constexpr (kSaturate) {
+      out[2 * k] = Saturated(left[k] + noisePart);
+      out[2 * k + 1] = Saturated(right[k] + noisePart);
+    } else {
+      out[2 * k] = static_cast<int16_t>(left[k] + noisePart);
+      out[2 * k + 1] = static_cast<int16_t>(right[k] + noisePart);
+    }
   }
+}
+
+// Whether a tone of `toneAmplitude` plus noise of `noiseAmplitude` can pass full scale: a
+// noise part is at most half its amplitude (rounded up).
+bool CanPassFullScale(int32_t toneAmplitude, int32_t noiseAmplitude) {
+  return std::abs(toneAmplitude) + std::abs(noiseAmplitude) / 2 + 1 > kFullScaleInt;
 }
 
 }  // namespace
@@ -232,6 +302,10 @@ void SumPass(const float* drawn, int16_t noiseAmplitude, const int32_t* left, co
 // walk and the two phase accumulators are serial chains, and running each on its own lets the
 // integer parts around them vectorise.
 void ToneGenerator::RenderFrames(int16_t* out, size_t frames) {
+  if (TakeMix()) {
+    bank.Render(noise, out, frames);
+    return;
+  }
   AudioState state = audio;
   TakeParameters(state);
   // A negative step must stop the process at the frame whose phase goes negative.
@@ -245,6 +319,8 @@ void ToneGenerator::RenderFrames(int16_t* out, size_t frames) {
   const bool rightOn = state.rightFrequency != 0.0;
   const auto chain = leftOn ? (rightOn ? ChainPass<true, true> : ChainPass<true, false>)
                             : (rightOn ? ChainPass<false, true> : ChainPass<false, false>);
+  const auto sum =
+      CanPassFullScale(state.toneAmplitude, state.noiseAmplitude) ? SumPass<true> : SumPass<false>;
   float drawn[kPassFrames];
   int32_t left[kPassFrames];
   int32_t right[kPassFrames];
@@ -252,7 +328,7 @@ void ToneGenerator::RenderFrames(int16_t* out, size_t frames) {
     const size_t n = std::min(frames, kPassFrames);
     chain(source, toneTable, state.leftStep, state.leftPhase, state.rightStep, state.rightPhase,
           drawn, left, right, n);
-    SumPass(drawn, static_cast<int16_t>(state.noiseAmplitude), left, right, out, n);
+    sum(drawn, static_cast<int16_t>(state.noiseAmplitude), left, right, out, n);
     out += 2 * n;
     frames -= n;
   }
@@ -261,6 +337,15 @@ void ToneGenerator::RenderFrames(int16_t* out, size_t frames) {
 }
 
 void ToneGenerator::SkipFrames(size_t frames) {
+  if (TakeMix()) {
+    // The bank's state (easing, gates, colours) moves only by mixing.
+    int16_t scratch[2 * kPassFrames];
+    for (size_t n = 0; frames > 0; frames -= n) {
+      n = std::min(frames, kPassFrames);
+      bank.Render(noise, scratch, n);
+    }
+    return;
+  }
   AudioState state = audio;
   TakeParameters(state);
   if (state.leftStep < 0.0 || state.rightStep < 0.0) {
@@ -447,6 +532,16 @@ size_t ToneGenerator::RenderWhileRunning(int16_t* out, size_t frames) {
     }
   }
   return done;
+}
+
+void ToneGenerator::SetRunEnvelope(const platform::MixEnvelope& envelope) {
+  std::lock_guard lock(mixLock);
+  runEnvelope = envelope;
+}
+
+platform::MixEnvelope ToneGenerator::RunEnvelope() const {
+  std::lock_guard lock(mixLock);
+  return runEnvelope;
 }
 
 bool ToneGenerator::TakeRunStart() {

@@ -1,11 +1,13 @@
-// The one tone and noise synthesizer: two sine-table oscillators (one per ear) and the
-// brown-noise bed, mixed in blocks by RenderFrames, with no device of its own. The live
-// stream (ToneStream) and the offline renderer both mix through it.
+// The one tone and noise synthesizer, mixed in blocks by RenderFrames, with no device of its
+// own: for a plain set, two sine-table oscillators (one per ear) over the brown-noise bed, the
+// built-ins' fast path; for any other, the voice bank (voice_bank.h). The live stream
+// (ToneStream) and the offline renderer both mix through it.
 //
-// Threads: SetParameters and HandInStep run on the sequencer thread (SetParameters also on the
-// user-interface thread on a preset change); SetMasterVolume on the sequencer and user-interface
-// threads; Start/Stop, HoldOutput/ReleaseOutput on either; SetRunClock on the sequencer thread;
-// SetDeviceOutlet, TakeOutputHeld, RenderFrames, SkipFrames, RenderWhileRunning and
+// Threads: SetParameters, SetMix and HandInStep run on the sequencer thread (SetParameters also
+// on the user-interface thread on a preset change); SetRunEnvelope on the sequencer thread;
+// SetMasterVolume on the sequencer and user-interface threads; Start/Stop,
+// HoldOutput/ReleaseOutput on either; SetRunClock on the sequencer thread; SetDeviceOutlet,
+// TakeOutputHeld, RunEnvelope, RenderFrames, SkipFrames, RenderWhileRunning and
 // TakeMasterVolumeChange on the audio thread (or the offline renderer's thread); NoteHeard on
 // the wave layer's notification thread; HeardFrames and LeftFrequency/RightFrequency from any
 // thread (the main window's paint). Each parameter set is published as one unit.
@@ -18,7 +20,10 @@
 #include <optional>
 
 #include "audio/brown_noise.h"
+#include "audio/mix_parameters.h"
+#include "audio/voice_bank.h"
 #include "platform/system/condition.h"
+#include "platform/wave/wave_mixer.h"
 
 namespace pulsewell {
 
@@ -28,8 +33,13 @@ class ToneGenerator {
   ToneGenerator(const ToneGenerator&) = delete;
   ToneGenerator& operator=(const ToneGenerator&) = delete;
 
-  // Oscillators (left ear first in each frame).
+  // Oscillators (left ear first in each frame): the plain set of one binaural sine pair over
+  // brown noise, mixed by the fast path.
   void SetParameters(double leftHz, double rightHz, double toneLevel, double noiseLevel);
+  // Any other set goes to the voice bank; the frequency queries then describe its first
+  // voice (carrier + beat/2, carrier - beat/2). A later SetParameters returns to the plain
+  // path. The phases of the first voice carry across either change.
+  void SetMix(const MixParameters& mix);
   double LeftFrequency() const;  // as last handed in, read whole
   double RightFrequency() const;
   // LeftFrequency() - RightFrequency() from one parameter set, never from two different calls.
@@ -95,7 +105,7 @@ class ToneGenerator {
   // Audio thread: whether the last RenderWhileRunning stopped at a step boundary.
   bool EndedAtStep() const { return endedAtStep; }
 
-  // Mixes `frames` stereo frames (tones + noise, 16-bit wrap as the device did) into `out`,
+  // Mixes `frames` stereo frames (tones + noise, saturated at full scale) into `out`,
   // from the parameter set in force when the call begins, without looking at the running flag.
   void RenderFrames(int16_t* out, size_t frames);
 
@@ -111,6 +121,10 @@ class ToneGenerator {
   // Audio thread: whether a run has started since the frames given so far (StartRun), which
   // the frames given from now on belong to.
   bool TakeRunStart();
+  // The fades of the whole mix for the runs started from now on (the sequencer thread, before
+  // StartRun), and the one the stream gives its device at each run's start (audio thread).
+  void SetRunEnvelope(const platform::MixEnvelope& envelope);
+  platform::MixEnvelope RunEnvelope() const;
   // 5.8 ms of sound, mixed in about a microsecond: a Stop lands within that of its call.
   static constexpr size_t kBlockFrames = 256;
 
@@ -139,6 +153,8 @@ class ToneGenerator {
   // The rare half of TakeParameters, by value so that the mix loop's copy never leaves registers.
   AudioState WithPublishedParameters(AudioState state);
   void MixFrame(AudioState& state, BrownNoise& source, int16_t* frame) const;
+  // Takes the latest SetMix or SetParameters choice; true when the voice bank is in force.
+  bool TakeMix();
   // Frame by frame, taking each new parameter set at its frame: the path of negative steps,
   // which must stop the process at the frame whose phase goes negative.
   void MixFrames(int16_t* out, size_t frames);
@@ -151,6 +167,23 @@ class ToneGenerator {
   std::atomic<double> rightFrequency{0.0};
   std::atomic<int16_t> toneAmplitude{0};
   std::atomic<int16_t> noiseAmplitude{0};
+  // The ear frequencies the queries report: the plain set's, or the first voice's of a mix
+  // (written under parameterWriteLock by either).
+  std::atomic<double> shownLeft{0.0};
+  std::atomic<double> shownRight{0.0};
+
+  // The latest SetMix set and whether it is in force (SetParameters clears it), guarded by
+  // mixLock; mixSequence counts the changes. The audio thread only tries the lock, and keeps
+  // the set it has while a writer holds it.
+  mutable std::mutex mixLock;
+  platform::MixEnvelope runEnvelope;  // under mixLock
+  MixParameters pendingMix;
+  bool pendingMixOn = false;
+  std::atomic<uint32_t> mixSequence{0};
+  uint32_t seenMixSequence = 0;  // audio thread
+  bool mixOn = false;            // audio thread
+  bool coloursSeeded = false;    // audio thread
+  VoiceBank bank;                // audio thread
 
   std::atomic<int32_t> running{0};
   // Counts StartRun calls; renderedRun is the run the audio thread's frames belong to.

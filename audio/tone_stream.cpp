@@ -102,6 +102,7 @@ size_t ToneStream::FillBuffer() {
       }
       filled = 0;
       device.Break();
+      device.SetEnvelope(generator.RunEnvelope());
     }
   }
 }

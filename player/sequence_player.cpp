@@ -199,6 +199,8 @@ int32_t SequencePlayer::SelectedIndex() const {
 
 void SequencePlayer::BeginRun() {
   stepper.emplace(*currentPreset);
+  PrepareVoices(*currentPreset);
+  generator.SetRunEnvelope(EnvelopeOf(*currentPreset));
 }
 
 void SequencePlayer::Step(int32_t t) {
@@ -265,7 +267,7 @@ bool SequencePlayer::PlayOneRun(RunLock& lock) {
     StepValues values;
     if (k < steps) {
       values = stepper->At(k);
-      generator.SetParameters(values.leftHz, values.rightHz, values.toneLevel, values.noiseLevel);
+      PushTones(values, generator);
       generator.HandInStep(k);
     }
     const int64_t first = static_cast<int64_t>(k) * static_cast<int64_t>(kFramesPerStep);

@@ -45,6 +45,8 @@ class StepOutput {
     device.Queue(&header, generator.TakeMasterVolumeChange());
   }
 
+  void SetEnvelope(const platform::MixEnvelope& envelope) { device.SetEnvelope(envelope); }
+
   // The step's buffer must be back once its frames are pulled.
   bool BufferReturned() const { return device.FreeBuffers() == 1; }
 
@@ -76,6 +78,8 @@ bool RenderSession(const Preset& preset, const RenderSettings& settings, const F
 
     StepOutput tone;
     if (tone.Open(error)) {
+      tone.SetEnvelope(EnvelopeOf(preset));
+      PrepareVoices(preset);
       std::vector<int16_t> mixed(kFramesPerStep * 2);
       TimelineStepper stepper(preset);
       const int64_t total = SessionFrames(preset);

@@ -1,11 +1,13 @@
 #include "player/timeline_stepper.h"
 
+#include <algorithm>
+
 namespace pulsewell {
 
 namespace {
 
 bool HasSegment(const Preset& preset, int32_t index) {
-  return index >= 0 && index < kSegmentSlots && !IsSegmentEnd(preset.segments[index]);
+  return index >= 0 && index < preset.segmentCount;
 }
 
 }  // namespace
@@ -18,10 +20,7 @@ int32_t TimelineStepper::StepCount() const {
 }
 
 int32_t TimelineStepper::CueStartStep(int index) const {
-  if (preset.cues == nullptr || index < 0 || index >= kCueSlots) return -1;
-  for (int i = 0; i <= index; ++i) {
-    if (preset.cues[i].startSeconds == kCueEndMarker) return -1;
-  }
+  if (preset.cues == nullptr || index < 0 || index >= preset.cueCount) return -1;
   const int32_t startMs = preset.cues[index].startSeconds * 1000;
   if (startMs < 0 || startMs >= durationMs || startMs % kTimelineStepMs != 0) return -1;
   return startMs / kTimelineStepMs;
@@ -99,13 +98,43 @@ void TimelineStepper::AdvanceRamps() {
 
 void TimelineStepper::CollectCueStarts(int32_t t, StepValues& values) const {
   if (preset.cues == nullptr) return;
-  for (int i = 0; i < kCueSlots; ++i) {
+  for (int i = 0; i < preset.cueCount && i < kMaxCues; ++i) {
     const CueDef& cue = preset.cues[i];
-    if (cue.startSeconds == kCueEndMarker) break;
     if (t == cue.startSeconds * 1000) {
       values.cueStarts[values.cueStartCount++] = CueStart{i, cue.loopCount};
     }
   }
+}
+
+// The further voices and the colours move in the same 500 ms steps as the segment's own
+// voice, each step at its place along the segment.
+void TimelineStepper::FillMix(int32_t t, StepValues& values) const {
+  // Every segment of a timeline with a palette goes through the voice bank, plain ones too,
+  // so that voices and colours ending at a plain segment ease out there.
+  if (preset.palettes == nullptr || !HasSegment(preset, segmentIndex)) return;
+  const SegmentPalette& palette = preset.palettes[segmentIndex];
+  const SegmentDef& segment = preset.segments[segmentIndex];
+  const int32_t startMs = segmentIndex > 0 ? preset.segmentEndMs[segmentIndex - 1] : 0;
+  const double lengthMs = static_cast<double>(segment.durationSeconds) * 1000.0;
+  const double along =
+      lengthMs > 0.0 ? std::clamp(static_cast<double>(t - startMs) / lengthMs, 0.0, 1.0) : 0.0;
+  auto at = [along](double from, double to) { return from + (to - from) * along; };
+
+  values.plain = false;
+  MixParameters& mix = values.mix;
+  mix.voices[0] =
+      VoiceParameters{palette.kind, palette.wave, (values.leftHz + values.rightHz) * 0.5,
+                      values.leftHz - values.rightHz, values.toneLevel};
+  mix.voiceCount = 1;
+  for (const VoiceDef& voice : palette.voices) {
+    if (mix.voiceCount == kMaxVoices) break;
+    mix.voices[mix.voiceCount++] = VoiceParameters{
+        voice.kind, voice.wave, at(voice.carrierStartHz, voice.carrierEndHz),
+        at(voice.beatStartHz, voice.beatEndHz), at(voice.levelStart, voice.levelEnd)};
+  }
+  mix.brown = values.noiseLevel;
+  mix.pink = at(palette.pinkStart, palette.pinkEnd);
+  mix.white = at(palette.whiteStart, palette.whiteEnd);
 }
 
 StepValues TimelineStepper::At(int32_t step) {
@@ -128,6 +157,7 @@ StepValues TimelineStepper::At(int32_t step) {
   values.toneLevel = ramp.toneLevel;
   values.noiseLevel = ramp.noiseLevel;
   CollectCueStarts(t, values);
+  FillMix(t, values);
   AdvanceRamps();
   nextStep = step + 1;
   return values;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "audio/mix_parameters.h"
 #include "presets/preset.h"
 
 namespace pulsewell {
@@ -29,8 +30,14 @@ struct StepValues {
   double rightHz = 0.0;    // carrier - beat / 2
   double toneLevel = 0.0;
   double noiseLevel = 0.0;
-  CueStart cueStarts[kCueSlots] = {};
+  CueStart cueStarts[kMaxCues] = {};
   int32_t cueStartCount = 0;
+  // A timeline with a palette (kind, shape, further voices, pink or white noise) sounds
+  // through the voice bank: `mix` holds every voice, the segment's own first (from the ear
+  // frequencies and tone level above), and the noises. Timelines of plain segments only
+  // leave it empty and take the generator's fast path.
+  bool plain = true;
+  MixParameters mix;
   // The step time has reached the preset's duration (or the step is negative): no run plays
   // this step, and every other field is zero, as the end-of-run reset leaves the generator.
   bool ended = false;
@@ -74,6 +81,7 @@ class TimelineStepper {
   void AdvanceSegment(int32_t t);
   void AdvanceRamps();
   void CollectCueStarts(int32_t t, StepValues& values) const;
+  void FillMix(int32_t t, StepValues& values) const;
 
   const Preset& preset;
   int32_t durationMs = 0;

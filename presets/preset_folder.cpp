@@ -67,6 +67,7 @@ FolderPresets ReadPresetFolder(const std::string& folder, const std::string& sam
     if (file.preset == nullptr) {
       for (std::string& error : file.errors) read.messages.push_back(std::move(error));
     } else {
+      for (std::string& warning : file.warnings) read.messages.push_back(std::move(warning));
       read.presets.push_back(std::move(file.preset));
     }
   }

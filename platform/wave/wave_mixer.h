@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/wave/wave.h"
+
 namespace pulsewell::platform {
 
 inline constexpr uint32_t kMixerRate = 44100;
@@ -36,6 +38,26 @@ void UseManualMixer(EdgeFades fades = EdgeFades::kOff);
 // again by its callback continues without a gap. Returns the frames written (always `frames`;
 // silence where no device plays), or 0 without writing when the manual mixer is not selected.
 size_t PullMixer(int16_t* out, size_t frames);
+
+// A gain over the whole mix, every open device's sound together, that follows the frames of
+// one device: frame n of the sound that device plays (counted from the first frame of its
+// first buffer, or of the buffer after its latest waveOutBreak) gets a raised-cosine rise over
+// the first fadeInFrames, a fall over the fadeOutFrames before lengthFrames, and silence from
+// lengthFrames on. Where that device has no frame to play (paused, run dry), the gain holds.
+// All zero: no envelope, the mix as it is.
+struct MixEnvelope {
+  uint64_t fadeInFrames = 0;
+  uint64_t fadeOutFrames = 0;
+  uint64_t lengthFrames = 0;
+};
+
+// Gives `device` the envelope its next sound follows (the one after a waveOutBreak, or its
+// first): the envelope takes effect at that sound's first frame, for the whole mix. One device
+// leads the envelope at a time; the latest to be given one. Any thread.
+void SetMixEnvelope(HWAVEOUT device, const MixEnvelope& envelope);
+
+// The envelope's gain at frame n (0 to 1).
+double MixEnvelopeGain(const MixEnvelope& envelope, uint64_t frame);
 
 // Closes the sink and stops the layer's threads. Devices still open are reset and closed.
 // Afterwards the next waveOutOpen chooses the sink again.

@@ -53,6 +53,11 @@ TEST(MainWindowStatus, FormatsEachFieldAsShown) {
       {100, 15.0, 10, 59, L"100%", L"15.00 Hz", L"10:59"},
       {50, 0.0, 27, 41, L"50%", L"0.00 Hz", L"-27:41"},
       {50, 0.0, 0, 0, L"50%", L"0.00 Hz", L"-00:00"},
+      // A beat of 100 Hz or more keeps to the field's eight characters.
+      {50, 99.99, 0, 0, L"50%", L"99.99 Hz", L"00:00"},
+      {50, 140.0, 0, 0, L"50%", L"140.0 Hz", L"00:00"},
+      {50, 1234.4, 0, 0, L"50%", L"1234 Hz", L"00:00"},
+      {50, -12.5, 0, 0, L"50%", L"-12.5 Hz", L"00:00"},
   };
   for (const StatusCase& c : cases) {
     const bool left = c.timeText[0] == L'-';

@@ -67,11 +67,12 @@ class CueBankTest : public ::testing::Test {
     std::fclose(f);
   }
 
-  // A preset over `list`, closed by the end marker unless the list fills all ten slots.
-  const Preset& Load(std::initializer_list<CueDef> list) {
+  // A preset over `list`.
+  const Preset& Load(const std::vector<CueDef>& list) {
     std::fill(std::begin(cues), std::end(cues), CueDef{kCueEndMarker, 0, nullptr, 0.0});
     std::copy(list.begin(), list.end(), cues);
     preset.cues = cues;
+    preset.cueCount = static_cast<int32_t>(list.size());
     preset.sampleDirectory = directory.string() + "/";
     bank.LoadCues(preset);
     return preset;
@@ -97,7 +98,7 @@ class CueBankTest : public ::testing::Test {
   }
 
   std::filesystem::path directory;
-  CueDef cues[kCueSlots] = {};
+  CueDef cues[CueBank::kSlots] = {};
   Preset preset;
   CueBank bank;
 };
@@ -137,8 +138,8 @@ TEST_F(CueBankTest, LoadingEndsAtTheFirstUnusableFile) {
 TEST_F(CueBankTest, BareNamesOpenInTheSampleDirectoryOthersAsGiven) {
   const std::string absolute = (directory / "tone.wav").string();
   cues[0] = Cue(absolute.c_str());
-  cues[1] = CueDef{kCueEndMarker, 0, nullptr, 0.0};
   preset.cues = cues;
+  preset.cueCount = 1;
   preset.sampleDirectory = "/nonexistent/";
   bank.LoadCues(preset);
   EXPECT_TRUE(bank.SlotLoaded(0));
@@ -277,16 +278,18 @@ TEST_F(CueBankTest, PauseAndResumeContinueWhereItWas) {
   EXPECT_EQ(sounding, kToneFrames);
 }
 
-TEST_F(CueBankTest, TenCuesWithoutEndMarker) {
-  Load({Cue("tone.wav"), Cue("tone.wav"), Cue("tone.wav"), Cue("tone.wav"), Cue("tone.wav"),
-        Cue("tone.wav"), Cue("tone.wav"), Cue("tone.wav"), Cue("tone.wav"), Cue("tone.wav")});
+// A user's timeline may fill every slot, far past the catalogue's ten.
+TEST_F(CueBankTest, EverySlotPlaysAtOnce) {
+  constexpr int16_t kQuiet = 300;  // a hundred of them stay below full scale
+  WriteFile("quiet.wav", ConstantWav(kToneFrames, kQuiet));
+  Load(std::vector<CueDef>(CueBank::kSlots, Cue("quiet.wav")));
   for (int i = 0; i < CueBank::kSlots; ++i) {
     ASSERT_TRUE(bank.SlotLoaded(i)) << i;
     ASSERT_EQ(bank.StartCue(i, 1), platform::MMSYSERR_NOERROR) << i;
   }
   bank.SetVolume(65535);
   const std::vector<int16_t> out = Pull(2 * kToneFrames);
-  EXPECT_EQ(out[0], 10 * kToneValue);
+  EXPECT_EQ(out[0], CueBank::kSlots * kQuiet);
   EXPECT_EQ(SoundingFrames(out), kToneFrames);
   bank.CloseAll();
   for (int i = 0; i < CueBank::kSlots; ++i) EXPECT_FALSE(bank.SlotLoaded(i)) << i;

@@ -66,8 +66,8 @@ class CueStreamTest : public ::testing::Test {
   CueLeftOut Load(const char* name, int32_t loops = 1, double crossfade = 0.0) {
     names[0] = PathOf(name);
     cues[0] = CueDef{0, loops, names[0].c_str(), 1.0, crossfade};
-    cues[1] = CueDef{kCueEndMarker, 0, nullptr, 0.0};
     preset.cues = cues;
+    preset.cueCount = 1;
     return bank.LoadCues(preset);
   }
 
@@ -84,8 +84,8 @@ class CueStreamTest : public ::testing::Test {
 
   static constexpr size_t kStep = 22050;
   test::TemporaryDirectory folder;
-  std::string names[kCueSlots];
-  CueDef cues[kCueSlots] = {};
+  std::string names[1];
+  CueDef cues[1] = {};
   Preset preset;
   CueBank bank;
 };
@@ -205,9 +205,10 @@ TEST(CueStreamLive, DecodesAheadOfARealTimeSinkAndStopsCleanly) {
   test::TemporaryDirectory folder;
   const std::string path = (folder.Path() / "short.ogg").string();
   ASSERT_TRUE(WriteSine(path, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 48000, 2, 0.3, 300.0, 0.5));
-  CueDef cues[2] = {CueDef{0, -1, path.c_str(), 1.0, 0.0}, CueDef{kCueEndMarker, 0, nullptr, 0.0}};
+  CueDef cues[1] = {CueDef{0, -1, path.c_str(), 1.0, 0.0}};
   Preset preset;
   preset.cues = cues;
+  preset.cueCount = 1;
   CueBank bank;
   ASSERT_EQ(bank.LoadCues(preset).cue, -1);
   bank.SetVolume(30000);

@@ -167,7 +167,7 @@ TEST(ToneGeneratorMix, LeftArgumentDrivesTheFirstChannel) {
   EXPECT_EQ(out[2 * 256 + 1], 0);
 }
 
-TEST(ToneGeneratorMix, AnOverfullSumKeepsItsLow16Bits) {
+TEST(ToneGeneratorMix, AnOverfullSumSaturates) {
   ToneGenerator generator;
   generator.SetParameters(kOnePositionHz, kOnePositionHz, 1.0, 1.0);
   std::vector<int16_t> lead(2 * 256);
@@ -175,9 +175,9 @@ TEST(ToneGeneratorMix, AnOverfullSumKeepsItsLow16Bits) {
   generator.noise.seed = 0x569B02E1;         // its next step is exactly +0.25
   generator.noise.walk = 7.75f;              // so the walk reaches 8.0: noise 0.5, a = 16383
   const std::vector<int16_t> out = Render(generator, 1);
-  // 32767 + 16383 = 49150 wraps to -16386.
-  EXPECT_EQ(out[0], -16386);
-  EXPECT_EQ(out[1], -16386);
+  // 32767 + 16383 = 49150 stays at full scale (it used to wrap to -16386).
+  EXPECT_EQ(out[0], 32767);
+  EXPECT_EQ(out[1], 32767);
 }
 
 // The live fill writes nothing while stopped and, running, the frames RenderFrames gives, so

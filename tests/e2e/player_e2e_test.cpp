@@ -354,6 +354,39 @@ struct BrokenPresetFolder {
   test::TemporaryDirectory config{"pulsewell-broken-config"};
 };
 
+// The live player sounds a palette through the same voice bank as the renderer: a monaural
+// voice puts both of its tones in both ears; a loud segment is named at start-up.
+TEST_F(PlayerE2e, AMonauralUserPresetPlaysBothTonesInBothEars) {
+  test::TemporaryDirectory config{"pulsewell-config"};
+  const std::filesystem::path folder = config.Path() / "pulsewell" / "presets";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "m.toml") << "name = \"Speakers\"\n[[segment]]\nseconds = 60\n"
+                                      "kind = \"monaural\"\ncarrier = 300\nbeat = 20\n"
+                                      "tone = 0.8\nnoise = 0.5\n";
+  ASSERT_NO_FATAL_FAILURE(StartPlayer({"XDG_CONFIG_HOME=" + config.Path().string()}));
+  EXPECT_NE(player->StandardError().find((folder / "m.toml").string() +
+                                         ": warning: segment 1: its levels can sum to 1.05"),
+            std::string::npos)
+      << player->StandardError();
+
+  player->Tap(kListX, kListY);
+  player->Key("Escape");
+  for (int i = 0; i < 9; ++i) player->Key("Down");
+  ASSERT_TRUE(player->WaitForScreen(
+      [](const Image& s) { return !FieldShows(s, kDescription, "preset0"); }, kScreenTimeoutMs))
+      << "the description did not change";
+  SleepMs(500);  // the ninth choice is the last one made
+  ASSERT_NO_FATAL_FAILURE(TapPlay());
+  SleepMs(1000);  // past the queued buffers' latency
+  const std::vector<int16_t> playing = Record(1200);
+  for (int ear : {0, 1}) {
+    const double upper = test::ToneAmplitude(playing, ear, 310.0);
+    const double lower = test::ToneAmplitude(playing, ear, 290.0);
+    EXPECT_GT(upper, 0.02) << ear;
+    EXPECT_NEAR(lower / upper, 1.0, 0.1) << ear;
+  }
+}
+
 // The second start reads nothing itself; the first, raised, reads its preset folder again.
 TEST_F(PlayerE2e, ASecondStartRaisesTheFirstSaysSoAndReadsNothing) {
   test::TemporaryDirectory config{"pulsewell-config"};

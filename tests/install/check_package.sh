@@ -50,8 +50,11 @@ deb=$work/pulsewell_${version}_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || { echo "FAIL: cpack made no $deb" >&2; exit 1; }
 
 # Its files, exactly: the programs and the samples in one folder with links in /usr/bin, the
-# rest where desktops, man, bash and readers look; compressed as Debian keeps them.
-expected='./usr/bin/pulsewell -> ../lib/pulsewell/pulsewell
+# rest where desktops, man, bash and readers look; compressed as Debian keeps them. The
+# examples are every file of the source's examples/.
+examples=$(cd "$(dirname "$0")/../../examples" && LC_ALL=C ls | sed 's|^|./usr/share/doc/pulsewell/examples/|')
+expected=$(LC_ALL=C sort <<LIST
+./usr/bin/pulsewell -> ../lib/pulsewell/pulsewell
 ./usr/bin/pulsewell-render -> ../lib/pulsewell/pulsewell-render
 ./usr/lib/pulsewell/chant.wav
 ./usr/lib/pulsewell/pulsewell
@@ -62,16 +65,16 @@ expected='./usr/bin/pulsewell -> ../lib/pulsewell/pulsewell
 ./usr/share/doc/pulsewell/README.md
 ./usr/share/doc/pulsewell/changelog.gz
 ./usr/share/doc/pulsewell/copyright
-./usr/share/doc/pulsewell/examples/evening-water.toml
-./usr/share/doc/pulsewell/examples/focus-ramp.toml
-./usr/share/doc/pulsewell/examples/power-nap.toml
+$examples
 ./usr/share/icons/hicolor/128x128/apps/pulsewell.png
 ./usr/share/icons/hicolor/256x256/apps/pulsewell.png
 ./usr/share/icons/hicolor/48x48/apps/pulsewell.png
 ./usr/share/icons/hicolor/72x72/apps/pulsewell.png
 ./usr/share/man/man1/pulsewell-render.1.gz
 ./usr/share/man/man1/pulsewell.1.gz
-./usr/share/metainfo/io.github.pulsewell.metainfo.xml'
+./usr/share/metainfo/io.github.pulsewell.metainfo.xml
+LIST
+)
 files=$(dpkg-deb -c "$deb" | grep -v '^d' | awk '{$1=$2=$3=$4=$5=""; sub(/^ +/, ""); print}' |
   LC_ALL=C sort)
 [ "$files" = "$expected" ] || fail "the package's files differ:

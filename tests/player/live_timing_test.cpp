@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -43,15 +44,17 @@ PresetShelf Timeline(const std::vector<Segment>& segments, int cueSecond) {
   user->description = L"Timing.";
   user->def.durationSeconds = static_cast<int32_t>(segments.size());
   user->def.description = user->description.c_str();
-  for (size_t s = 0; s < segments.size(); ++s) {
-    const Segment& g = segments[s];
-    user->def.segments[s] = {g.hz, g.hz, 0, 0, 1, g.level, g.level, 0, 0};
+  for (const Segment& g : segments) {
+    user->segments.push_back({g.hz, g.hz, 0, 0, 1, g.level, g.level, 0, 0});
   }
-  user->def.segments[segments.size()].carrierStartHz = kSegmentEndMarker;
-  user->cuePaths[0] = test::SampleDirectory() + "waterrunning.wav";
-  user->def.cues[0] = {cueSecond, 1, user->cuePaths[0].c_str(), 1.0};
-  if (cueSecond < 0) user->def.cues[0].startSeconds = kCueEndMarker;
-  user->def.cues[1].startSeconds = kCueEndMarker;
+  user->def.segments = user->segments.data();
+  user->def.segmentCount = static_cast<int32_t>(user->segments.size());
+  if (cueSecond >= 0) {
+    user->cuePaths = {test::SampleDirectory() + "waterrunning.wav"};
+    user->cues = {{cueSecond, 1, user->cuePaths[0].c_str(), 1.0}};
+    user->def.cues = user->cues.data();
+    user->def.cueCount = 1;
+  }
   UserPresetList list;
   list.push_back(std::move(user));
   return PresetShelf(std::move(list));
@@ -194,6 +197,61 @@ TEST_F(CueAgainstTones, SoundsWhereTheRenderHasItRelativeToTheTones) {
     return static_cast<double>(FirstAbove(stereo, tonesEnd, 0)) - static_cast<double>(tonesEnd);
   };
   EXPECT_NEAR(gap(live), gap(rendered), 0.05 * kRate);
+}
+
+// Three 1 s segments with a palette and a fade in: a monaural pair with a square tone beside
+// it, then an isochronic voice, then the pair again; no noise, so the sound repeats exactly.
+PresetShelf PaletteTimeline() {
+  auto user = std::make_unique<UserPreset>();
+  user->name = "Palette";
+  user->description = L"Palette.";
+  user->segments = {{300, 300, 20, 20, 1, 0.5, 0.5, 0, 0},
+                    {400, 400, 10, 10, 1, 0.5, 0.5, 0, 0},
+                    {300, 300, 20, 20, 1, 0.5, 0.5, 0, 0}};
+  user->palettes.resize(3);
+  user->palettes[0].kind = user->palettes[2].kind = VoiceKind::kMonaural;
+  user->palettes[0].voices = {
+      VoiceDef{VoiceKind::kTone, WaveShape::kSquare, 250, 250, 0, 0, 0.2, 0.2}};
+  user->palettes[1].kind = VoiceKind::kIsochronic;
+  PresetRecord& def = user->def;
+  def.durationSeconds = 3;
+  def.description = user->description.c_str();
+  def.segments = user->segments.data();
+  def.segmentCount = 3;
+  def.palettes = user->palettes.data();
+  def.fadeInSeconds = 1;
+  UserPresetList list;
+  list.push_back(std::move(user));
+  return PresetShelf(std::move(list));
+}
+
+class PaletteLive : public LiveTiming {
+ protected:
+  PaletteLive() : LiveTiming(PaletteTimeline()) {}
+};
+
+// Live through the file: sink, a palette timeline is its render frame for frame, fade and
+// voice bank included, once the live sound's start is lined up with the render's.
+TEST_F(PaletteLive, PlaysTheRendersFramesThroughTheVoiceBank) {
+  player.SelectPreset(kUserSlot);
+  ASSERT_EQ(player.SelectedIndex(), kUserSlot);
+  const std::vector<int16_t> rendered = Render();
+  const std::vector<int16_t> live = PlayLive();
+  // The offset at which 1,000 frames from the middle of the fade match exactly.
+  const size_t probe = kRate / 2;
+  size_t offset = live.size();
+  for (size_t d = 0; d + probe + 1000 < live.size() / 2 && offset == live.size(); ++d) {
+    if (std::equal(rendered.begin() + 2 * probe, rendered.begin() + 2 * (probe + 1000),
+                   live.begin() + 2 * (d + probe))) {
+      offset = d;
+    }
+  }
+  ASSERT_LT(offset, live.size()) << "the live sound never matches the render";
+  // From a quarter second in to a quarter second before the end: every frame.
+  for (size_t f = kRate / 4; f < 3 * kRate - kRate / 4; ++f) {
+    ASSERT_EQ(live[2 * (offset + f)], rendered[2 * f]) << f;
+    ASSERT_EQ(live[2 * (offset + f) + 1], rendered[2 * f + 1]) << f;
+  }
 }
 
 }  // namespace

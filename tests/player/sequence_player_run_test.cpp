@@ -41,12 +41,12 @@ PresetShelf SecondSegments() {
   user->description = L"Four seconds.";
   user->def.durationSeconds = 4;
   user->def.description = user->description.c_str();
-  user->def.segments[0] = {300, 300, 10, 10, 1, 0.5, 0.5, 0.2, 0.2};
-  user->def.segments[1] = {450, 450, 6, 6, 1, 0.4, 0.4, 0.0, 0.0};
-  user->def.segments[2] = {600, 700, 6, 12, 1, 0.6, 0.3, 0.1, 0.3};
-  user->def.segments[3] = {250, 250, 4, 4, 1, 0.5, 0.5, 0.5, 0.5};
-  user->def.segments[4].carrierStartHz = kSegmentEndMarker;
-  user->def.cues[0].startSeconds = kCueEndMarker;
+  user->segments = {{300, 300, 10, 10, 1, 0.5, 0.5, 0.2, 0.2},
+                    {450, 450, 6, 6, 1, 0.4, 0.4, 0.0, 0.0},
+                    {600, 700, 6, 12, 1, 0.6, 0.3, 0.1, 0.3},
+                    {250, 250, 4, 4, 1, 0.5, 0.5, 0.5, 0.5}};
+  user->def.segments = user->segments.data();
+  user->def.segmentCount = 4;
   UserPresetList list;
   list.push_back(std::move(user));
   return PresetShelf(std::move(list));

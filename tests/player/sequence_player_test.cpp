@@ -223,10 +223,9 @@ TEST_F(SequencePlayerTest, AUserPresetInSlotNinePlaysItsOwnTimeline) {
   user->description = L"My own.";
   user->def.durationSeconds = 2;
   user->def.description = user->description.c_str();
-  user->def.segments[0] = {300, 300, 20, 20, 1, 0.5, 0.5, 0, 0};
-  user->def.segments[1] = {500, 500, 8, 8, 1, 0.4, 0.4, 0, 0};
-  user->def.segments[2].carrierStartHz = kSegmentEndMarker;
-  user->def.cues[0].startSeconds = kCueEndMarker;
+  user->segments = {{300, 300, 20, 20, 1, 0.5, 0.5, 0, 0}, {500, 500, 8, 8, 1, 0.4, 0.4, 0, 0}};
+  user->def.segments = user->segments.data();
+  user->def.segmentCount = 2;
   UserPresetList list;
   list.push_back(std::move(user));
   const PresetShelf shelf(std::move(list));
@@ -269,9 +268,9 @@ UserPresetList OneUserPreset(const char* name, const wchar_t* description) {
   user->description = description;
   user->def.durationSeconds = 60;
   user->def.description = user->description.c_str();
-  user->def.segments[0] = {300, 300, 20, 20, 60, 0.5, 0.5, 0, 0};
-  user->def.segments[1].carrierStartHz = kSegmentEndMarker;
-  user->def.cues[0].startSeconds = kCueEndMarker;
+  user->segments = {{300, 300, 20, 20, 60, 0.5, 0.5, 0, 0}};
+  user->def.segments = user->segments.data();
+  user->def.segmentCount = 1;
   UserPresetList list;
   list.push_back(std::move(user));
   return list;

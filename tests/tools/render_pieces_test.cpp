@@ -20,7 +20,9 @@
 #include "tools/render/preset_lookup.h"
 #include "tools/render/preset_text.h"
 #include "tools/render/progress_bar.h"
+#include "tools/render/render_presets.h"
 #include "tools/render/svg_writer.h"
+#include "tools/render/timeline_plot.h"
 
 namespace pulsewell::render {
 namespace {
@@ -247,6 +249,39 @@ TEST(PresetText, InfoShowsSegmentsCuesAndWhatIsNeverPlayed) {
   EXPECT_EQ(intense.find("never played"), intense.rfind("never played")) << "only segment 23";
   EXPECT_NE(PresetInfoText(5).find("repeats to the end"), std::string::npos);
   EXPECT_NE(PresetInfoText(0).find("no cues"), std::string::npos);
+}
+
+// A palette file as --info and --plot describe it: every voice and colour, the fades, and a
+// line in the legend for each.
+TEST(PresetText, InfoAndPlotShowEveryVoiceAndColour) {
+  test::TemporaryDirectory folder;
+  const std::filesystem::path path = folder.Path() / "palette.toml";
+  std::ofstream(path) << "name = \"Palette\"\nfade_in = 30\n"
+                         "[[segment]]\nseconds = 60\ncarrier = 200\nbeat = 10\nkind = "
+                         "\"isochronic\"\npink = [0, 0.2]\n"
+                         "[[segment.voice]]\nkind = \"tone\"\nwave = \"triangle\"\n"
+                         "carrier = [100, 150]\nlevel = 0.2\n"
+                         "[[segment]]\nseconds = 60\ncarrier = 250\nbeat = 4\nwhite = 0.1\n";
+  std::vector<std::string> errors;
+  ASSERT_TRUE(UsePresetFile(path.string(), errors)) << errors[0];
+  const std::string info = PresetInfoText(kPresetCount);
+  EXPECT_NE(info.find("fade in 0:30, fade out 0:00"), std::string::npos) << info;
+  EXPECT_NE(info.find("own voice isochronic sine, pink 0 -> 0.2"), std::string::npos) << info;
+  EXPECT_NE(info.find("voice 1  tone triangle, carrier 100 -> 150 Hz, level 0.2"),
+            std::string::npos)
+      << info;
+  EXPECT_NE(info.find("own voice binaural sine, white 0.1"), std::string::npos) << info;
+
+  const std::string svg = TimelinePlotSvg(kPresetCount);
+  // The further voice lives in the first segment only; a tone has no beat line.
+  for (const char* series : {"voice1-carrier", "voice1-level", "pink", "white"}) {
+    EXPECT_NE(svg.find("data-series=\"" + std::string(series) + "\""), std::string::npos) << series;
+  }
+  EXPECT_EQ(svg.find("data-series=\"voice1-beat\""), std::string::npos);
+  for (const char* label : {">voice 1<", ">pink noise<", ">white noise<", ">brown noise<"}) {
+    EXPECT_NE(svg.find(label), std::string::npos) << label;
+  }
+  SetRenderShelf(PresetShelf());
 }
 
 TEST(SvgWriter, EscapesTextAndNestsElements) {

@@ -10,7 +10,7 @@ namespace pulsewell::render {
 
 std::vector<std::string> CueProblems(const UserPreset& preset) {
   std::vector<std::string> problems;
-  for (int i = 0; i < kCueSlots && preset.def.cues[i].startSeconds != kCueEndMarker; ++i) {
+  for (size_t i = 0; i < preset.cues.size(); ++i) {
     const std::string& name = preset.cueNames[i];
     const std::string& played = preset.cuePaths[i].empty() ? name : preset.cuePaths[i];
     std::string reason;

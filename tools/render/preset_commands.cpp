@@ -52,6 +52,9 @@ int CheckPresetFiles(const std::vector<std::string>& paths) {
   bool allGood = true;
   for (const std::string& path : paths) {
     const PresetFileResult file = ReadPresetFile(path, ExecutableDirectory());
+    for (const std::string& warning : file.warnings) {
+      std::fprintf(stderr, "%s\n", TerminalText(warning).c_str());
+    }
     const std::vector<std::string> cueProblems =
         file.preset != nullptr ? CueProblems(*file.preset) : std::vector<std::string>{};
     for (const std::string& problem : cueProblems) {
@@ -81,13 +84,11 @@ std::string DefaultExportName(int slot) {
 
 int ExportPreset(int slot, const std::string& output) {
   const PresetShelf& shelf = RenderShelf();
-  const PresetDef& record = shelf.Record(slot);
+  const PresetRecord record = shelf.Record(slot);
   const std::string path = output.empty() ? DefaultExportName(slot) : output;
-  std::string cueNames[kCueSlots];
-  for (int i = 0; i < kCueSlots && record.cues[i].startSeconds != kCueEndMarker; ++i) {
-    cueNames[i] = CueName(shelf, slot, i, path);
-  }
-  const PresetFileText file = WritePresetText(shelf.Name(slot), record, cueNames);
+  std::vector<std::string> cueNames(static_cast<size_t>(record.cueCount));
+  for (int i = 0; i < record.cueCount; ++i) cueNames[i] = CueName(shelf, slot, i, path);
+  const PresetFileText file = WritePresetText(shelf.Name(slot), record, cueNames.data());
   if (file.descriptionCut) {
     std::fprintf(stderr,
                  "pulsewell-render: the description is longer than the player's description "

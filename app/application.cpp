@@ -2,12 +2,15 @@
 
 #include <cstdio>
 
+#include "app/file_problems.h"
 #include "app/main_window.h"
 #include "app/media_controls.h"
 #include "app/output_failure.h"
 #include "app/resource_ids.h"
 #include "app/session_notice.h"
+#include "app/sound_names.h"
 #include "audio/tone_stream.h"
+#include "base/terminal_text.h"
 #include "platform/host/desktop.h"
 #include "platform/system/system.h"
 #include "platform/ui/resource.h"
@@ -18,43 +21,101 @@
 
 namespace pulsewell {
 
-// The program-wide objects. Within this file dynamic initialisation follows the order of
-// definition: the player (which has the cue bank load preset 0's cues), then the generator
-// and its stream's buffer ring. The cue bank is constant-initialised before them all, so
-// nothing can run its construction after the player has filled it.
-extern ToneGenerator programGenerator;
-constinit CueBank programCues;
-SequencePlayer programPlayer(programGenerator, programCues, ExecutableDirectory(),
-                             &ProgramPresets());
-ToneGenerator programGenerator;
-ToneStream programStream(programGenerator);
+namespace {
+
+std::atomic<ProgramObjects*> programObjects{nullptr};
+
+ProgramObjects& Objects() {
+  return *programObjects.load();
+}
+
+// The files left out are named on standard error and kept in `messages`.
+std::unique_ptr<PresetShelf> ReadUserShelf(std::vector<std::string>* messages) {
+  FolderPresets folder = ReadPresetFolder(UserPresetFolder(), ExecutableDirectory());
+  for (const std::string& message : folder.messages) {
+    std::fprintf(stderr, "pulsewell: %s\n", TerminalLines(message).c_str());
+  }
+  *messages = std::move(folder.messages);
+  return std::make_unique<PresetShelf>(std::move(folder.presets));
+}
+
+}  // namespace
+
+// The player is built first and fills the bank, which is therefore laid out before it; the
+// generator and its stream follow, as the design orders them.
+ProgramObjects::ProgramObjects()
+    : player(generator, cues, ExecutableDirectory(), Keep(ReadUserShelf(&firstReading))),
+      stream(generator) {
+  programObjects = this;
+}
+
+ProgramObjects::~ProgramObjects() {
+  cues.CloseAll();
+  // The tone stream's device is closed by its thread at quit and the cues' just now: the
+  // wave layer's own threads can stop before the objects go.
+  platform::ShutdownWaveOutput();
+  programObjects = nullptr;
+}
+
+const PresetShelf* ProgramObjects::Keep(std::unique_ptr<PresetShelf> shelf) {
+  shelves.push_back(std::move(shelf));
+  currentShelf = shelves.back().get();
+  return currentShelf;
+}
 
 const PresetShelf& ProgramPresets() {
-  // Read on first use, during static construction (the player builds its table from it):
-  // the files left out are named on standard error.
-  static const PresetShelf shelf = [] {
-    FolderPresets folder = ReadPresetFolder(UserPresetFolder(), ExecutableDirectory());
-    for (const std::string& message : folder.messages) {
-      std::fprintf(stderr, "pulsewell: %s\n", message.c_str());
-    }
-    return PresetShelf(std::move(folder.presets));
-  }();
-  return shelf;
+  return *Objects().currentShelf.load();
 }
-
 SequencePlayer& ProgramPlayer() {
-  return programPlayer;
+  return Objects().player;
 }
 ToneGenerator& ProgramGenerator() {
-  return programGenerator;
+  return Objects().generator;
 }
 CueBank& ProgramCues() {
-  return programCues;
+  return Objects().cues;
+}
+ToneStream& ProgramStream() {
+  return Objects().stream;
 }
 
 void ReportLeftOutCues() {
-  const std::string& warning = programPlayer.CueWarning();
-  if (!warning.empty()) std::fprintf(stderr, "pulsewell: %s\n", warning.c_str());
+  const SequencePlayer& player = ProgramPlayer();
+  const std::string& warning = player.CueWarning();
+  if (warning.empty()) return;
+  std::fprintf(stderr, "pulsewell: %s\n", TerminalLines(warning).c_str());
+  const PresetShelf& presets = ProgramPresets();
+  const int32_t index = player.SelectedIndex();
+  if (index >= 0 && index < presets.Count()) ReportCueLoad(index, presets.Name(index), warning);
+}
+
+void ReloadPresets(platform::HWND window) {
+  ProgramObjects& objects = Objects();
+  SequencePlayer& player = objects.player;
+  const int32_t current = player.SelectedIndex();
+  const std::string name = ProgramPresets().Name(current);
+  std::vector<std::string> messages;
+  const PresetShelf& fresh = *objects.Keep(ReadUserShelf(&messages));
+  int32_t keep = current < kPresetCount ? current : -1;
+  for (int32_t i = kPresetCount; keep < 0 && i < fresh.Count(); ++i) {
+    if (name == fresh.Name(i)) keep = i;
+  }
+  player.ReplaceUserPresets(fresh, keep);
+  const int32_t shown = keep < 0 ? 0 : keep;
+  RefillPresetList(shown);
+  ReportPresetReading(messages);
+  if (keep < 0 || player.State() == Stopped) {
+    ChoosePreset(window, shown);
+  } else {
+    platform::InvalidateRect(window, &kDescriptionRect, false);
+  }
+  MediaControlsChanged();
+}
+
+void ReportStoppedCues() {
+  for (const std::string& failure : ProgramCues().TakeStreamFailures()) {
+    std::fprintf(stderr, "pulsewell: warning: %s\n", TerminalLines(failure).c_str());
+  }
 }
 
 namespace {
@@ -119,7 +180,11 @@ bool StopWorkerThreads() {
   platform::RequestQuit();
   bool stopped = true;
   for (Worker* worker : {&sequencerThread, &audioThread, &keepAwakeThread, &repaintThread}) {
-    if (worker->handle && !platform::JoinThreadWithin(worker->handle, kWorkerStopMs)) {
+    if (worker == &audioThread && OutputFailed()) {
+      // Its output never started: it only reports that (a message box may wait for the user)
+      // and then ends the process. Nothing to wait for, nothing of it to tear down.
+      stopped = false;
+    } else if (worker->handle && !platform::JoinThreadWithin(worker->handle, kWorkerStopMs)) {
       std::fprintf(stderr, "pulsewell: the %s thread does not stop; quitting without it\n",
                    worker->name);
       stopped = false;
@@ -134,15 +199,16 @@ bool StopWorkerThreads() {
 void StartWorkerThreads() {
   CreateWorker(keepAwakeThread, KeepAwakeThreadProc, nullptr);
   platform::SetThreadPriority(keepAwakeThread.handle, platform::THREAD_PRIORITY_NORMAL);
-  CreateWorker(audioThread, AudioThreadProc, &programStream);
+  // Time-critical only for the start: RunApplication lowers it once every thread is up.
+  CreateWorker(audioThread, AudioThreadProc, &ProgramStream());
   platform::SetThreadPriority(audioThread.handle, platform::THREAD_PRIORITY_TIME_CRITICAL);
-  CreateWorker(sequencerThread, SequencerThreadProc, &programPlayer);
+  CreateWorker(sequencerThread, SequencerThreadProc, &ProgramPlayer());
   platform::SetThreadPriority(sequencerThread.handle, platform::THREAD_PRIORITY_HIGHEST);
 }
 
 uint32_t KeepAwakeThreadProc(void*) {
   while (!platform::QuitRequested()) {
-    if (programPlayer.State() == Playing) platform::SystemIdleTimerReset();
+    if (ProgramPlayer().State() == Playing) platform::SystemIdleTimerReset();
     platform::Sleep(kKeepAwakeIntervalMs);
   }
   return 0;
@@ -153,16 +219,19 @@ uint32_t RepaintThreadProc(void*) {
     platform::Sleep(kRepaintIntervalMs);
     if (platform::QuitRequested()) return 0;
     InvalidateStatusFields();
+    ReportStoppedCues();
   }
 }
 
 int32_t RunApplication(platform::HINSTANCE instance, platform::HINSTANCE, const wchar_t*,
                        int showCommand) {
   if (!CreateMainWindow(instance, showCommand)) {
-    platform::CloseInstanceLock();
+    ReleaseSingleInstance();
     return 0;
   }
-  ReportLeftOutCues();
+  StartFileProblemReports();
+  ReportPresetReading(Objects().firstReading);
+  if (!RestoreSettings(MainWindow())) ReportLeftOutCues();
   platform::HACCEL accelerators =
       platform::LoadAccelerators(instance, platform::MAKEINTRESOURCE(kIdrAccelerators));
   platform::HACCEL desktopKeys =
@@ -171,8 +240,14 @@ int32_t RunApplication(platform::HINSTANCE instance, platform::HINSTANCE, const 
   StartMediaControls();
   InstallSessionNotice();
   InstallOutputFailureReport();
+  NameTheSound();
   StartWorkerThreads();
   CreateWorker(repaintThread, RepaintThreadProc, nullptr);
+  // The audio thread had the top level while it opened its output, ahead of the rest of the
+  // start; from now on it runs level with the user interface: its queued buffers, not its
+  // priority, keep the sound going, and the sequencer stays the one thread above the rest, so
+  // that a step it is released for runs before the command that released it goes on. (On the
+  // desktop the levels are best-effort and no ordering rests on them: platform/system.h.)
   platform::SetThreadPriority(audioThread.handle, platform::THREAD_PRIORITY_NORMAL);
 
   int32_t exitCode = RunMessageLoop(accelerators, desktopKeys);
@@ -180,20 +255,14 @@ int32_t RunApplication(platform::HINSTANCE instance, platform::HINSTANCE, const 
   if (OutputFailed()) exitCode = 1;
 
   const bool stopped = StopWorkerThreads();
+  StopFileProblemReports();
   RemoveSessionNotice();
   StopMediaControls();
   platform::RemoveIdleInhibit();
-  platform::CloseInstanceLock();
+  ReleaseSingleInstance();
   // A stuck worker may hold what the teardown would wait for (the wave layer's locks).
   if (!stopped) platform::ExitProcess(exitCode);
   return exitCode;
-}
-
-void TearDownApplication() {
-  programCues.CloseAll();
-  // The tone stream's device is closed by its thread at quit and the cues' just now: the
-  // wave layer's own threads can stop before the static objects go.
-  platform::ShutdownWaveOutput();
 }
 
 }  // namespace pulsewell

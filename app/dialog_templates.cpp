@@ -54,7 +54,7 @@ DialogTemplate AboutTemplate(const AboutPlacement& at) {
       StaticItem(kIdAboutIcon, WS_CHILD | WS_VISIBLE | SS_ICON | SS_REALSIZEIMAGE, 12, 12, 21, 20,
                  DialogTemplateName::Ordinal(kIdiIcon)),
       StaticItem(kIdAboutVersion, kText | SS_NOPREFIX, at.versionX, at.versionY, at.versionCx, 8,
-                 DialogTemplateName::String(u"Pulsewell Version 1.0")),
+                 DialogTemplateName::String(u"Pulsewell Version " PULSEWELL_SHORT_VERSION)),
       StaticItem(kIdAboutNotice, kText, at.noticeX, at.noticeY, 66, 8,
                  DialogTemplateName::String(u"\u00A9 2026 Pulsewell")),
   };

@@ -3,7 +3,8 @@
 namespace pulsewell {
 
 const wchar_t kHelpText[] =
-    L"Pulsewell v1.0.0 \n"
+    L"Pulsewell v" PULSEWELL_VERSION
+    " \n"
     L"\n"
     L"Pulsewell uses binaural beats, two sounds heard together, to produce gentle pulses "
     L"that draw your thought patterns towards particular frequencies. In this way you can "
@@ -21,6 +22,8 @@ const wchar_t kHelpText[] =
     L"sure your surroundings do not work against the state of mind you seek, then start the "
     L"tones and let them do their work. Results will follow!\n\n"
     L" Never use Pulsewell when driving, operating machines or under the influence of drugs "
-    L"or alcohol.\n\n";
+    L"or alcohol.\n\n"
+    L"Keys: Space plays and pauses, + and \u2212 set the volume, F4 opens the list, T the sleep "
+    L"timer. Tap the time to see the time left.\n\n";
 
 }  // namespace pulsewell

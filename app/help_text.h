@@ -1,5 +1,6 @@
 // The help page's text: a version line, an empty line and four paragraphs separated by empty
-// lines. Line feeds are the only breaks; the drawing wraps everything else.
+// lines, then a fifth on the desktop's keys (it must still fit the fixed page). Line feeds are the
+// only breaks; the drawing wraps everything else.
 #pragma once
 
 namespace pulsewell {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "audio/tone_stream.h"
+#include "base/terminal_text.h"
 #include "platform/host/desktop.h"
 
 namespace pulsewell {
@@ -16,7 +17,8 @@ std::atomic<bool> outputFailed{false};
 
 void ReportOutputFailure(const char* reason) {
   outputFailed = true;
-  std::fprintf(stderr, "pulsewell: the sound output could not start: %s\n", reason);
+  std::fprintf(stderr, "pulsewell: the sound output could not start: %s\n",
+               TerminalLines(reason).c_str());
   std::fflush(stderr);
   if (platform::NotifyDesktopNow({"Pulsewell", "pulsewell", kCannotStart, reason})) return;
   platform::ShowErrorMessageBox("Pulsewell", std::string(kCannotStart) + ": " + reason + ".");

@@ -33,16 +33,21 @@ constexpr platform::ACCEL kDesktopKeys[] = {
     {platform::FVIRTKEY | platform::FNOINVERT, platform::VK_ADD, CmdVolumeUp},
     {platform::FVIRTKEY | platform::FNOINVERT, platform::VK_OEM_MINUS, CmdVolumeDown},
     {platform::FVIRTKEY | platform::FNOINVERT, platform::VK_SUBTRACT, CmdVolumeDown},
+    {platform::FVIRTKEY | platform::FNOINVERT, platform::VK_F4, CmdOpenPresetList},
+    {platform::FVIRTKEY | platform::FNOINVERT | platform::FALT, platform::VK_DOWN,
+     CmdOpenPresetList},
+    {platform::FVIRTKEY | platform::FNOINVERT, 'T', CmdSleepTimer},
 };
 
 // An image and its versions drawn at 2x, 3x and 4x.
 void RegisterImage(platform::HINSTANCE instance, platform::ResourceName type, unsigned id,
                    const ArtFile& art, std::initializer_list<const ArtFile*> scaled) {
-  platform::RegisterResource(instance, type, MAKEINTRESOURCE(id), art.bytes, art.size);
+  platform::RegisterResource(instance, type, MAKEINTRESOURCE(static_cast<uint16_t>(id)), art.bytes,
+                             art.size);
   int scale = 2;
   for (const ArtFile* version : scaled) {
-    platform::RegisterScaledImage(instance, type, MAKEINTRESOURCE(id), scale++, version->bytes,
-                                  version->size);
+    platform::RegisterScaledImage(instance, type, MAKEINTRESOURCE(static_cast<uint16_t>(id)),
+                                  scale++, version->bytes, version->size);
   }
 }
 

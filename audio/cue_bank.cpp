@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "audio/cue_decoder.h"
 #include "audio/cue_file.h"
 #include "presets/clock_text.h"
 
@@ -21,6 +22,13 @@ uint16_t CueLevel(double volume) {
   if (!(volume > 0.0)) return 0;  // also NaN
   if (volume >= 1.0) return 65535;
   return static_cast<uint16_t>(volume * 65535.0);
+}
+
+// A stuck decode thread (a stalled disk) is left to end on its own after this long.
+constexpr uint32_t kStreamJoinMs = 100;
+
+uint32_t Level(uint16_t master, uint16_t volume) {
+  return static_cast<uint32_t>(master) * volume / 65535u;
 }
 
 uintptr_t LoopValueAddress(const int32_t& value) {
@@ -47,8 +55,7 @@ std::string CueLeftOutWarning(const Preset& preset, const CueLeftOut& leftOut) {
   if (leftOut.cue < 0 || preset.cues == nullptr) return {};
   std::string times;
   int count = 0;
-  for (int k = leftOut.cue; k < CueBank::kSlots && k < kCueSlots; ++k) {
-    if (preset.cues[k].startSeconds == kCueEndMarker) break;
+  for (int k = leftOut.cue; k < CueBank::kSlots && k < preset.cueCount; ++k) {
     times += (count++ > 0 ? ", " : "") + ClockText(preset.cues[k].startSeconds);
   }
   return "warning: cue sample '" + leftOut.path + "' left out (" + leftOut.reason + "): the " +
@@ -60,9 +67,8 @@ CueLeftOut CueBank::LoadCues(const Preset& preset) {
   for (CueSlot& slot : slots) ReleaseSlot(slot);
   CueLeftOut leftOut;
   if (preset.cues == nullptr) return leftOut;
-  for (int k = 0; k < kSlots && k < kCueSlots; ++k) {
+  for (int k = 0; k < kSlots && k < preset.cueCount; ++k) {
     const CueDef& cue = preset.cues[k];
-    if (cue.startSeconds == kCueEndMarker) break;
     if (!LoadSlot(slots[k], cue, preset, leftOut)) {  // later cues stay silent
       leftOut.cue = k;
       break;
@@ -82,16 +88,29 @@ bool CueBank::LoadSlot(CueSlot& slot, const CueDef& cue, const Preset& preset,
   const std::string path = std::filesystem::path(cue.fileName).has_parent_path()
                                ? std::string(cue.fileName)
                                : preset.sampleDirectory + cue.fileName;
-  CueFile file;
   leftOut.path = path;
-  if (!ReadCueFile(path.c_str(), file, &leftOut.reason)) return false;
-  leftOut.path.clear();
-  slot.data = file.bytes;
-  slot.length = static_cast<int32_t>(file.size);
-  slot.format = file.layout.format;
-  slot.dataOffset = file.layout.dataOffset;
-  slot.dataLength = file.layout.dataLength;
+  auto opened = std::make_shared<platform::ReadOnlyFile>();
+  if (!opened->Open(path, leftOut.reason)) return false;
   slot.volume = CueLevel(cue.volume);
+  // A small PCM WAV plays as it always did, so that the program's own samples keep their
+  // sound to the bit; a crossfade needs the decoder.
+  CueFile file;
+  if (!(cue.crossfadeSeconds > 0.0) && ReadCueFile(*opened, file)) {
+    leftOut.path.clear();
+    slot.data = file.bytes;
+    slot.length = static_cast<int32_t>(file.size);
+    slot.format = file.layout.format;
+    slot.dataOffset = file.layout.dataOffset;
+    slot.dataLength = file.layout.dataLength;
+    return true;
+  }
+  // Checked now, so that a file nothing can play is left out with its reason at once.
+  CueDecoder probe;
+  if (!probe.Open(opened, leftOut.reason)) return false;
+  leftOut.path.clear();
+  slot.file = std::move(opened);
+  slot.path = path;
+  slot.crossfadeSeconds = cue.crossfadeSeconds;
   return true;
 }
 
@@ -99,8 +118,9 @@ platform::MMRESULT CueBank::StartCue(int index, int32_t loops) {
   if (index < 0 || index >= kSlots) return platform::MMSYSERR_INVALPARAM;
   std::lock_guard operation(operationLock);
   CueSlot& slot = slots[index];
-  if (slot.data == nullptr) return platform::MMSYSERR_ERROR;
+  if (slot.data == nullptr && slot.file == nullptr) return platform::MMSYSERR_ERROR;
   RetireDevice(slot);
+  if (slot.file != nullptr) return StartStream(slot, loops);
 
   platform::WAVEHDR* header = new (std::nothrow) platform::WAVEHDR[kCueHeadersPerStart]();
   if (header == nullptr) return platform::MMSYSERR_NOMEM;
@@ -114,23 +134,17 @@ platform::MMRESULT CueBank::StartCue(int index, int32_t loops) {
     slot.loopsLeft = loops;
   }
 
-  // The attempt count bounds the retries; every attempt asks for the default device.
-  platform::MMRESULT result = platform::MMSYSERR_NODRIVER;
   platform::HWAVEOUT device = nullptr;
-  const uint32_t attempts = platform::waveOutGetNumDevs();
-  for (uint32_t attempt = 0; attempt < attempts; ++attempt) {
-    result = platform::waveOutOpen(&device, platform::WAVE_MAPPER, &slot.format, &OnCueDone,
-                                   reinterpret_cast<uintptr_t>(this), platform::CALLBACK_FUNCTION);
-    if (result == platform::MMSYSERR_NOERROR) break;
-  }
+  platform::MMRESULT result =
+      OpenDevice(slot.format, &OnCueDone, reinterpret_cast<uintptr_t>(this), device);
   if (result != platform::MMSYSERR_NOERROR) {
     delete[] header;
     return result;
   }
   slot.device = device;
 
-  // Silent until the sequencer's next SetVolume.
-  result = platform::waveOutSetVolume(device, 0);
+  // Heard from its first frame at its level.
+  result = platform::waveOutSetVolume(device, BothChannels(Level(master, slot.volume)));
   for (int h = 0; h < kCueHeadersPerStart && result == platform::MMSYSERR_NOERROR; ++h) {
     result = platform::waveOutPrepareHeader(device, &header[h], kHeaderSize);
   }
@@ -150,6 +164,7 @@ platform::MMRESULT CueBank::StartCue(int index, int32_t loops) {
   }
   slot.header = header;
   slot.headersQueued = 1;
+  ++slot.starts;
   const int32_t before = slot.loopsLeft;
   if (NextPlayFollows(slot, header[0])) {
     if (platform::waveOutWrite(device, &header[1], kHeaderSize) == platform::MMSYSERR_NOERROR) {
@@ -161,12 +176,51 @@ platform::MMRESULT CueBank::StartCue(int index, int32_t loops) {
   return platform::MMSYSERR_NOERROR;
 }
 
-void CueBank::SetVolume(uint16_t master) {
+platform::MMRESULT CueBank::OpenDevice(const platform::WAVEFORMATEX& format,
+                                       platform::WaveOutProc done, uintptr_t instance,
+                                       platform::HWAVEOUT& device) {
+  // The attempt count bounds the retries; every attempt asks for the default device.
+  platform::MMRESULT result = platform::MMSYSERR_NODRIVER;
+  const uint32_t attempts = platform::waveOutGetNumDevs();
+  for (uint32_t attempt = 0; attempt < attempts; ++attempt) {
+    result = platform::waveOutOpen(&device, platform::WAVE_MAPPER, &format, done, instance,
+                                   platform::CALLBACK_FUNCTION);
+    if (result == platform::MMSYSERR_NOERROR) break;
+  }
+  return result;
+}
+
+platform::MMRESULT CueBank::StartStream(CueSlot& slot, int32_t loops) {
+  std::shared_ptr<CueStream> stream;
+  try {
+    stream = std::make_shared<CueStream>(
+        CueStreamPlan{slot.file, slot.path, loops, slot.crossfadeSeconds});
+  } catch (const std::bad_alloc&) {
+    return platform::MMSYSERR_NOMEM;
+  }
+  const platform::WAVEFORMATEX format = CueStreamFormat();
+  platform::HWAVEOUT device = nullptr;
+  platform::MMRESULT result = OpenDevice(format, &CueStream::OnBufferDone,
+                                         reinterpret_cast<uintptr_t>(stream.get()), device);
+  if (result != platform::MMSYSERR_NOERROR) return result;
+  platform::waveOutSetVolume(device, BothChannels(Level(master, slot.volume)));
+  if (!CueStream::Begin(stream, device)) {
+    platform::waveOutClose(device);
+    return platform::MMSYSERR_NOMEM;
+  }
+  slot.device = device;
+  slot.stream = std::move(stream);
+  slot.failureTold = false;
+  ++slot.starts;
+  return platform::MMSYSERR_NOERROR;
+}
+
+void CueBank::SetVolume(uint16_t masterVolume) {
   std::lock_guard operation(operationLock);
+  master = masterVolume;
   for (CueSlot& slot : slots) {
     if (slot.device == nullptr) continue;
-    const uint32_t level = static_cast<uint32_t>(master) * slot.volume / 65535u;
-    platform::waveOutSetVolume(slot.device, BothChannels(level));
+    platform::waveOutSetVolume(slot.device, BothChannels(Level(master, slot.volume)));
   }
 }
 
@@ -174,6 +228,7 @@ void CueBank::StopAll() {
   std::lock_guard operation(operationLock);
   for (CueSlot& slot : slots) {
     if (slot.device == nullptr) continue;
+    if (slot.stream != nullptr) slot.stream->Stop();
     platform::waveOutSetVolume(slot.device, 0);
     {
       // Marked before the reset, so the completions it hands back queue nothing.
@@ -203,6 +258,26 @@ void CueBank::CloseAll() {
   for (CueSlot& slot : slots) ReleaseSlot(slot);
 }
 
+void CueBank::AwaitStreams(size_t frames) {
+  std::lock_guard operation(operationLock);
+  for (CueSlot& slot : slots) {
+    if (slot.stream != nullptr) slot.stream->AwaitAhead(frames);
+  }
+}
+
+std::vector<std::string> CueBank::TakeStreamFailures() {
+  std::lock_guard operation(operationLock);
+  std::vector<std::string> failures;
+  for (CueSlot& slot : slots) {
+    if (slot.stream == nullptr || slot.failureTold) continue;
+    std::string failure = slot.stream->Failure();
+    if (failure.empty()) continue;
+    slot.failureTold = true;
+    failures.push_back(std::move(failure));
+  }
+  return failures;
+}
+
 // Stops the slot's device, then closes it and frees its headers. The headers leave the slot
 // before the reset, so the completions the reset hands back find no slot and touch nothing.
 void CueBank::RetireDevice(CueSlot& slot) {
@@ -216,6 +291,8 @@ void CueBank::RetireDevice(CueSlot& slot) {
     slot.headersQueued = 0;
   }
   slot.device = nullptr;
+  std::shared_ptr<CueStream> stream = std::move(slot.stream);
+  if (stream != nullptr) stream->Stop();  // nothing is queued after this
   if (device == nullptr) {
     delete[] header;
     return;
@@ -225,12 +302,15 @@ void CueBank::RetireDevice(CueSlot& slot) {
   if (header != nullptr) UnprepareHeaders(device, header);
   platform::waveOutClose(device);  // no callback of the device runs after this
   delete[] header;
+  if (stream != nullptr) stream->Join(kStreamJoinMs);
 }
 
 void CueBank::ReleaseSlot(CueSlot& slot) {
   RetireDevice(slot);
   delete[] slot.data;
+  const uint32_t starts = slot.starts;
   slot = CueSlot{};
+  slot.starts = starts;
 }
 
 // Applies one step of the loop count for a play of `header` that has just been queued or has
@@ -271,12 +351,24 @@ void CueBank::OnCueDone(platform::HWAVEOUT device, uint32_t message, uintptr_t i
 
 bool CueBank::SlotLoaded(int index) const {
   std::lock_guard operation(operationLock);
-  return index >= 0 && index < kSlots && slots[index].data != nullptr;
+  return index >= 0 && index < kSlots &&
+         (slots[index].data != nullptr || slots[index].file != nullptr);
 }
 
 bool CueBank::SlotHasHeader(int index) const {
   std::lock_guard guard(slotLock);
   return index >= 0 && index < kSlots && slots[index].header != nullptr;
+}
+
+uint64_t CueBank::SlotFramesStreamed(int index) const {
+  std::lock_guard operation(operationLock);
+  if (index < 0 || index >= kSlots || slots[index].stream == nullptr) return 0;
+  return slots[index].stream->FramesQueued();
+}
+
+uint32_t CueBank::SlotStarts(int index) const {
+  std::lock_guard operation(operationLock);
+  return index >= 0 && index < kSlots ? slots[index].starts : 0;
 }
 
 platform::HWAVEOUT CueBank::SlotDevice(int index) const {

@@ -1,11 +1,14 @@
-// Ten playback slots for the selected preset's sample cues. Each started cue plays on a wave
-// output device of its own, in the file's own format; repetitions are counted in the device's
-// completion callback, which queues the same header again until the count runs out.
+// Playback slots for the selected preset's sample cues. Each started cue plays on a wave
+// output device of its own. A small PCM WAV plays in the file's own format; its repetitions are
+// counted in the device's completion callback, which queues the same header again until the
+// count runs out. Any other file plays through a CueStream, which decodes it on a thread of its
+// own and queues it at the mixer's rate.
 //
 // Threads: LoadCues on the main/user-interface thread; StartCue, SetVolume, StopAll on the
 // sequencer thread; PauseAll/ResumeAll on the user-interface thread; OnCueDone on the wave
-// layer's notification thread; CloseAll at exit. A bank-level lock makes StopAll and a
-// completion exclusive; it is never held across a layer call that waits for a completion.
+// layer's notification thread; CloseAll at exit; AwaitStreams on the offline renderer's
+// thread, between its pulls; TakeStreamFailures on any thread. A bank-level lock makes StopAll
+// and a completion exclusive; it is never held across a layer call that waits for a completion.
 //
 // Two locks: `operationLock` serialises the public operations, so a device handle stays valid
 // for as long as an operation uses it, and may be held across waveOutReset/waveOutClose;
@@ -19,9 +22,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
+#include "audio/cue_stream.h"
+#include "platform/system/read_only_file.h"
 #include "platform/wave/wave.h"
 #include "presets/preset.h"
 
@@ -34,8 +41,11 @@ inline constexpr int32_t kCueStopMarker = -2;
 // behind it, so an endless cue repeats without a gap.
 inline constexpr int kCueHeadersPerStart = 2;
 
+// A slot holds its cue one of two ways. A small canonical PCM WAV (the program's own samples)
+// is read whole and played in its own format, converted by the wave layer exactly as it always
+// was; any other file is kept open and decoded while it plays, by a CueStream per start.
 struct CueSlot {
-  uint8_t* data = nullptr;  // the whole file image; null marks an empty slot
+  uint8_t* data = nullptr;  // the whole file image; null for a streamed or an empty slot
   int32_t length = 0;       // bytes in `data`
   platform::WAVEFORMATEX format = {};
   platform::HWAVEOUT device = nullptr;  // opened by the latest start
@@ -46,6 +56,13 @@ struct CueSlot {
   size_t dataOffset = 0;      // first sample byte in `data`
   size_t dataLength = 0;      // sample bytes played per repetition
   int32_t headersQueued = 0;  // of `header`, under slotLock
+  // A streamed cue: its open file, and the stream of the latest start.
+  std::shared_ptr<const platform::ReadOnlyFile> file;
+  std::string path;
+  double crossfadeSeconds = 0.0;
+  std::shared_ptr<CueStream> stream;
+  bool failureTold = false;
+  uint32_t starts = 0;  // successful StartCue calls, kept across loads
 };
 
 // The cue that loading stopped at, and why; every later cue of the preset is left out with it.
@@ -61,21 +78,27 @@ std::string CueLeftOutWarning(const Preset& preset, const CueLeftOut& leftOut);
 
 class CueBank {
  public:
-  static constexpr int kSlots = 10;
+  // A built-in's ten cues, or as many as a user's timeline may have.
+  static constexpr int kSlots = kMaxCues;
 
   // Does nothing: zero state is the initial state, and the SequencePlayer may already have
   // loaded cues into the bank.
   CueBank() = default;
 
   // Stops and releases the previous preset's cues, then reads the preset's cue files into
-  // slots 0.. in order, ending at the first file that cannot be read, which it returns with
-  // the reason. Bare names (no directory part) are opened in the preset's sampleDirectory,
-  // other names as given.
+  // slots 0.. in order, ending at the first file that cannot be read or decoded, which it
+  // returns with the reason. A file to be streamed is opened and its header checked here, and
+  // stays open while the preset is loaded. Bare names (no directory part) are opened in the
+  // preset's sampleDirectory, other names as given.
   CueLeftOut LoadCues(const Preset& preset);
   // Plays slot `index` `loops` times (n: n plays; 0 and 1: once; -2: once, then idle; other
-  // negatives: until StopAll) on a new device at volume 0. Returns 0 when queued.
+  // negatives: until StopAll) on a new device, at its volume from the first frame (the
+  // master volume last given to SetVolume). Returns 0 when queued or, for a streamed cue,
+  // when its decoding has started.
+
   platform::MMRESULT StartCue(int index, int32_t loops);
-  // Sets each open device to master x the slot's volume / 65535 on both channels.
+  // Sets each open device to master x the slot's volume / 65535 on both channels, and keeps
+  // master for the cues started later.
   void SetVolume(uint16_t master);
   // Silences and resets every open device; nothing is queued again.
   void StopAll();
@@ -83,6 +106,11 @@ class CueBank {
   void ResumeAll();
   // Stops and closes every device and releases every slot; the bank is empty afterwards.
   void CloseAll();
+  // Offline rendering, before each pull of `frames` frames: waits until every streamed cue
+  // playing has them queued, so that the render does not depend on the decoders' timing.
+  void AwaitStreams(size_t frames);
+  // Streamed cues that stopped early since the last call, one line each for the user.
+  std::vector<std::string> TakeStreamFailures();
 
   static void OnCueDone(platform::HWAVEOUT device, uint32_t message, uintptr_t instance,
                         uintptr_t param1, uintptr_t param2);
@@ -91,6 +119,10 @@ class CueBank {
   bool SlotLoaded(int index) const;
   bool SlotHasHeader(int index) const;
   platform::HWAVEOUT SlotDevice(int index) const;
+  // Frames the slot's latest stream has queued (0 for a cue read whole).
+  uint64_t SlotFramesStreamed(int index) const;
+  // How many times the slot's cue has started since the bank began.
+  uint32_t SlotStarts(int index) const;
 
  private:
   void RetireDevice(CueSlot& slot);
@@ -98,10 +130,14 @@ class CueBank {
   bool LoadSlot(CueSlot& slot, const CueDef& cue, const Preset& preset, CueLeftOut& leftOut);
   bool NextPlayFollows(CueSlot& slot, const platform::WAVEHDR& header);
   void HandleDone(platform::HWAVEOUT device, platform::WAVEHDR* header);
+  platform::MMRESULT StartStream(CueSlot& slot, int32_t loops);
+  platform::MMRESULT OpenDevice(const platform::WAVEFORMATEX& format, platform::WaveOutProc done,
+                                uintptr_t instance, platform::HWAVEOUT& device);
 
   mutable std::mutex operationLock;
   mutable std::mutex slotLock;
   CueSlot slots[kSlots] = {};
+  uint16_t master = 0;  // the latest SetVolume's, under operationLock
 };
 
 }  // namespace pulsewell

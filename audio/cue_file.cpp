@@ -1,12 +1,8 @@
 #include "audio/cue_file.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <new>
 #include <string>
-#include <system_error>
 #include <utility>
 
 #include "base/byte_order.h"
@@ -18,7 +14,7 @@ constexpr size_t kRiffHeaderBytes = 12;  // "RIFF", size, "WAVE"
 constexpr size_t kChunkHeadBytes = 8;    // id, size
 constexpr size_t kPcmFormatBytes = 16;
 constexpr uint16_t kFloatFormatTag = 3;
-static_assert(kMaxCueFileBytes == 64u << 20, "the refusal names the limit");
+static_assert(kMaxCueFileBytes == 16u << 20, "the refusal names the limit");
 
 bool IdIs(const uint8_t* p, const char (&id)[5]) {
   return std::memcmp(p, id, 4) == 0;
@@ -110,46 +106,41 @@ bool ParseCueFile(const uint8_t* bytes, size_t size, CueLayout& layout, std::str
   return Refuse(reason, "it holds no samples");
 }
 
-bool ReadCueFile(const char* path, CueFile& file, std::string* reason) {
+bool ReadCueFile(const platform::ReadOnlyFile& opened, CueFile& file, std::string* reason) {
   file = CueFile{};
-  if (path == nullptr) return Refuse(reason, "no file name");
-  // Only regular files: opening a FIFO or device would block or never end.
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (error) return Refuse(reason, error.message());
-  if (!std::filesystem::is_regular_file(status)) return Refuse(reason, "not a regular file");
-
-  std::FILE* stream = std::fopen(path, "rb");
-  if (stream == nullptr) return Refuse(reason, std::strerror(errno));
-  long end = -1;
-  if (std::fseek(stream, 0, SEEK_END) == 0) end = std::ftell(stream);
-  const bool sized = end >= 0 && std::fseek(stream, 0, SEEK_SET) == 0;
-  if (!sized || end < static_cast<long>(kCueHeaderBytes) ||
-      static_cast<size_t>(end) > kMaxCueFileBytes) {
-    std::fclose(stream);
-    if (!sized) return Refuse(reason, "its size cannot be read");
-    return Refuse(reason, end < static_cast<long>(kCueHeaderBytes) ? "shorter than a WAV header"
-                                                                   : "larger than 64 MiB");
-  }
+  const int64_t end = opened.Size();
+  if (end < 0) return Refuse(reason, "its size cannot be read");
+  if (end < static_cast<int64_t>(kCueHeaderBytes))
+    return Refuse(reason, "shorter than a WAV header");
+  if (static_cast<uint64_t>(end) > kMaxCueFileBytes) return Refuse(reason, "larger than 16 MiB");
   const size_t size = static_cast<size_t>(end);
   uint8_t* bytes = new (std::nothrow) uint8_t[size];
-  if (bytes == nullptr) {
-    std::fclose(stream);
-    return Refuse(reason, "out of memory");
-  }
+  if (bytes == nullptr) return Refuse(reason, "out of memory");
   // A file that shrank since the size was taken is parsed as far as it was read.
-  const size_t read = std::fread(bytes, 1, size, stream);
-  std::fclose(stream);
-
+  std::string readError;
+  const int64_t read = opened.ReadAt(0, bytes, size, &readError);
+  if (read < 0) {
+    delete[] bytes;
+    return Refuse(reason, readError);
+  }
   CueLayout layout;
-  if (!ParseCueFile(bytes, read, layout, reason)) {
+  if (!ParseCueFile(bytes, static_cast<size_t>(read), layout, reason)) {
     delete[] bytes;
     return false;
   }
   file.bytes = bytes;
-  file.size = read;
+  file.size = static_cast<size_t>(read);
   file.layout = layout;
   return true;
+}
+
+bool ReadCueFile(const char* path, CueFile& file, std::string* reason) {
+  file = CueFile{};
+  if (path == nullptr) return Refuse(reason, "no file name");
+  platform::ReadOnlyFile opened;
+  std::string openError;
+  if (!opened.Open(path, openError)) return Refuse(reason, openError);
+  return ReadCueFile(opened, file, reason);
 }
 
 }  // namespace pulsewell

@@ -1,4 +1,6 @@
-// Reading a cue sample: a PCM WAV file held whole in memory. Our own samples use the canonical
+// Reading a cue sample the simple way: a small 8- or 16-bit PCM WAV file held whole in memory
+// and played in its own format, as the program's own samples always were (other files are
+// decoded while they play: cue_stream.h). Our own samples use the canonical
 // 44-byte layout, but a replacement saved by a common editor may carry further chunks (LIST,
 // fact, ...) before the samples, so the reader walks the chunks instead of trusting offsets.
 //
@@ -9,14 +11,15 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/system/read_only_file.h"
 #include "platform/wave/wave.h"
 
 namespace pulsewell {
 
 // Smallest file accepted: the canonical header alone.
 inline constexpr size_t kCueHeaderBytes = 44;
-// Larger files are refused rather than read: no sample of ours comes near it.
-inline constexpr size_t kMaxCueFileBytes = 64u * 1024u * 1024u;
+// Larger files are streamed rather than read whole: no sample of ours comes near it.
+inline constexpr size_t kMaxCueFileBytes = 16u * 1024u * 1024u;
 inline constexpr uint32_t kMinCueRate = 8000;
 inline constexpr uint32_t kMaxCueRate = 192000;
 
@@ -42,11 +45,13 @@ struct CueFile {
   CueLayout layout;
 };
 
-// Reads the regular file at `path` whole and parses it. On failure (missing, not a regular
-// file, unreadable, shorter than the header, larger than kMaxCueFileBytes, or refused by
-// ParseCueFile) returns false, leaves `file` empty and sets `reason` when given ("not a
-// regular file", "larger than 64 MiB", ...). Never blocks on a FIFO or device: those are
-// refused before anything opens them.
+// Reads an open file whole and parses it. On failure (unreadable, shorter than the header,
+// larger than kMaxCueFileBytes, or refused by ParseCueFile) returns false, leaves `file`
+// empty and sets `reason` when given ("larger than 16 MiB", ...).
+bool ReadCueFile(const platform::ReadOnlyFile& opened, CueFile& file,
+                 std::string* reason = nullptr);
+// The same for the file at `path`, which must be a regular file: a FIFO or a device is
+// refused without blocking, whenever it was put there (the open descriptor is checked).
 bool ReadCueFile(const char* path, CueFile& file, std::string* reason = nullptr);
 
 }  // namespace pulsewell

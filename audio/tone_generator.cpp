@@ -37,6 +37,11 @@ double StepFor(double frequency) {
   return step >= 1024.0 ? std::fmod(step, 1024.0) : step;
 }
 
+// Loud settings (tone + noise/2 past 1) reach full scale and stay there, never wrapping.
+inline int16_t Saturated(int32_t sum) {
+  return static_cast<int16_t>(std::clamp(sum, -32768, 32767));
+}
+
 [[noreturn, gnu::cold, gnu::noinline]] void StopOnNegativePhase(const char* message) {
   std::fputs(message, stdout);
   platform::ExitProcess(1);
@@ -54,29 +59,82 @@ void ToneGenerator::SetParameters(double leftHz, double rightHz, double toneLeve
                                   double noiseLevel) {
   const int16_t tone = AmplitudeFromLevel(toneLevel);
   const int16_t noiseScale = AmplitudeFromLevel(noiseLevel);
+  {
+    std::lock_guard lock(mixLock);
+    if (pendingMixOn) {
+      pendingMixOn = false;
+      mixSequence.fetch_add(1, std::memory_order_release);
+    }
+  }
   std::lock_guard lock(parameterWriteLock);
   const uint32_t sequence = parameterSequence.load(std::memory_order_relaxed);
   parameterSequence.store(sequence + 1, std::memory_order_relaxed);
   // Release stores: a reader that sees any new field also sees the odd sequence before it.
   leftFrequency.store(leftHz, std::memory_order_release);
   rightFrequency.store(rightHz, std::memory_order_release);
+  shownLeft.store(leftHz, std::memory_order_release);
+  shownRight.store(rightHz, std::memory_order_release);
   toneAmplitude.store(tone, std::memory_order_release);
   noiseAmplitude.store(noiseScale, std::memory_order_release);
   parameterSequence.store(sequence + 2, std::memory_order_release);
 }
 
+void ToneGenerator::SetMix(const MixParameters& mix) {
+  for (int32_t i = 0; i < mix.voiceCount && i < kMaxVoices; ++i) {
+    wave_tables::Prepare(mix.voices[i].wave);
+  }
+  // The queries describe the first voice; the fast path's set is left as it is.
+  const VoiceParameters first = mix.voiceCount > 0 ? mix.voices[0] : VoiceParameters{};
+  {
+    std::lock_guard lock(parameterWriteLock);
+    shownLeft.store(first.carrierHz + first.beatHz * 0.5, std::memory_order_release);
+    shownRight.store(first.carrierHz - first.beatHz * 0.5, std::memory_order_release);
+  }
+  std::lock_guard lock(mixLock);
+  pendingMix = mix;
+  pendingMixOn = true;
+  mixSequence.fetch_add(1, std::memory_order_release);
+}
+
+bool ToneGenerator::TakeMix() {
+  if (mixSequence.load(std::memory_order_acquire) == seenMixSequence) return mixOn;
+  std::unique_lock lock(mixLock, std::try_to_lock);
+  if (!lock.owns_lock()) return mixOn;  // a writer is under way: keep the set in force
+  seenMixSequence = mixSequence.load(std::memory_order_relaxed);
+  const bool wasOn = std::exchange(mixOn, pendingMixOn);
+  if (!mixOn) {
+    if (wasOn) {
+      audio.leftPhase = bank.Voice0Phase(0) * kTableSize;
+      audio.rightPhase = bank.Voice0Phase(1) * kTableSize;
+    }
+    return false;
+  }
+  if (!wasOn) {
+    if (!coloursSeeded) {
+      // Derived from the walk's seed, so that a seeded render repeats.
+      bank.SeedColours(noise.seed * 2654435761u + 1u);
+      coloursSeeded = true;
+    }
+    // The plain path's sound carries on unbroken into the bank's first voice and brown bed.
+    TakeParameters(audio);
+    bank.Continue(audio.leftPhase / kTableSize, audio.rightPhase / kTableSize,
+                  audio.leftFrequency != 0.0 ? audio.toneAmplitude : 0, audio.noiseAmplitude);
+  }
+  bank.Take(pendingMix);
+  return true;
+}
+
 double ToneGenerator::LeftFrequency() const {
-  return leftFrequency.load(std::memory_order_acquire);
+  return shownLeft.load(std::memory_order_acquire);
 }
 
 double ToneGenerator::RightFrequency() const {
-  return rightFrequency.load(std::memory_order_acquire);
+  return shownRight.load(std::memory_order_acquire);
 }
 
 double ToneGenerator::BeatFrequency() const {
   std::lock_guard lock(parameterWriteLock);
-  return leftFrequency.load(std::memory_order_relaxed) -
-         rightFrequency.load(std::memory_order_relaxed);
+  return shownLeft.load(std::memory_order_relaxed) - shownRight.load(std::memory_order_relaxed);
 }
 
 // Runs every frame: a relaxed load, since an acquire load here would keep the compiler from
@@ -141,18 +199,6 @@ constexpr const char* kRightNegativePhase = "error, phaseR is -ve! Exiting...\n"
 
 }  // namespace
 
-int32_t ToneGenerator::NextLeftSample() {
-  TakeParameters(audio);
-  return NextSample(sineTable, audio.leftFrequency, audio.leftStep, audio.leftPhase,
-                    kLeftNegativePhase);
-}
-
-int32_t ToneGenerator::NextRightSample() {
-  TakeParameters(audio);
-  return NextSample(sineTable, audio.rightFrequency, audio.rightStep, audio.rightPhase,
-                    kRightNegativePhase);
-}
-
 // One frame: noise first, then the left ear, then the right. Each ear's tone part is
 // (sample x toneAmplitude) / 32767, read from toneTable.
 inline void ToneGenerator::MixFrame(AudioState& state, BrownNoise& source, int16_t* frame) const {
@@ -162,9 +208,8 @@ inline void ToneGenerator::MixFrame(AudioState& state, BrownNoise& source, int16
                                   kLeftNegativePhase);
   const int32_t right = NextSample(toneTable, state.rightFrequency, state.rightStep,
                                    state.rightPhase, kRightNegativePhase);
-  // Not clipped: the sum keeps its low 16 bits, as the device's mix did.
-  frame[0] = static_cast<int16_t>(left + noisePart);
-  frame[1] = static_cast<int16_t>(right + noisePart);
+  frame[0] = Saturated(left + noisePart);
+  frame[1] = Saturated(right + noisePart);
 }
 
 void ToneGenerator::MixFrames(int16_t* out, size_t frames) {
@@ -227,15 +272,28 @@ inline int32_t DivideByFullScale(int32_t x) {
 
 // Noise parts and the sums, independent per frame, so they vectorise. A draw is within
 // [-0.5, 0.5], so its value and the amplitude both fit in 16 bits and their product in 30.
+// Only loud sets can pass full scale; the others skip the clamp, which costs the loop a sixth
+// of its speed, and give the same values without it.
+template <bool kSaturate>
 void SumPass(const float* drawn, int16_t noiseAmplitude, const int32_t* left, const int32_t* right,
              int16_t* out, size_t frames) {
   for (size_t k = 0; k < frames; ++k) {
     const auto value = static_cast<int16_t>(static_cast<int32_t>(drawn[k] * 32767.0f));
     const int32_t noisePart = DivideByFullScale(int32_t{value} * noiseAmplitude);
-    // Not clipped: the sum keeps its low 16 bits, as the device's mix did.
-    out[2 * k] = static_cast<int16_t>(left[k] + noisePart);
-    out[2 * k + 1] = static_cast<int16_t>(right[k] + noisePart);
+    if constexpr (kSaturate) {
+      out[2 * k] = Saturated(left[k] + noisePart);
+      out[2 * k + 1] = Saturated(right[k] + noisePart);
+    } else {
+      out[2 * k] = static_cast<int16_t>(left[k] + noisePart);
+      out[2 * k + 1] = static_cast<int16_t>(right[k] + noisePart);
+    }
   }
+}
+
+// Whether a tone of `toneAmplitude` plus noise of `noiseAmplitude` can pass full scale: a
+// noise part is at most half its amplitude (rounded up).
+bool CanPassFullScale(int32_t toneAmplitude, int32_t noiseAmplitude) {
+  return std::abs(toneAmplitude) + std::abs(noiseAmplitude) / 2 + 1 > kFullScaleInt;
 }
 
 }  // namespace
@@ -244,6 +302,10 @@ void SumPass(const float* drawn, int16_t noiseAmplitude, const int32_t* left, co
 // walk and the two phase accumulators are serial chains, and running each on its own lets the
 // integer parts around them vectorise.
 void ToneGenerator::RenderFrames(int16_t* out, size_t frames) {
+  if (TakeMix()) {
+    bank.Render(noise, out, frames);
+    return;
+  }
   AudioState state = audio;
   TakeParameters(state);
   // A negative step must stop the process at the frame whose phase goes negative.
@@ -257,6 +319,8 @@ void ToneGenerator::RenderFrames(int16_t* out, size_t frames) {
   const bool rightOn = state.rightFrequency != 0.0;
   const auto chain = leftOn ? (rightOn ? ChainPass<true, true> : ChainPass<true, false>)
                             : (rightOn ? ChainPass<false, true> : ChainPass<false, false>);
+  const auto sum =
+      CanPassFullScale(state.toneAmplitude, state.noiseAmplitude) ? SumPass<true> : SumPass<false>;
   float drawn[kPassFrames];
   int32_t left[kPassFrames];
   int32_t right[kPassFrames];
@@ -264,10 +328,54 @@ void ToneGenerator::RenderFrames(int16_t* out, size_t frames) {
     const size_t n = std::min(frames, kPassFrames);
     chain(source, toneTable, state.leftStep, state.leftPhase, state.rightStep, state.rightPhase,
           drawn, left, right, n);
-    SumPass(drawn, static_cast<int16_t>(state.noiseAmplitude), left, right, out, n);
+    sum(drawn, static_cast<int16_t>(state.noiseAmplitude), left, right, out, n);
     out += 2 * n;
     frames -= n;
   }
+  audio = state;
+  noise = source;
+}
+
+void ToneGenerator::SkipFrames(size_t frames) {
+  if (TakeMix()) {
+    // The bank's state (easing, gates, colours) moves only by mixing.
+    int16_t scratch[2 * kPassFrames];
+    for (size_t n = 0; frames > 0; frames -= n) {
+      n = std::min(frames, kPassFrames);
+      bank.Render(noise, scratch, n);
+    }
+    return;
+  }
+  AudioState state = audio;
+  TakeParameters(state);
+  if (state.leftStep < 0.0 || state.rightStep < 0.0) {
+    audio = state;
+    int16_t scratch[2 * kPassFrames];
+    for (size_t n = 0; frames > 0; frames -= n) {
+      n = std::min(frames, kPassFrames);
+      MixFrames(scratch, n);
+    }
+    return;
+  }
+  // The noise walk and each ear's phase, as ChainPass advances them.
+  BrownNoise source = noise;
+  const bool leftOn = state.leftFrequency != 0.0;
+  const bool rightOn = state.rightFrequency != 0.0;
+  double l = state.leftPhase;
+  double r = state.rightPhase;
+  for (size_t k = 0; k < frames; ++k) {
+    source.Next();
+    if (leftOn) {
+      l += state.leftStep;
+      if (l >= 1024.0) l -= 1024.0;
+    }
+    if (rightOn) {
+      r += state.rightStep;
+      if (r >= 1024.0) r -= 1024.0;
+    }
+  }
+  state.leftPhase = l;
+  state.rightPhase = r;
   audio = state;
   noise = source;
 }
@@ -276,20 +384,35 @@ void ToneGenerator::Start() {
   running.store(1, std::memory_order_release);
   { std::lock_guard lock(startLock); }
   started.NotifyAll();
+  { std::lock_guard lock(stepLock); }
+  stepChanged.NotifyAll();
 }
 
 void ToneGenerator::StartRun() {
-  runs.fetch_add(1, std::memory_order_release);
-  Start();
+  {
+    std::lock_guard lock(stepLock);
+    handedIn = 0;
+    heardFrames.store(0, std::memory_order_release);
+    runs.fetch_add(1, std::memory_order_release);
+  }
+  stepChanged.NotifyAll();
+  running.store(1, std::memory_order_release);
+  { std::lock_guard lock(startLock); }
+  started.NotifyAll();
 }
 
+// A Stop right after the Start that woke the wait may have cleared the flag again: only a quit
+// ends the audio thread, never a quick pause.
 bool ToneGenerator::WaitUntilRunning() {
   std::unique_lock lock(startLock);
-  return started.Wait(lock, [this] { return IsRunning(); });
+  started.Wait(lock, [this] { return IsRunning(); });
+  return !platform::QuitRequested();
 }
 
 void ToneGenerator::Stop() {
   running.store(0, std::memory_order_release);
+  { std::lock_guard lock(stepLock); }
+  stepChanged.NotifyAll();
 }
 
 bool ToneGenerator::IsRunning() const {
@@ -297,39 +420,136 @@ bool ToneGenerator::IsRunning() const {
 }
 
 void ToneGenerator::SetMasterVolume(uint16_t volume) {
-  uint32_t current = masterVolume.load(std::memory_order_relaxed);
-  do {
-    if ((current & 0xFFFF) == volume) return;
-  } while (!masterVolume.compare_exchange_weak(
-      current, volume | kVolumeChanged, std::memory_order_acq_rel, std::memory_order_relaxed));
+  std::lock_guard lock(outletLock);
+  if ((masterVolume.load(std::memory_order_relaxed) & 0xFFFF) == volume) return;
+  if (outlet != nullptr) {
+    masterVolume.store(volume, std::memory_order_release);
+    outlet->setVolume(outlet->context, volume);
+  } else {
+    masterVolume.store(volume | kVolumeChanged, std::memory_order_release);
+  }
 }
 
 uint16_t ToneGenerator::MasterVolume() const {
   return static_cast<uint16_t>(masterVolume.load(std::memory_order_acquire) & 0xFFFF);
 }
 
-// Clearing the flag and reading the value is one step, so a volume that arrives meanwhile keeps
-// its flag and reaches the device with the next buffer.
 std::optional<uint16_t> ToneGenerator::TakeMasterVolumeChange() {
+  std::lock_guard lock(outletLock);
   const uint32_t request = masterVolume.fetch_and(~kVolumeChanged, std::memory_order_acq_rel);
   if ((request & kVolumeChanged) == 0) return std::nullopt;
   return static_cast<uint16_t>(request & 0xFFFF);
 }
 
+void ToneGenerator::SetDeviceOutlet(const DeviceOutlet* deviceOutlet) {
+  std::lock_guard lock(outletLock);
+  outlet = deviceOutlet;
+  if (outlet == nullptr) return;
+  // The device hears the volume in force now, as a first queued buffer would have given it.
+  const uint32_t current = masterVolume.fetch_and(~kVolumeChanged, std::memory_order_acq_rel);
+  outlet->setVolume(outlet->context, static_cast<uint16_t>(current & 0xFFFF));
+}
+
+void ToneGenerator::HoldOutput() {
+  std::lock_guard lock(outletLock);
+  if (outlet != nullptr && !outputHeld) outlet->pause(outlet->context);
+  outputHeld = true;
+}
+
+void ToneGenerator::ReleaseOutput() {
+  std::lock_guard lock(outletLock);
+  if (outlet != nullptr && outputHeld) outlet->restart(outlet->context);
+  outputHeld = false;
+}
+
+bool ToneGenerator::TakeOutputHeld() {
+  std::lock_guard lock(outletLock);
+  return std::exchange(outputHeld, false);
+}
+
+void ToneGenerator::SetRunClock(const RunClock* runClock) {
+  clock.store(runClock, std::memory_order_release);
+}
+
+void ToneGenerator::HandInStep(int32_t step) {
+  {
+    std::lock_guard lock(stepLock);
+    handedIn = step;
+  }
+  stepChanged.NotifyAll();
+}
+
+int64_t ToneGenerator::HeardFrames() const {
+  return heardFrames.load(std::memory_order_acquire);
+}
+
+void ToneGenerator::NoteHeard(uint32_t run, int64_t endFrame) {
+  {
+    std::lock_guard lock(stepLock);
+    if (run != runs.load(std::memory_order_acquire)) return;
+    heardFrames.store(endFrame, std::memory_order_release);
+  }
+  if (const RunClock* runClock = clock.load(std::memory_order_acquire)) {
+    runClock->onHeard(runClock->context);
+  }
+}
+
+bool ToneGenerator::AwaitHandIn(int32_t step) {
+  std::unique_lock lock(stepLock);
+  return stepChanged.Wait(lock,
+                          [&] {
+                            return handedIn >= step ||
+                                   running.load(std::memory_order_acquire) == 0 ||
+                                   runs.load(std::memory_order_acquire) != renderedRun;
+                          }) &&
+         handedIn >= step && running.load(std::memory_order_acquire) != 0 &&
+         runs.load(std::memory_order_acquire) == renderedRun;
+}
+
 size_t ToneGenerator::RenderWhileRunning(int16_t* out, size_t frames) {
   size_t done = 0;
+  endedAtStep = false;
+  const RunClock* const runClock = clock.load(std::memory_order_acquire);
   while (done < frames && running.load(std::memory_order_acquire) != 0 &&
          runs.load(std::memory_order_acquire) == renderedRun) {
-    const size_t n = std::min(frames - done, kBlockFrames);
+    if (awaitedStep >= 0) {
+      if (!AwaitHandIn(awaitedStep)) break;
+      awaitedStep = -1;
+    }
+    size_t n = std::min(frames - done, kBlockFrames);
+    if (runClock != nullptr) {
+      n = std::min<size_t>(n, kStepFrames - static_cast<size_t>(runFrame % kStepFrames));
+    }
     RenderFrames(out + 2 * done, n);
     done += n;
+    runFrame += static_cast<int64_t>(n);
+    if (runClock != nullptr && runFrame % kStepFrames == 0) {
+      // The buffer ends here, so that the device reports this frame as played.
+      awaitedStep = static_cast<int32_t>(runFrame / kStepFrames);
+      endedAtStep = true;
+      runClock->onStepRendered(runClock->context, awaitedStep);
+      break;
+    }
   }
   return done;
 }
 
+void ToneGenerator::SetRunEnvelope(const platform::MixEnvelope& envelope) {
+  std::lock_guard lock(mixLock);
+  runEnvelope = envelope;
+}
+
+platform::MixEnvelope ToneGenerator::RunEnvelope() const {
+  std::lock_guard lock(mixLock);
+  return runEnvelope;
+}
+
 bool ToneGenerator::TakeRunStart() {
   const uint32_t run = runs.load(std::memory_order_acquire);
-  return std::exchange(renderedRun, run) != run;
+  if (std::exchange(renderedRun, run) == run) return false;
+  runFrame = 0;
+  awaitedStep = -1;
+  return true;
 }
 
 }  // namespace pulsewell

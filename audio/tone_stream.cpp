@@ -34,7 +34,7 @@ std::atomic<void (*)(const char*)> openFailureHook{nullptr};
 
 }  // namespace
 
-ToneStream::ToneStream(ToneGenerator& generator) : generator(generator) {
+ToneStream::ToneStream(ToneGenerator& source) : generator(source) {
   buffers = static_cast<char*>(std::calloc(1, kBlockBytes));
   if (buffers == nullptr) {
     std::fputs("Memory allocation error\n", stderr);
@@ -68,31 +68,48 @@ void ToneStream::Run(uint32_t noiseSeed) {
   if (const platform::MMRESULT result = device.Open(); result != platform::MMSYSERR_NOERROR) {
     EndForOpenFailure(result);
   }
-  while (FillBuffer() && QueueBuffer(kFramesPerBuffer)) {
+  // A volume change or a pause reaches the device at once, not behind the buffers queued.
+  const ToneGenerator::DeviceOutlet outlet = {
+      [](void* stream, uint16_t volume) {
+        static_cast<ToneStream*>(stream)->device.SetVolume(volume);
+      },
+      [](void* stream) { static_cast<ToneStream*>(stream)->device.Pause(); },
+      [](void* stream) { static_cast<ToneStream*>(stream)->device.Restart(); }, this};
+  generator.SetDeviceOutlet(&outlet);
+  for (size_t frames = 0; (frames = FillBuffer()) > 0 && QueueBuffer(frames);) {
   }
+  generator.SetDeviceOutlet(nullptr);
   CloseDevice();
 }
 
-bool ToneStream::FillBuffer() {
+size_t ToneStream::FillBuffer() {
   size_t filled = 0;
   for (;;) {
     int16_t* samples = reinterpret_cast<int16_t*>(Header(nextBuffer)->lpData);
     filled += generator.RenderWhileRunning(samples + 2 * filled, kFramesPerBuffer - filled);
-    if (filled == kFramesPerBuffer) return true;
-    if (platform::QuitRequested() || !generator.WaitUntilRunning()) return false;
+    if (filled == kFramesPerBuffer || (filled > 0 && generator.EndedAtStep())) return filled;
+    if (platform::QuitRequested() || !generator.WaitUntilRunning()) return 0;
     if (generator.TakeRunStart()) {
-      // The frames so far end the stopped run and go out as they are; the new run, which has
-      // other tones at other phases, follows them after a break, so that the device fades
-      // from the one to the other instead of jumping.
-      if (filled > 0 && !QueueBuffer(filled)) return false;
+      if (generator.TakeOutputHeld()) {
+        // A run stopped while paused: what it left queued is not heard any more.
+        device.Reset();
+        device.Restart();
+      } else if (filled > 0 && !QueueBuffer(filled)) {
+        // The frames so far end the stopped run and go out as they are; the new run, which
+        // has other tones at other phases, follows them after a break, so that the device
+        // fades from the one to the other instead of jumping.
+        return 0;
+      }
       filled = 0;
       device.Break();
+      device.SetEnvelope(generator.RunEnvelope());
     }
   }
 }
 
 bool ToneStream::QueueBuffer(size_t frames) {
   platform::WAVEHDR* header = Header(nextBuffer);
+  ends[nextBuffer] = {generator.RenderedRun(), generator.RunFramesRendered()};
   header->dwBufferLength = static_cast<uint32_t>(frames * 4);
   device.Queue(header, generator.TakeMasterVolumeChange());
   if (!WaitForFreeBuffer()) return false;
@@ -108,6 +125,14 @@ void ToneStream::CloseDevice() {
   platform::WAVEHDR* headers[kBufferCount];
   for (int32_t i = 0; i < kBufferCount; ++i) headers[i] = Header(i);
   device.Close(headers);
+}
+
+void ToneStream::OnBufferDone(void* context, platform::WAVEHDR* header) {
+  auto* self = static_cast<ToneStream*>(context);
+  const auto index = (reinterpret_cast<char*>(header) - self->buffers) / kHeaderSlotBytes;
+  if (index < 0 || index >= kBufferCount) return;
+  const BufferEnd end = self->ends[index];
+  self->generator.NoteHeard(end.run, end.frame);
 }
 
 uint32_t AudioThreadProc(void* argument) {

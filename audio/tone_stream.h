@@ -30,8 +30,9 @@ class ToneStream {
   ~ToneStream();
 
   // The audio thread's body: seeds the generator's noise with `noiseSeed` (the tick count
-  // when not given), opens the device (exits the process with code 1 when it cannot), then
-  // renders and queues buffers while the generator runs. Returns once quit has been requested
+  // when not given), opens the device (exits the process with code 1 when it cannot), makes it
+  // the generator's volume outlet (a volume change is applied at once), then renders and queues
+  // buffers while the generator runs. Returns once quit has been requested
   // (platform::RequestQuit), after resetting and closing the device.
   void Run();
   void Run(uint32_t noiseSeed);
@@ -43,21 +44,31 @@ class ToneStream {
 
  private:
   platform::WAVEHDR* Header(int32_t index) const;
-  // Fills the buffer at nextBuffer; a stop holds the fill mid-buffer until the next Start,
-  // which carries on with it, or the next StartRun, after which the new run starts a buffer
-  // of its own. Returns false when quit is requested meanwhile.
-  bool FillBuffer();
+  // Fills the buffer at nextBuffer and returns the frames to queue: the whole buffer, or fewer
+  // where a step of the run ends (so the device reports that frame as played); 0 when quit is
+  // requested. A stop holds the fill mid-buffer until the next Start, which carries on with
+  // it, or the next StartRun, after which the new run starts a buffer of its own.
+  size_t FillBuffer();
   // Queues the first `frames` frames of the buffer at nextBuffer and moves on to the next
   // buffer once one is free. Returns false when quit is requested meanwhile.
   bool QueueBuffer(size_t frames);
   // Returns false when quit is requested.
   bool WaitForFreeBuffer();
   void CloseDevice();
+  // The notification thread's report of a buffer played: how far the run it belongs to is heard.
+  static void OnBufferDone(void* stream, platform::WAVEHDR* header);
 
   ToneGenerator& generator;
   char* buffers = nullptr;  // ten headers, then ten data areas
-  ToneDevice device{kBufferCount};
+  ToneDevice device{kBufferCount, &OnBufferDone, this};
   int32_t nextBuffer = 0;
+  // Per buffer, written by the audio thread before it is queued: the run its frames belong to
+  // and the run frame it ends at.
+  struct BufferEnd {
+    uint32_t run = 0;
+    int64_t frame = 0;
+  };
+  BufferEnd ends[kBufferCount];
 };
 
 // Thread body for the audio thread; `argument` is the ToneStream.

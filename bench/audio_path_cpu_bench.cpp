@@ -2,7 +2,8 @@
 //  - BM_AudioPathCpuOnNullSink: the audio thread, the wave layer's real-time null sink and
 //    a sequencer-like thread pushing a parameter set and the volume every 500 ms, for 30 s
 //    (PULSEWELL_BENCH_SECONDS to change): process CPU time / wall time, and the C++
-//    allocations made while playing.
+//    allocations made while playing. BM_AudioPathCpuOnNullSinkEightVoices: the same with
+//    eight voices and three noises through the voice bank.
 //  - BM_SetParametersToSink: on the manual mixer with the ring full, how many frames of the
 //    old tone still reach the sink after SetParameters (to add: the sink's own buffer).
 #include <benchmark/benchmark.h>
@@ -17,6 +18,7 @@
 
 #include "audio/tone_generator.h"
 #include "audio/tone_stream.h"
+#include "bench/eight_voices.h"
 #include "platform/system/system.h"
 #include "platform/wave/wave_mixer.h"
 
@@ -48,20 +50,27 @@ double BenchSeconds() {
   return value != nullptr ? std::atof(value) : 30.0;
 }
 
-void BM_AudioPathCpuOnNullSink(benchmark::State& state) {
+void AudioPathCpuOnNullSink(benchmark::State& state, bool eightVoices) {
   setenv("PULSEWELL_AUDIO", "null", 1);
   platform::ClearQuit();
   ToneGenerator generator;
-  generator.SetParameters(206.0, 194.0, 0.5, 0.8);
+  auto push = [&generator, eightVoices](double carrier) {
+    if (eightVoices) {
+      generator.SetMix(bench::EightVoices(carrier));
+    } else {
+      generator.SetParameters(carrier + 6.0, carrier - 6.0, 0.5, 0.8);
+    }
+  };
+  push(200.0);
   generator.SetMasterVolume(40000);
   generator.Start();
   ToneStream stream(generator);
   std::thread audio([&stream] { stream.Run(); });
   // The sequencer's share: one parameter set and one volume every 500 ms, a slow ramp.
-  std::thread sequencer([&generator] {
+  std::thread sequencer([&generator, &push] {
     for (double carrier = 200.0; !platform::QuitRequested(); carrier += 0.05) {
       generator.SetMasterVolume(40000);
-      generator.SetParameters(carrier + 6.0, carrier - 6.0, 0.5, 0.8);
+      push(carrier);
       platform::Sleep(500);
     }
   });
@@ -86,7 +95,18 @@ void BM_AudioPathCpuOnNullSink(benchmark::State& state) {
   platform::ShutdownWaveOutput();
   platform::ClearQuit();
 }
+void BM_AudioPathCpuOnNullSink(benchmark::State& state) {
+  AudioPathCpuOnNullSink(state, false);
+}
 BENCHMARK(BM_AudioPathCpuOnNullSink)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void BM_AudioPathCpuOnNullSinkEightVoices(benchmark::State& state) {
+  AudioPathCpuOnNullSink(state, true);
+}
+BENCHMARK(BM_AudioPathCpuOnNullSinkEightVoices)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 void BM_SetParametersToSink(benchmark::State& state) {
   constexpr size_t kStep = 64;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# How long a tap takes to be heard, through the sdl sink into a private PulseAudio null sink
-# (scripts/with-services, entered by itself when not already inside), recorded from the sink's
-# monitor as it arrives:
+# How long a tap takes to be heard, through the player's default sink (pulse; PULSEWELL_AUDIO=sdl
+# measures the sdl sink) into a private PulseAudio null sink (scripts/with-services, entered by
+# itself when not already inside), recorded from the sink's monitor as it arrives:
 #   - volume: at 5 %, "-" is tapped and the sound must fall silent (the step to 0 %);
 #   - a change through the tone ring: the stop button is tapped and the sound must end once
 #     the queued buffers have played.
@@ -11,11 +11,14 @@
 set -euo pipefail
 export LC_ALL=C
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../scripts/lib.sh"
+ensure_packages "${PULSEWELL_BENCH_PYTHON[@]}" || true
 bin_dir=$(cd "${1:-build/release/bin}" && pwd)
 if [ -z "${PULSEWELL_PULSE_MONITOR:-}" ]; then
   exec "$here/../scripts/with-services" "$0" "$bin_dir"
 fi
-command -v python3 >/dev/null || { echo "control_latency: needs python3" >&2; exit 1; }
+command -v python3 >/dev/null ||
+  { echo "control_latency: needs python3 (Debian: apt-get install python3)" >&2; exit 1; }
 
 exec python3 - "$bin_dir" "${RUNS:-5}" <<'PY'
 import array, os, random, subprocess, sys, tempfile, threading, time
@@ -130,8 +133,9 @@ try:
             what, ' '.join('%.0f' % v for v in values), min(values), max(values), target))
     # The volume reaches the generator with the sequencer's next 500 ms step, so a run's
     # figure also holds where the tap fell within the step: the smallest is the output's part.
-    line('volume tap (5 % -> 0 %) heard after', volume, '150')
-    line('stop tap (through the tone ring) heard after', stop, '464 + 100')
+    print('sink: %s' % (os.environ.get('PULSEWELL_AUDIO') or 'the default'))
+    line('volume tap (5 % -> 0 %) heard after', volume, '250')
+    line('stop tap (through the tone ring) heard after', stop, '464 + 200')
 finally:
     player.terminate()
     player.wait()

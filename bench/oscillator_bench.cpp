@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/tone_generator.h"
+#include "bench/eight_voices.h"
 
 namespace pulsewell {
 namespace {
@@ -57,6 +58,22 @@ void BM_FillWhileRunning(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kFramesPerBuffer));
 }
 BENCHMARK(BM_FillWhileRunning);
+
+// The live fill through the voice bank: eight voices (two of each kind, mixed shapes) over
+// brown, pink and white noise, against BM_FillWhileRunning's one plain pair: the audio
+// thread's share of a core for a palette file against a plain one.
+void BM_FillWhileRunningEightVoices(benchmark::State& state) {
+  ToneGenerator generator;
+  generator.SetMix(bench::EightVoices());
+  generator.Start();
+  std::vector<int16_t> buffer(2 * kFramesPerBuffer);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(generator.RenderWhileRunning(buffer.data(), kFramesPerBuffer));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kFramesPerBuffer));
+}
+BENCHMARK(BM_FillWhileRunningEightVoices);
 
 }  // namespace
 }  // namespace pulsewell

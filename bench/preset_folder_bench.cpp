@@ -20,7 +20,8 @@ class PresetFolder {
   PresetFolder() {
     char name[] = "/tmp/pulsewell-bench.XXXXXX";
     path = mkdtemp(name);
-    const std::string text = WritePresetText("Intense", kPresetCatalogue[1], nullptr).text;
+    const std::string text =
+        WritePresetText("Intense", RecordOf(kPresetCatalogue[1]), nullptr).text;
     for (int i = 0; i < 16; ++i) {
       std::ofstream(path / ("preset-" + std::to_string(10 + i) + ".toml")) << text;
     }

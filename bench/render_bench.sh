@@ -2,13 +2,16 @@
 # Whole-process speed of pulsewell-render on "Accelerated Learning (30m)":
 #   - to WAV on /dev/null, single-threaded, against SoX synthesising the equivalent session (two
 #     sines and brown noise, 30 minutes, 16-bit stereo WAV on /dev/null);
-#   - to a FLAC file, against flac encoding the same session's WAV with its default settings.
+#   - to a FLAC file, against flac encoding the same session's WAV with its default settings
+#     (level 5, the renderer's default too).
 #     The renderer encodes in parallel (one encoder per CPU it may use, up to 8, beside the
 #     rendering and hashing threads), so it gets eight CPUs (BENCH_CPUS, default 2-9) and is
 #     timed on one as well; flac is single-threaded and gets one.
 # Prints the best of RUNS timings (default 3), the ratios and the frames per second.
 #   bench/render_bench.sh [BIN_DIR]        (default: build/release/bin)
 set -euo pipefail
+source "$(dirname "$0")/../scripts/lib.sh"
+ensure_packages "${PULSEWELL_BENCH_SOX[@]}" flac || true
 
 bin_dir=${1:-build/release/bin}
 render="$bin_dir/pulsewell-render"

@@ -1,12 +1,18 @@
 # Helpers shared by the layers' CMake files.
 
-# pw_add_layer(NAME SOURCES files... LIBS libs...): a static library of the sources, linked
-# publicly with LIBS; the tree's root is its include path.
+# pw_add_layer(NAME SOURCES files... [PUBLIC libs...] [PRIVATE libs...]): a static library of
+# the sources. PUBLIC holds what its headers include, PRIVATE what only its sources use, so a
+# host library's include path reaches no layer above the one that wraps it. The tree's root is
+# every layer's include path; cmake/check_includes.cmake says which of its folders a layer may
+# include (pw_check_layer_includes).
 function(pw_add_layer name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "pw_add_layer(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
 endfunction()
 
 # pw_add_tests(LIBS...): one GoogleTest executable per *_test.cpp in the calling folder,
@@ -27,9 +33,11 @@ function(pw_add_tests)
     gtest_discover_tests(${stem} DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     # XDG_CONFIG_HOME names a folder that is not there: no user's preset files reach a test.
+    # XDG_STATE_HOME one that cannot be made: no remembered settings are read or kept.
     pw_set_test_environment(${stem} "PULSEWELL_BIN_DIR=${PULSEWELL_BIN_DIR}"
       "SDL_VIDEODRIVER=offscreen" "PULSEWELL_SCALE=1"
-      "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/tests/no-user-config")
+      "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/tests/no-user-config"
+      "XDG_STATE_HOME=/dev/null/no-user-state")
   endforeach()
 endfunction()
 
@@ -41,6 +49,16 @@ function(pw_set_test_environment stem)
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${stem}_environment.cmake)
   file(WRITE ${script} "foreach(test IN LISTS ${stem}_TESTS)\n"
     "  set_tests_properties(\"\${test}\" PROPERTIES ENVIRONMENT \"${environment}\")\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+endfunction()
+
+# pw_set_test_lock(TARGET LOCK): every test discovered in TARGET takes the CTest resource
+# lock LOCK, as pw_set_test_environment sets the environment.
+function(pw_set_test_lock stem lock)
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${stem}_lock.cmake)
+  file(WRITE ${script} "foreach(test IN LISTS ${stem}_TESTS)\n"
+    "  set_tests_properties(\"\${test}\" PROPERTIES RESOURCE_LOCK ${lock})\n"
     "endforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
@@ -58,10 +76,11 @@ function(pw_add_fuzzer name src)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
 endfunction()
 
-# pw_add_globbed_layer(NAME LIBS...): a layer library of every .cpp in the calling folder.
+# pw_add_globbed_layer(NAME [PUBLIC libs...] [PRIVATE libs...]): a layer library of every
+# .cpp in the calling folder.
 function(pw_add_globbed_layer name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  pw_add_layer(${name} SOURCES ${sources} LIBS ${ARGN})
+  pw_add_layer(${name} SOURCES ${sources} ${ARGN})
 endfunction()
 
 # pw_install_link(NAME): installs bin/NAME as a link to the program NAME in the programs'
@@ -102,4 +121,24 @@ function(pw_forbid_link target library)
     endif()
     list(APPEND pending ${linked})
   endwhile()
+endfunction()
+
+# pw_check_layer_includes(): a step of every build that runs cmake/check_includes.cmake over
+# the layers' sources whenever one changes; a forbidden include fails the build with its file
+# and the rule it breaks.
+function(pw_check_layer_includes)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS LIST_DIRECTORIES false
+    ${PROJECT_SOURCE_DIR}/base/* ${PROJECT_SOURCE_DIR}/platform/* ${PROJECT_SOURCE_DIR}/presets/*
+    ${PROJECT_SOURCE_DIR}/audio/* ${PROJECT_SOURCE_DIR}/player/* ${PROJECT_SOURCE_DIR}/app/*
+    ${PROJECT_SOURCE_DIR}/tools/*)
+  list(FILTER sources INCLUDE REGEX "\\.(h|hpp|c|cc|cpp)$")
+  set(script ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake)
+  set(stamp ${CMAKE_BINARY_DIR}/layer_includes.checked)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -P ${script}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${sources} ${script}
+    COMMENT "Checking the layers' includes" VERBATIM)
+  add_custom_target(pw_layer_includes ALL DEPENDS ${stamp})
+  add_dependencies(pw_base pw_layer_includes)
 endfunction()

@@ -1,7 +1,12 @@
 #include "player/sequence_player.h"
 
+#include <algorithm>
+#include <new>
 #include <utility>
 #include <vector>
+
+#include "player/session_render.h"
+#include "player/step_push.h"
 
 namespace pulsewell {
 
@@ -10,60 +15,26 @@ namespace {
 std::atomic<void (*)()> resetPlayButtonHook{nullptr};
 std::atomic<void (*)(int32_t)> runCompletedHook{nullptr};
 
-// The step timer's callback gets no context, only its id: this table leads it to the player
-// that owns the timer. Timers are created, fired and killed on the user-interface thread; the
-// lock keeps a player that is being destroyed from being reached.
-// Created on first use and never destroyed: the program-wide player is itself a static whose
-// destructor runs after this file's statics would have been torn down.
-struct TimerOwners {
-  std::mutex mutex;
-  std::vector<std::pair<platform::UINT_PTR, SequencePlayer*>> owners;
-};
-TimerOwners& TimerOwnerTable() {
-  static TimerOwners* table = new TimerOwners;
-  return *table;
-}
-
-void StepTimerProc(platform::HWND, platform::UINT, platform::UINT_PTR id, uint32_t) {
-  TimerOwners& table = TimerOwnerTable();
-  std::lock_guard lock(table.mutex);
-  for (const auto& [timer, player] : table.owners) {
-    if (timer == id) player->OnStepTimer();
-  }
-}
-
-bool HasSegment(const Preset& preset, int32_t index) {
-  return index >= 0 && index < kSegmentSlots && !IsSegmentEnd(preset.segments[index]);
-}
-
 }  // namespace
 
-SequencePlayer::SequencePlayer(ToneGenerator& generator, CueBank& cues,
+SequencePlayer::SequencePlayer(ToneGenerator& tones, CueBank& cues,
                                const std::string& presetDirectory, const PresetShelf* shelf)
-    : generator(generator), cueBank(cues) {
+    : generator(tones), cueBank(cues) {
   BuildPresetTable(presets, presetDirectory, shelf);
   currentPreset = presets.slots[selectedIndex];
   cueWarning = CueLeftOutWarning(*currentPreset, cueBank.LoadCues(*currentPreset));
   stepSemaphore = platform::CreateSemaphore(0, 1);
   wakeSemaphore = platform::CreateSemaphore(0, 1);
-  stepTimer = platform::SetTimer(nullptr, 0, kStepMs, StepTimerProc);
-  if (stepTimer != 0) {
-    TimerOwners& table = TimerOwnerTable();
-    std::lock_guard lock(table.mutex);
-    table.owners.emplace_back(stepTimer, this);
-  }
 }
 
 SequencePlayer::~SequencePlayer() {
-  if (stepTimer != 0) {
-    platform::KillTimer(nullptr, stepTimer);
-    TimerOwners& table = TimerOwnerTable();
-    std::lock_guard lock(table.mutex);
-    std::erase_if(table.owners, [this](const auto& owner) { return owner.second == this; });
-  }
   platform::CloseSemaphore(wakeSemaphore);
   platform::CloseSemaphore(stepSemaphore);
   DestroyPresetTable(presets);
+  for (Preset* preset : retiredPresets) {
+    DestroyPreset(*preset);
+    delete preset;
+  }
 }
 
 void SequencePlayer::SetResetPlayButtonHook(void (*hook)()) {
@@ -74,38 +45,46 @@ void SequencePlayer::SetRunCompletedHook(void (*hook)(int32_t presetIndex)) {
   runCompletedHook = hook;
 }
 
-void SequencePlayer::OnStepTimer() {
-  if (state == Playing) platform::ReleaseSemaphore(stepSemaphore, 1);
+void SequencePlayer::OnStepRendered(void* player, int32_t step) {
+  auto* self = static_cast<SequencePlayer*>(player);
+  self->renderedStep.store(step, std::memory_order_release);
+  platform::ReleaseSemaphore(self->stepSemaphore, 1);
+}
+
+void SequencePlayer::OnHeard(void* player) {
+  platform::ReleaseSemaphore(static_cast<SequencePlayer*>(player)->stepSemaphore, 1);
 }
 
 void SequencePlayer::Play() {
   RunLock lock(runMutex);
   const PlayState before = state;
-  if (before == Paused) cueBank.ResumeAll();
   state = Playing;
-  if (before == Stopped) {
-    // A new run: the generator starts only once the run's first step has handed in its
-    // tones, so that no frame of it is mixed from the silence the last run left behind.
-    const uint32_t begun = runsBegun;
-    WakeSequencer();
-    runChanged.Wait(lock, [&] { return !sequencerRunning || runsBegun != begun; });
-    if (state == Playing) generator.StartRun();
+  if (before == Paused && runActive) {
+    // The held run goes on where the sound stopped: the cues and the tones together.
+    cueBank.ResumeAll();
+    generator.Start();
+    generator.ReleaseOutput();
     return;
   }
-  generator.Start();
+  if (before == Playing) {
+    generator.Start();
+    return;
+  }
+  // A new run, whose first step starts the generator (a sequencer not yet in its loop begins
+  // it as soon as it is).
+  const uint32_t begun = runsBegun;
   WakeSequencer();
-  // A held run takes its next step before the command returns.
-  runChanged.Wait(lock, [this] { return !runActive || !pauseHeld; });
+  runChanged.Wait(lock, [&] { return !sequencerRunning || runsBegun != begun; });
 }
 
+// Nothing is counted or stepped: the tones, their queued frames and the cues hold where they
+// are, so the timeline never moves for a pause, however many come.
 void SequencePlayer::Pause() {
   RunLock lock(runMutex);
   state = Paused;
   generator.Stop();
+  generator.HoldOutput();
   cueBank.PauseAll();
-  platform::ReleaseSemaphore(stepSemaphore, 1);
-  // The interrupted step is counted and the run held before the command returns.
-  runChanged.Wait(lock, [this] { return !runActive || pauseHeld; });
 }
 
 void SequencePlayer::Stop() {
@@ -119,12 +98,11 @@ void SequencePlayer::Stop() {
 void SequencePlayer::SelectPreset(int32_t index) {
   if (index < 0 || index >= kPresetTableSlots || presets.slots[index] == nullptr) return;
   RunLock lock(runMutex);
-  elapsedMs = 0;
+  runHeard = false;
   // Stopped before silenced, so the audio thread never mixes a frame of the silence.
   state = Stopped;
   generator.Stop();
   generator.SetParameters(0.0, 0.0, 0.0, 0.0);
-  segmentIndex = 0;
   selectedIndex = index;
   currentPreset = presets.slots[index];
   platform::ReleaseSemaphore(stepSemaphore, 1);
@@ -135,33 +113,76 @@ void SequencePlayer::SelectPreset(int32_t index) {
 }
 
 void SequencePlayer::SetVolume(int32_t percent) {
+  RunLock lock(runMutex);
   volumePercent = percent;
+  PushVolume();
 }
 
 void SequencePlayer::VolumeUp(int32_t step) {
+  RunLock lock(runMutex);
   const int32_t raised = volumePercent + step;
   volumePercent = raised > 100 ? 100 : raised;
+  PushVolume();
 }
 
 void SequencePlayer::VolumeDown(int32_t step) {
+  RunLock lock(runMutex);
   const int32_t lowered = volumePercent - step;
   volumePercent = lowered < 0 ? 0 : lowered;
+  PushVolume();
 }
 
+void SequencePlayer::SetFadeGain(float gain) {
+  fadeGain = gain < 0.0f ? 0.0f : (gain > 1.0f ? 1.0f : gain);
+}
+
+void SequencePlayer::ReplaceUserPresets(const PresetShelf& shelf, int32_t keep) {
+  RunLock lock(runMutex);
+  for (int k = kPresetCount; k < kPresetTableSlots; ++k) {
+    if (presets.slots[k] != nullptr) retiredPresets.push_back(presets.slots[k]);
+    presets.slots[k] = nullptr;
+  }
+  for (int k = kPresetCount; k < shelf.Count() && k < kPresetTableSlots; ++k) {
+    Preset* preset = new (std::nothrow) Preset;
+    if (preset == nullptr) continue;
+    BuildUserPreset(*preset, shelf.Record(k));
+    presets.slots[k] = preset;
+  }
+  if (keep >= 0 && keep < kPresetTableSlots && presets.slots[keep] != nullptr) selectedIndex = keep;
+}
+
+// The user's volume through the fade gain, which leaves it exactly as computed at 1.
+uint16_t SequencePlayer::MasterVolume() const {
+  const uint16_t master = MasterVolumeFor(volumePercent);
+  const float gain = fadeGain;
+  return gain >= 1.0f ? master : static_cast<uint16_t>(static_cast<float>(master) * gain);
+}
+
+// At once, rather than at the next step: the live stream's device takes it within 5 ms and the
+// cues with it. Every step pushes it again, in its own order.
+void SequencePlayer::PushVolume() {
+  const uint16_t master = MasterVolume();
+  generator.SetMasterVolume(master);
+  cueBank.SetVolume(master);
+}
+
+// What the device has played of the run: a pause holds it, a stop or the end zeroes it.
 uint32_t SequencePlayer::ElapsedMs() const {
-  return elapsedMs;
+  if (!runHeard) return 0;
+  const int64_t ms = generator.HeardFrames() * 1000 / kRenderSampleRate;
+  return static_cast<uint32_t>(std::min<int64_t>(ms, runDurationMs));
 }
 
 uint32_t SequencePlayer::ElapsedMinutes() const {
-  return elapsedMs / 60000u;
+  return ElapsedMs() / 60000u;
 }
 
 uint32_t SequencePlayer::ElapsedSeconds() const {
-  return (elapsedMs / 1000u) % 60u;
+  return (ElapsedMs() / 1000u) % 60u;
 }
 
 const wchar_t* SequencePlayer::Description() const {
-  return presets.slots[selectedIndex]->description;
+  return currentPreset.load()->description;
 }
 
 PlayState SequencePlayer::State() const {
@@ -176,84 +197,27 @@ int32_t SequencePlayer::SelectedIndex() const {
   return selectedIndex;
 }
 
-void SequencePlayer::LoadSegment() {
-  const SegmentDef& segment = runPreset->segments[segmentIndex];
-  if (IsSegmentEnd(segment)) return;
-  leftHz = (segment.beatStartHz * 0.5) + segment.carrierStartHz;
-  rightHz = segment.carrierStartHz - (segment.beatStartHz * 0.5);
-  toneLevel = segment.toneLevelStart;
-  noiseLevel = segment.noiseLevelStart;
-  if (segment.durationSeconds == 0) {
-    // No step falls inside a zero-length segment; it only contributes its start values.
-    carrierStepHz = halfBeatStepHz = toneLevelStep = noiseLevelStep = 0.0;
-    return;
-  }
-  const double d = static_cast<double>(segment.durationSeconds);
-  carrierStepHz = ((segment.carrierEndHz - segment.carrierStartHz) * 0.5) / d;
-  halfBeatStepHz = (((segment.beatEndHz - segment.beatStartHz) * 0.5) / d) * 0.5;
-  toneLevelStep = ((segment.toneLevelEnd - segment.toneLevelStart) * 0.5) / d;
-  noiseLevelStep = ((segment.noiseLevelEnd - segment.noiseLevelStart) * 0.5) / d;
-}
-
-void SequencePlayer::TriggerCues(int32_t t) {
-  for (int i = 0; i < kCueSlots; ++i) {
-    const CueDef& cue = runPreset->cues[i];
-    if (cue.startSeconds == kCueEndMarker) break;
-    if (t == cue.startSeconds * 1000) cueBank.StartCue(i, cue.loopCount);
-  }
-}
-
-// Moves on when t has reached the current segment's end. Zero-length segments are passed
-// over in the same step; after the last segment the ramps hold the values they reached.
-void SequencePlayer::AdvanceSegment(int32_t t) {
-  while (t >= runPreset->segmentEndMs[segmentIndex]) {
-    if (!HasSegment(*runPreset, segmentIndex + 1)) {
-      carrierStepHz = halfBeatStepHz = toneLevelStep = noiseLevelStep = 0.0;
-      return;
-    }
-    ++segmentIndex;
-    LoadSegment();
-  }
-}
-
-void SequencePlayer::AdvanceRamps() {
-  leftHz = (carrierStepHz + halfBeatStepHz) + leftHz;
-  rightHz = (rightHz - halfBeatStepHz) + carrierStepHz;
-  toneLevel = toneLevel + toneLevelStep;
-  noiseLevel = noiseLevelStep + noiseLevel;
-}
-
-uint16_t SequencePlayer::MasterVolume() const {
-  // Single precision on purpose: 20 % gives 13106, as the device always did.
-  const float scaled = static_cast<float>(volumePercent) * 0.01f * 65535.0f;
-  return static_cast<uint16_t>(static_cast<uint32_t>(scaled));
-}
-
 void SequencePlayer::BeginRun() {
-  runPreset = currentPreset;
-  segmentIndex = 0;
-  LoadSegment();
+  stepper.emplace(*currentPreset);
+  PrepareVoices(*currentPreset);
+  generator.SetRunEnvelope(EnvelopeOf(*currentPreset));
 }
 
 void SequencePlayer::Step(int32_t t) {
-  AdvanceSegment(t);
-  const uint16_t master = MasterVolume();
-  generator.SetMasterVolume(master);
-  cueBank.SetVolume(master);
-  generator.SetParameters(leftHz, rightHz, toneLevel, noiseLevel);
-  TriggerCues(t);
-  AdvanceRamps();
+  const StepValues values = stepper->At(t / kStepMs);
+  PushStep(values, MasterVolume(), generator, cueBank);
 }
 
 void SequencePlayer::Run() {
+  generator.SetRunClock(&runClock);
   RunLock lock(runMutex);
   sequencerRunning = true;
   while (AwaitPlaying(lock) && PlayOneRun(lock)) {
   }
+  generator.SetRunClock(nullptr);
   // Quit: nobody may be left waiting for a run that will not end by itself.
   sequencerRunning = false;
   runActive = false;
-  pauseHeld = false;
   runChanged.NotifyAll();
 }
 
@@ -268,66 +232,86 @@ bool SequencePlayer::AwaitPlaying(RunLock& lock) {
     platform::WaitForSingleObject(wakeSemaphore, platform::INFINITE);
     lock.lock();
   }
-  runActive = true;
-  ++runsBegun;
-  runChanged.NotifyAll();
   return true;
 }
 
-// One run from step time 0 to its end; false when quit interrupted it.
+// One run from step time 0 to its last frame heard; false when quit interrupted it. The tone
+// stream is the clock: step k's values are handed in when the rendering reaches its first
+// frame (the stream waits for them there, so they take effect at exactly that frame, as in a
+// render), and its cues start when the device has played up to that frame, so they sound with
+// the tones they belong to. The run ends once the device has played its last frame.
 bool SequencePlayer::PlayOneRun(RunLock& lock) {
   BeginRun();
-  const int32_t runIndex = selectedIndex;
-  const int32_t durationMs = runPreset->durationSeconds * 1000;
-  bool completed = durationMs > 0;
-  for (int32_t t = 0; t < durationMs; t += kStepMs) {
-    Step(t);
-    if (!AwaitNextStep(lock)) return false;
-    if (state == Stopped) {
-      completed = false;
+  // Releases left from commands given while no run played are no steps of this one.
+  while (platform::WaitForSingleObject(stepSemaphore, 0) == platform::WAIT_OBJECT_0) {
+  }
+  renderedStep.store(0, std::memory_order_release);
+  runActive = true;
+  ++runsBegun;
+  const int32_t steps = stepper->StepCount();
+  runDurationMs = stepper->RunPreset().durationSeconds * 1000;
+  bool completed = steps > 0;
+  if (completed) {
+    // The generator starts only once the run's first step has handed in its tones, so that
+    // no frame of the run is mixed from the silence the last one left behind.
+    Step(0);
+    generator.StartRun();
+    runHeard = true;
+  }
+  runChanged.NotifyAll();
+  for (int32_t k = 1; completed && k <= steps; ++k) {
+    if (!AwaitClock(lock, [&] { return renderedStep.load(std::memory_order_acquire) >= k; })) {
+      return false;
+    }
+    if (state == Stopped) break;
+    StepValues values;
+    if (k < steps) {
+      values = stepper->At(k);
+      PushTones(values, generator);
+      generator.HandInStep(k);
+    }
+    const int64_t first = static_cast<int64_t>(k) * static_cast<int64_t>(kFramesPerStep);
+    if (!AwaitClock(lock, [&] { return generator.HeardFrames() >= first; })) return false;
+    if (state == Stopped) break;
+    if (k == steps) {
+      completed = true;
       break;
     }
+    PushVolume();
+    for (int32_t i = 0; i < values.cueStartCount; ++i) {
+      cueBank.StartCue(values.cueStarts[i].slot, values.cueStarts[i].loops);
+    }
   }
+  completed = completed && state != Stopped;
   EndRun();
   if (completed) {
-    if (auto hook = runCompletedHook.load()) hook(runIndex);
+    // The selection at the end, not at the start: a new reading of the preset folder may
+    // have moved the preset to another slot meanwhile (any other choice ends the run).
+    if (auto hook = runCompletedHook.load()) hook(selectedIndex);
   }
   return true;
 }
 
-// Waits for the next tick, counts the step and holds while paused. Returns with the lock held
-// and the state Playing or Stopped; false once quit has been requested.
-bool SequencePlayer::AwaitNextStep(RunLock& lock) {
-  lock.unlock();
-  const uint32_t woken = platform::WaitForSingleObject(stepSemaphore, platform::INFINITE);
-  if (woken == platform::WAIT_OBJECT_0) elapsedMs += kStepMs;
-  lock.lock();
-  if (woken != platform::WAIT_OBJECT_0) return false;
-  while (state == Paused) {
-    if (!pauseHeld) {
-      pauseHeld = true;
-      runChanged.NotifyAll();
-    }
+// Waits for the stream's clock (or a command) until `ready` holds or the run is stopped.
+// Returns with the lock held; false once quit has been requested.
+template <typename Ready>
+bool SequencePlayer::AwaitClock(RunLock& lock, Ready ready) {
+  while (!ready() && state != Stopped) {
     lock.unlock();
-    platform::WaitForSingleObject(wakeSemaphore, platform::INFINITE);
+    const uint32_t woken = platform::WaitForSingleObject(stepSemaphore, platform::INFINITE);
     lock.lock();
-    if (platform::QuitRequested()) return false;
-  }
-  if (pauseHeld) {
-    pauseHeld = false;
-    runChanged.NotifyAll();
+    if (woken != platform::WAIT_OBJECT_0 || platform::QuitRequested()) return false;
   }
   return true;
 }
 
 void SequencePlayer::EndRun() {
-  elapsedMs = 0;
+  runHeard = false;
   // Stopped before silenced, so the audio thread never mixes a frame of the silence.
   generator.Stop();
   generator.SetParameters(0.0, 0.0, 0.0, 0.0);
   state = Stopped;
   if (auto hook = resetPlayButtonHook.load()) hook();
-  segmentIndex = 0;
   cueBank.StopAll();
   runActive = false;
   runChanged.NotifyAll();

@@ -1,6 +1,9 @@
 #include "presets/description_box.h"
 
 #include <cstdint>
+#include <string_view>
+
+#include "base/word_wrap.h"
 
 namespace pulsewell {
 
@@ -26,45 +29,16 @@ int Advance(wchar_t c) {
   return c >= 32 && c <= 126 ? kAdvance[c - 32] : kWidest;
 }
 
-int Width(const std::wstring& text, size_t begin, size_t end) {
-  if (end <= begin) return 0;
+int Width(std::wstring_view piece) {
+  if (piece.empty()) return 0;
   int hundredths = 0;
-  for (size_t i = begin; i < end; ++i) hundredths += Advance(text[i]);
+  for (wchar_t c : piece) hundredths += Advance(c);
   return hundredths / 100 + kOverhang;
 }
 
-// The lines of one paragraph: as many whole words as fit a line, a word too wide for a line
-// alone broken where it overflows; the spaces at a break go.
+// The lines of one paragraph, broken as the window system's text drawing breaks them.
 int ParagraphLines(const std::wstring& paragraph) {
-  const size_t n = paragraph.size();
-  if (n == 0) return 1;
-  int lines = 0;
-  size_t position = 0;
-  while (position < n) {
-    size_t lineEnd = position;
-    size_t next = position;
-    for (size_t i = position; i < n;) {
-      size_t wordEnd = i;
-      while (wordEnd < n && paragraph[wordEnd] != L' ') ++wordEnd;
-      if (Width(paragraph, position, wordEnd) > kDescriptionBoxWidth) break;
-      lineEnd = wordEnd;
-      i = wordEnd;
-      while (i < n && paragraph[i] == L' ') ++i;
-      next = i;
-    }
-    if (lineEnd == position) {
-      size_t k = position + 1;
-      while (k < n && paragraph[k] != L' ' &&
-             Width(paragraph, position, k + 1) <= kDescriptionBoxWidth) {
-        ++k;
-      }
-      next = k;
-    }
-    ++lines;
-    position = next;
-    while (position < n && paragraph[position] == L' ') ++position;
-  }
-  return lines;
+  return static_cast<int>(WrapParagraph(paragraph, kDescriptionBoxWidth, Width).size());
 }
 
 }  // namespace

@@ -15,6 +15,9 @@
 
 namespace pulsewell {
 
+// The box's place in the main window, in logical pixels; the window draws the description here.
+inline constexpr int kDescriptionBoxLeft = 20;
+inline constexpr int kDescriptionBoxTop = 40;
 inline constexpr int kDescriptionBoxWidth = 205;
 inline constexpr int kDescriptionBoxHeight = 90;
 inline constexpr int kDescriptionLineHeight = 13;

@@ -9,16 +9,20 @@ namespace pulsewell {
 
 namespace {
 
-void CopyRecord(Preset& preset, const PresetDef& entry) {
-  preset.segments = entry.segments;
-  preset.cues = const_cast<CueDef*>(entry.cues);
-  preset.durationSeconds = entry.durationSeconds;
-  preset.description = entry.description;
-  for (int32_t& end : preset.segmentEndMs) end = 0;
-
+void CopyRecord(Preset& preset, const PresetRecord& record) {
+  preset.segments = record.segments;
+  preset.segmentCount = record.segmentCount;
+  preset.cues = record.cues;
+  preset.cueCount = record.cueCount;
+  preset.palettes = record.palettes;
+  preset.fadeInSeconds = record.fadeInSeconds;
+  preset.fadeOutSeconds = record.fadeOutSeconds;
+  preset.durationSeconds = record.durationSeconds;
+  preset.description = record.description;
+  preset.segmentEndMs.assign(static_cast<size_t>(record.segmentCount), 0);
   int32_t sum = 0;
-  for (int i = 0; i < kSegmentSlots && !IsSegmentEnd(entry.segments[i]); ++i) {
-    sum += entry.segments[i].durationSeconds * 1000;
+  for (int i = 0; i < record.segmentCount; ++i) {
+    sum += record.segments[i].durationSeconds * 1000;
     preset.segmentEndMs[i] = sum;
   }
 }
@@ -26,7 +30,7 @@ void CopyRecord(Preset& preset, const PresetDef& entry) {
 }  // namespace
 
 void BuildPreset(Preset& preset, PresetDef& entry, const std::string& directory) {
-  CopyRecord(preset, entry);
+  CopyRecord(preset, RecordOf(entry));
   preset.sampleDirectory = directory;
 
   CueDef& first = entry.cues[0];
@@ -41,14 +45,14 @@ void BuildPreset(Preset& preset, PresetDef& entry, const std::string& directory)
   first.fileName = joined;
 }
 
-void BuildUserPreset(Preset& preset, const PresetDef& record) {
+void BuildUserPreset(Preset& preset, const PresetRecord& record) {
   CopyRecord(preset, record);
   // Every name has its directory: DestroyPreset finds nothing to release.
-  preset.firstCueBareName = record.cues[0].fileName;
+  preset.firstCueBareName = record.cueCount > 0 ? record.cues[0].fileName : nullptr;
 }
 
 void DestroyPreset(Preset& preset) {
-  if (preset.cues == nullptr) return;
+  if (preset.cues == nullptr || preset.cueCount == 0) return;
   CueDef& first = preset.cues[0];
   if (first.fileName != nullptr && first.fileName != preset.firstCueBareName) {
     delete[] first.fileName;

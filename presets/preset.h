@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "presets/preset_catalogue.h"
 #include "presets/preset_shelf.h"
@@ -14,10 +15,16 @@ namespace pulsewell {
 
 struct Preset {
   const SegmentDef* segments = nullptr;
+  int32_t segmentCount = 0;
   CueDef* cues = nullptr;
+  int32_t cueCount = 0;
+  // One per segment, or null when all are plain (see PresetRecord).
+  const SegmentPalette* palettes = nullptr;
+  int32_t fadeInSeconds = 0;
+  int32_t fadeOutSeconds = 0;
   int32_t durationSeconds = 0;
   const wchar_t* description = nullptr;
-  int32_t segmentEndMs[kSegmentSlots] = {};
+  std::vector<int32_t> segmentEndMs;  // one per segment
   // The directory the preset was built against, with its separator: where its samples lie.
   // Cue names that stay bare (cues 1 to 9) are opened relative to it, not the current directory.
   std::string sampleDirectory;
@@ -33,7 +40,7 @@ void BuildPreset(Preset& preset, PresetDef& entry, const std::string& directory)
 
 // Builds `preset` from a user preset's record, whose cue names are already the paths to open:
 // nothing is rewritten or allocated.
-void BuildUserPreset(Preset& preset, const PresetDef& record);
+void BuildUserPreset(Preset& preset, const PresetRecord& record);
 
 // Releases the resolved path and restores the entry's bare first cue name.
 void DestroyPreset(Preset& preset);

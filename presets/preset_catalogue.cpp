@@ -172,4 +172,17 @@ const char* const kPresetDisplayNames[kPresetCount] = {
     "Deep Meditation (30m)",      "Power Sleep (10m)",         "Power Sleep (30m)",
 };
 
+PresetRecord RecordOf(PresetDef& entry) {
+  PresetRecord record;
+  record.durationSeconds = entry.durationSeconds;
+  record.description = entry.description;
+  record.segments = entry.segments;
+  while (record.segmentCount < kSegmentSlots && !IsSegmentEnd(entry.segments[record.segmentCount]))
+    ++record.segmentCount;
+  record.cues = entry.cues;
+  while (record.cueCount < kCueSlots && entry.cues[record.cueCount].startSeconds != kCueEndMarker)
+    ++record.cueCount;
+  return record;
+}
+
 }  // namespace pulsewell

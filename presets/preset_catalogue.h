@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "presets/palette_def.h"
+
 namespace pulsewell {
 
 inline constexpr int kPresetCount = 9;
@@ -32,6 +34,7 @@ struct CueDef {
   int32_t loopCount;
   const char* fileName;  // bare name; after start-up the first cue holds the resolved path
   double volume;
+  double crossfadeSeconds = 0.0;  // overlap of one play's end with the next one's start
 };
 
 struct PresetDef {
@@ -42,6 +45,28 @@ struct PresetDef {
 };
 
 extern PresetDef kPresetCatalogue[kPresetCount];
+
+// Cues one timeline may hold: a built-in has its kCueSlots, a user's file up to this many.
+inline constexpr int kMaxCues = 100;
+
+// One timeline as its readers see it, whether a built-in's slots (counted up to their end
+// markers) or a user file's lists of any length. Refers to the storage it was made from.
+struct PresetRecord {
+  int32_t durationSeconds = 0;
+  const wchar_t* description = nullptr;
+  const SegmentDef* segments = nullptr;
+  int32_t segmentCount = 0;
+  CueDef* cues = nullptr;
+  int32_t cueCount = 0;
+  // One per segment, or null when every segment is plain (the built-ins).
+  const SegmentPalette* palettes = nullptr;
+  // Raised-cosine fades of the whole mix at the start and the end, in seconds.
+  int32_t fadeInSeconds = 0;
+  int32_t fadeOutSeconds = 0;
+};
+
+// A built-in's record, over its slots.
+PresetRecord RecordOf(PresetDef& entry);
 
 // Display names, in catalogue order; read by the main window's list and the offline renderer.
 extern const char* const kPresetDisplayNames[kPresetCount];

@@ -1,16 +1,19 @@
 #include "presets/preset_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <system_error>
 
+#include "base/terminal_text.h"
 #include "base/utf8.h"
 #include "platform/system/small_file.h"
 #include "presets/clock_text.h"
 #include "presets/description_box.h"
 #include "presets/toml.h"
+#include "presets/toml_pre_scan.h"
 
 namespace pulsewell {
 
@@ -33,42 +36,17 @@ size_t CharacterCount(std::string_view utf8) {
   return count;
 }
 
-bool HasControl(std::string_view text, bool lineFeedAllowed) {
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if ((u < 0x20 && !(lineFeedAllowed && c == '\n')) || u == 0x7F) return true;
-  }
-  return false;
-}
-
-// `text` with each control character written as TOML writes it ("\u001B"), as toml++'s own
-// messages do: a key or a file name echoed in a message never reaches the terminal raw.
-std::string Printable(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u >= 0x20 && u != 0x7F) {
-      out += c;
-      continue;
-    }
-    char escaped[8];
-    std::snprintf(escaped, sizeof escaped, "\\u%04X", u);
-    out += escaped;
-  }
-  return out;
-}
-
 // Collects the errors of one file, each with its place.
 class Checker {
  public:
-  explicit Checker(const std::string& path) : path(path) {}
+  explicit Checker(const std::string& file) : path(file) {}
 
   void Error(const toml::source_region& at, const std::string& context,
              const std::string& message) {
     std::string line =
         path + ":" + std::to_string(at.begin.line) + ":" + std::to_string(at.begin.column) + ": ";
     if (!context.empty()) line += context + ": ";
-    errors.push_back(Printable(line + message));
+    errors.push_back(TerminalText(line + message));
   }
 
   // Every key of `table` must be one of `known`.
@@ -181,11 +159,111 @@ void CheckEars(Checker& checker, const Ramp& carrier, const Ramp& beat,
   }
 }
 
-bool ReadSegment(Checker& checker, const toml::table& table, int number, SegmentDef& segment) {
+void CheckLevel(Checker& checker, const toml::table& table, const std::optional<Ramp>& level,
+                std::string_view key, const std::string& context) {
+  if (!level) return;
+  if (level->start < 0 || level->start > 1 || level->end < 0 || level->end > 1) {
+    checker.Error(table.get(key)->source(), context, std::string(key) + " must be within 0 to 1");
+  }
+}
+
+// A text among `names`; `fallback` when the key is absent.
+template <typename T, size_t N>
+std::optional<T> ReadChoice(Checker& checker, const toml::table& table, std::string_view key,
+                            const std::pair<std::string_view, T> (&names)[N], T fallback,
+                            const std::string& context) {
+  const toml::node* node = table.get(key);
+  if (node == nullptr) return fallback;
+  std::string list;
+  for (size_t i = 0; i < N; ++i) {
+    list += (i == 0 ? "\"" : i + 1 == N ? " or \"" : ", \"") + std::string(names[i].first) + "\"";
+  }
+  if (const auto* text = node->as_string()) {
+    for (const auto& [name, value] : names) {
+      if (text->get() == name) return value;
+    }
+  }
+  checker.Error(node->source(), context, std::string(key) + " must be " + list);
+  return std::nullopt;
+}
+
+constexpr std::pair<std::string_view, VoiceKind> kSegmentKinds[] = {
+    {"binaural", VoiceKind::kBinaural},
+    {"monaural", VoiceKind::kMonaural},
+    {"isochronic", VoiceKind::kIsochronic}};
+constexpr std::pair<std::string_view, VoiceKind> kVoiceKinds[] = {
+    {"binaural", VoiceKind::kBinaural},
+    {"monaural", VoiceKind::kMonaural},
+    {"isochronic", VoiceKind::kIsochronic},
+    {"tone", VoiceKind::kTone}};
+constexpr std::pair<std::string_view, WaveShape> kWaves[] = {{"sine", WaveShape::kSine},
+                                                             {"square", WaveShape::kSquare},
+                                                             {"triangle", WaveShape::kTriangle},
+                                                             {"sawtooth", WaveShape::kSawtooth}};
+
+// The frequencies a voice of `kind` puts in the ears, and an isochronic voice's gate rate.
+void CheckVoice(Checker& checker, VoiceKind kind, const Ramp& carrier, const Ramp& beat,
+                const toml::table& table, const std::string& context) {
+  const toml::source_region& at = table.source();
+  if (kind == VoiceKind::kBinaural || kind == VoiceKind::kMonaural) {
+    CheckEars(checker, carrier, beat, at, context);
+    return;
+  }
+  for (const double hz : {carrier.start, carrier.end}) {
+    if (hz >= kMinEarHz && hz <= kMaxEarHz) continue;
+    checker.Error(table.get("carrier")->source(), context,
+                  "the carrier comes to " + Number(hz) + " Hz; it must stay within 1 Hz to 20 kHz");
+    break;
+  }
+  if (kind != VoiceKind::kIsochronic) return;
+  for (const double hz : {beat.start, beat.end}) {
+    if (hz >= kMinIsochronicBeatHz && hz <= kMaxIsochronicBeatHz) continue;
+    checker.Error(table.get("beat")->source(), context,
+                  "an isochronic beat must stay within 0.5 to 100 Hz; it comes to " + Number(hz));
+    break;
+  }
+}
+
+bool ReadVoice(Checker& checker, const toml::table& table, const std::string& context,
+               VoiceDef& voice) {
+  const size_t before = checker.errors.size();
+  checker.OnlyKnownKeys(table, {"kind", "wave", "carrier", "beat", "level"}, context,
+                        "a voice has kind, wave, carrier, beat and level");
+  const toml::source_region& at = table.source();
+  const std::optional<VoiceKind> kind =
+      ReadChoice(checker, table, "kind", kVoiceKinds, VoiceKind::kBinaural, context);
+  const std::optional<WaveShape> wave =
+      ReadChoice(checker, table, "wave", kWaves, WaveShape::kSine, context);
+  const std::optional<Ramp> carrier = checker.ReadRamp(table, "carrier", std::nullopt, at, context);
+  std::optional<Ramp> beat;
+  if (kind == VoiceKind::kTone) {
+    if (const toml::node* given = table.get("beat")) {
+      checker.Error(given->source(), context, "a tone has no beat");
+    }
+    beat = Ramp{};
+  } else {
+    beat = checker.ReadRamp(table, "beat", std::nullopt, at, context);
+  }
+  const std::optional<Ramp> level =
+      checker.ReadRamp(table, "level", kDefaultToneLevel, at, context);
+  CheckLevel(checker, table, level, "level", context);
+  if (kind && carrier && beat) CheckVoice(checker, *kind, *carrier, *beat, table, context);
+  if (checker.errors.size() != before) return false;
+  voice = VoiceDef{*kind,       *wave,     carrier->start, carrier->end,
+                   beat->start, beat->end, level->start,   level->end};
+  return true;
+}
+
+bool ReadSegment(Checker& checker, const toml::table& table, int number, SegmentDef& segment,
+                 SegmentPalette& palette) {
   const std::string context = "segment " + std::to_string(number);
   const size_t before = checker.errors.size();
-  checker.OnlyKnownKeys(table, {"seconds", "carrier", "beat", "tone", "noise"}, context,
-                        "a segment has seconds, carrier, beat, tone and noise");
+  checker.OnlyKnownKeys(
+      table,
+      {"seconds", "carrier", "beat", "tone", "noise", "kind", "wave", "pink", "white", "voice"},
+      context,
+      "a segment has seconds, carrier, beat, tone, noise, kind, wave, pink, white and "
+      "[[segment.voice]]");
   const toml::source_region& at = table.source();
 
   if (const toml::node* seconds = table.get("seconds")) {
@@ -200,17 +278,36 @@ bool ReadSegment(Checker& checker, const toml::table& table, int number, Segment
     checker.Error(at, context, "seconds is missing");
   }
 
+  const std::optional<VoiceKind> kind =
+      ReadChoice(checker, table, "kind", kSegmentKinds, VoiceKind::kBinaural, context);
+  const std::optional<WaveShape> wave =
+      ReadChoice(checker, table, "wave", kWaves, WaveShape::kSine, context);
   const std::optional<Ramp> carrier = checker.ReadRamp(table, "carrier", std::nullopt, at, context);
   const std::optional<Ramp> beat = checker.ReadRamp(table, "beat", std::nullopt, at, context);
   const std::optional<Ramp> tone = checker.ReadRamp(table, "tone", kDefaultToneLevel, at, context);
   const std::optional<Ramp> noise =
       checker.ReadRamp(table, "noise", kDefaultNoiseLevel, at, context);
-  if (carrier && beat) CheckEars(checker, *carrier, *beat, at, context);
-  for (const auto& [ramp, key] : {std::pair{&tone, "tone"}, std::pair{&noise, "noise"}}) {
-    if (!*ramp) continue;
-    const Ramp& level = **ramp;
-    if (level.start < 0 || level.start > 1 || level.end < 0 || level.end > 1) {
-      checker.Error(table.get(key)->source(), context, std::string(key) + " must be within 0 to 1");
+  const std::optional<Ramp> pink = checker.ReadRamp(table, "pink", 0.0, at, context);
+  const std::optional<Ramp> white = checker.ReadRamp(table, "white", 0.0, at, context);
+  if (kind && carrier && beat) CheckVoice(checker, *kind, *carrier, *beat, table, context);
+  for (const auto& [ramp, key] : {std::pair{&tone, "tone"}, std::pair{&noise, "noise"},
+                                  std::pair{&pink, "pink"}, std::pair{&white, "white"}}) {
+    CheckLevel(checker, table, *ramp, key, context);
+  }
+  if (const toml::node* node = table.get("voice")) {
+    const toml::array* voices = node->as_array();
+    if (voices == nullptr || !voices->is_array_of_tables()) {
+      checker.Error(node->source(), context, "voice must be written as [[segment.voice]] tables");
+    } else if (voices->size() > static_cast<size_t>(kMaxExtraVoices)) {
+      checker.Error(
+          (*voices)[kMaxExtraVoices].source(), context,
+          std::to_string(voices->size()) + " voices; at most 15 beside the segment's own");
+    } else {
+      palette.voices.resize(voices->size());
+      for (size_t v = 0; v < voices->size(); ++v) {
+        ReadVoice(checker, *(*voices)[v].as_table(), context + ": voice " + std::to_string(v + 1),
+                  palette.voices[v]);
+      }
     }
   }
   if (checker.errors.size() != before) return false;
@@ -222,15 +319,33 @@ bool ReadSegment(Checker& checker, const toml::table& table, int number, Segment
   segment.toneLevelEnd = tone->end;
   segment.noiseLevelStart = noise->start;
   segment.noiseLevelEnd = noise->end;
+  palette.kind = *kind;
+  palette.wave = *wave;
+  palette.pinkStart = pink->start;
+  palette.pinkEnd = pink->end;
+  palette.whiteStart = white->start;
+  palette.whiteEnd = white->end;
   return true;
+}
+
+// The most a segment's sum can reach in one ear, as a share of full scale: every voice at its
+// highest level and the noises at their peaks (brown and white stay within half their level,
+// pink rarely passes its level).
+double PeakSum(const SegmentDef& segment, const SegmentPalette& palette) {
+  double sum = std::max(segment.toneLevelStart, segment.toneLevelEnd);
+  for (const VoiceDef& voice : palette.voices) sum += std::max(voice.levelStart, voice.levelEnd);
+  sum += 0.5 * std::max(segment.noiseLevelStart, segment.noiseLevelEnd);
+  sum += 0.5 * std::max(palette.whiteStart, palette.whiteEnd);
+  sum += std::max(palette.pinkStart, palette.pinkEnd);
+  return sum;
 }
 
 void ReadCue(Checker& checker, const toml::table& table, int number, int32_t durationSeconds,
              UserPreset& preset) {
   const std::string context = "cue " + std::to_string(number);
-  checker.OnlyKnownKeys(table, {"at", "file", "loops", "volume"}, context,
-                        "a cue has at, file, loops and volume");
-  CueDef& cue = preset.def.cues[number - 1];
+  checker.OnlyKnownKeys(table, {"at", "file", "loops", "volume", "crossfade"}, context,
+                        "a cue has at, file, loops, volume and crossfade");
+  CueDef& cue = preset.cues[number - 1];
   cue.loopCount = kDefaultCueLoops;
   cue.volume = kDefaultCueVolume;
   const toml::source_region& at = table.source();
@@ -252,11 +367,12 @@ void ReadCue(Checker& checker, const toml::table& table, int number, int32_t dur
   if (const toml::node* file = table.get("file")) {
     if (const std::optional<std::string> name = checker.ReadText(*file, context, "file")) {
       if (name->empty()) {
-        checker.Error(file->source(), context, "file must name a WAV file");
-      } else if (HasControl(*name, false)) {
+        checker.Error(file->source(), context, "file must name a sound file");
+      } else if (HasControlCharacter(*name, false)) {
         checker.Error(file->source(), context, "file must be one line without control characters");
       } else {
         preset.cueNames[number - 1] = *name;
+        preset.cueLines[number - 1] = file->source().begin.line;
       }
     }
   } else {
@@ -281,6 +397,16 @@ void ReadCue(Checker& checker, const toml::table& table, int number, int32_t dur
       cue.volume = *value;
     }
   }
+
+  if (const toml::node* crossfade = table.get("crossfade")) {
+    const std::optional<double> value = checker.Number(*crossfade, context, "crossfade");
+    if (!value || !(*value >= 0) || *value > kMaxCueCrossfadeSeconds) {
+      checker.Error(crossfade->source(), context,
+                    "crossfade must be a number of seconds within 0 to 60");
+    } else {
+      cue.crossfadeSeconds = *value;
+    }
+  }
 }
 
 void ReadName(Checker& checker, const toml::table& root, UserPreset& preset) {
@@ -297,7 +423,7 @@ void ReadName(Checker& checker, const toml::table& root, UserPreset& preset) {
   } else if (length > kMaxPresetNameLength) {
     checker.Error(node->source(), "",
                   "name has " + std::to_string(length) + " characters; at most 40");
-  } else if (HasControl(*name, false)) {
+  } else if (HasControlCharacter(*name, false)) {
     checker.Error(node->source(), "", "name must be one line without control characters");
   } else {
     preset.name = *name;
@@ -309,7 +435,7 @@ void ReadDescription(Checker& checker, const toml::table& root, UserPreset& pres
   if (node == nullptr) return;
   const std::optional<std::string> text = checker.ReadText(*node, "", "description");
   if (!text) return;
-  if (HasControl(*text, true)) {
+  if (HasControlCharacter(*text, true)) {
     checker.Error(node->source(), "", "description must not hold control characters");
     return;
   }
@@ -321,7 +447,7 @@ void ReadDescription(Checker& checker, const toml::table& root, UserPreset& pres
   }
 }
 
-// The segments into preset.def; their sum in seconds, or -1 after an error.
+// The segments into the preset; their sum in seconds, or -1 after an error.
 int64_t ReadSegments(Checker& checker, const toml::table& root, UserPreset& preset) {
   const toml::array* segments = TablesOf(checker, root, "segment");
   if (segments == nullptr) {
@@ -332,24 +458,47 @@ int64_t ReadSegments(Checker& checker, const toml::table& root, UserPreset& pres
   }
   if (segments->size() > static_cast<size_t>(kMaxPresetSegments)) {
     checker.Error((*segments)[kMaxPresetSegments].source(), "",
-                  std::to_string(segments->size()) + " segments; at most 29");
+                  std::to_string(segments->size()) + " segments; at most " +
+                      std::to_string(kMaxPresetSegments));
     return -1;
   }
   bool good = true;
   int64_t sum = 0;
+  preset.segments.assign(segments->size(), SegmentDef{});
+  preset.palettes.assign(segments->size(), SegmentPalette{});
   for (size_t i = 0; i < segments->size(); ++i) {
-    SegmentDef& segment = preset.def.segments[i];
-    good =
-        ReadSegment(checker, *(*segments)[i].as_table(), static_cast<int>(i) + 1, segment) && good;
+    SegmentDef& segment = preset.segments[i];
+    good = ReadSegment(checker, *(*segments)[i].as_table(), static_cast<int>(i) + 1, segment,
+                       preset.palettes[i]) &&
+           good;
     sum += segment.durationSeconds;
   }
-  preset.def.segments[segments->size()].carrierStartHz = kSegmentEndMarker;
+  // A timeline of plain segments keeps no palettes: it sounds as it did before they existed.
+  if (std::all_of(preset.palettes.begin(), preset.palettes.end(),
+                  [](const SegmentPalette& p) { return p.IsPlain(); })) {
+    preset.palettes.clear();
+  }
   if (good && sum > kMaxPresetSeconds) {
     checker.Error(segments->source(), "",
                   "the segments add up to " + ClockText(sum) + "; at most 24:00:00");
     return -1;
   }
   return good ? sum : -1;
+}
+
+// Each segment whose levels can sum past full scale, where the sound saturates.
+std::vector<std::string> LoudSegments(const UserPreset& preset) {
+  std::vector<std::string> warnings;
+  static const SegmentPalette kPlain;
+  for (size_t i = 0; i < preset.segments.size(); ++i) {
+    const SegmentPalette& palette = preset.palettes.empty() ? kPlain : preset.palettes[i];
+    const double peak = PeakSum(preset.segments[i], palette);
+    if (peak <= 1.0) continue;
+    warnings.push_back(TerminalText(preset.path + ": warning: segment " + std::to_string(i + 1) +
+                                    ": its levels can sum to " + Number(peak) +
+                                    " of full scale; the loudest moments are clipped"));
+  }
+  return warnings;
 }
 
 void ReadDuration(Checker& checker, const toml::table& root, int64_t segmentSum,
@@ -373,159 +522,62 @@ void ReadDuration(Checker& checker, const toml::table& root, int64_t segmentSum,
 }
 
 void ReadCues(Checker& checker, const toml::table& root, UserPreset& preset) {
-  // As in the catalogue: the end marker after the last cue, zeros after it.
   const toml::array* cues = TablesOf(checker, root, "cue");
-  const size_t count = cues == nullptr ? 0 : cues->size();
-  if (count < static_cast<size_t>(kCueSlots)) preset.def.cues[count].startSeconds = kCueEndMarker;
   if (cues == nullptr) return;
   if (cues->size() > static_cast<size_t>(kMaxPresetCues)) {
-    checker.Error((*cues)[kMaxPresetCues].source(), "",
-                  std::to_string(cues->size()) + " cues; at most 10");
+    checker.Error(
+        (*cues)[kMaxPresetCues].source(), "",
+        std::to_string(cues->size()) + " cues; at most " + std::to_string(kMaxPresetCues));
     return;
   }
+  preset.cues.assign(cues->size(), CueDef{0, 0, nullptr, 0.0});
+  preset.cueNames.assign(cues->size(), std::string());
+  preset.cuePaths.assign(cues->size(), std::string());
+  preset.cueLines.assign(cues->size(), 0);
   for (size_t i = 0; i < cues->size(); ++i) {
     ReadCue(checker, *(*cues)[i].as_table(), static_cast<int>(i) + 1, preset.def.durationSeconds,
             preset);
   }
 }
 
-// Points the record's description and cue names at the preset's own storage.
-void PointRecordAtStorage(UserPreset& preset) {
-  preset.def.description = preset.description.c_str();
-  for (int i = 0; i < kCueSlots; ++i) {
-    CueDef& cue = preset.def.cues[i];
-    if (cue.startSeconds == kCueEndMarker) break;
-    cue.fileName =
-        preset.cuePaths[i].empty() ? preset.cueNames[i].c_str() : preset.cuePaths[i].c_str();
+// A fade of the whole mix: a time, at most the preset's length; the two together too.
+void ReadFades(Checker& checker, const toml::table& root, UserPreset& preset) {
+  int64_t total = 0;
+  for (const auto& [key, field] : {std::pair{"fade_in", &preset.def.fadeInSeconds},
+                                   std::pair{"fade_out", &preset.def.fadeOutSeconds}}) {
+    const toml::node* node = root.get(key);
+    if (node == nullptr) continue;
+    const std::optional<int64_t> value = checker.ReadTime(*node, "", key);
+    if (!value) continue;
+    if (*value < 0 || *value > kMaxPresetSeconds) {
+      checker.Error(node->source(), "", std::string(key) + " must be from 0:00 to 24:00:00");
+      continue;
+    }
+    *field = static_cast<int32_t>(*value);
+    total += *value;
+    if (preset.def.durationSeconds > 0 && total > preset.def.durationSeconds) {
+      checker.Error(node->source(), "",
+                    "fade_in and fade_out take " + ClockText(total) +
+                        "; together at most the preset's length (" +
+                        ClockText(preset.def.durationSeconds) + ")");
+    }
   }
 }
 
-// Where a byte outside ASCII stands outside a text in quotes and outside a comment, or
-// {0, 0}. TOML allows such bytes only in texts and comments, and toml++ 3.3 reaches undefined
-// behaviour on some of them elsewhere (as part of a bare value, and in a multi-line text right
-// after a backslash or after a line-ending backslash's white space), so the file is refused before
-// the parser sees it. A quote inside a bare word does not open a text: the parser reads it as part
-// of the word, and so does this scan (a quoted key in an inline table written without spaces is
-// therefore refused as well; preset files have none).
-toml::source_position StrayNonAscii(std::string_view text) {
-  enum class State { Plain, Comment, Basic, Literal, MultiBasic, MultiLiteral };
-  State state = State::Plain;
-  uint32_t line = 1;
-  uint32_t column = 0;
-  // Whether a value is being read (after = until the end of its line, or of its brackets),
-  // and whether a bare word (a key, a number, a word the parser will refuse) is.
-  bool inValue = false;
-  int depth = 0;
-  bool bare = false;
-  auto EndLine = [&] {
-    bare = false;
-    if (depth == 0) inValue = false;
-  };
-  size_t i = 0;
-  auto next = [&]() {
-    const char c = text[i++];
-    if (c == '\n') {
-      ++line;
-      column = 0;
-    } else {
-      ++column;
-    }
-    return c;
-  };
-  auto ahead = [&](std::string_view token) { return text.substr(i, token.size()) == token; };
-  auto isAscii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
-  while (i < text.size()) {
-    switch (state) {
-      case State::Plain: {
-        if (!bare && (ahead("\"\"\"") || ahead("'''"))) {
-          state = text[i] == '"' ? State::MultiBasic : State::MultiLiteral;
-          next(), next(), next();
-          break;
-        }
-        const char c = next();
-        if (!isAscii(c)) return {line, column};
-        if (c == '#') {
-          state = State::Comment;
-          bare = false;
-        } else if (c == '\n') {
-          EndLine();
-        } else if (c == ' ' || c == '\t' || c == '\r') {
-          bare = false;
-        } else if ((c == '"' || c == '\'') && !bare) {
-          state = c == '"' ? State::Basic : State::Literal;
-        } else if (inValue) {
-          // Only white space, ], }, a comma and # end a bare value for the parser.
-          if (c == ']' || c == '}' || c == ',') {
-            bare = false;
-            if (c != ',' && depth > 0) --depth;
-          } else if ((c == '[' || c == '{') && !bare) {
-            ++depth;
-          } else if (c != '=' || bare) {
-            bare = true;
-          }
-        } else if (c == '=') {
-          inValue = true;
-          bare = false;
-        } else {
-          bare = c != '[' && c != ']' && c != '.';
-        }
-        break;
-      }
-      case State::Comment:
-        if (next() == '\n') {
-          state = State::Plain;
-          EndLine();
-        }
-        break;
-      case State::Basic:
-      case State::Literal: {
-        const char c = next();
-        if (state == State::Basic && c == '\\' && i < text.size() && text[i] != '\n') {
-          next();
-        } else if (c == (state == State::Basic ? '"' : '\'') || c == '\n') {
-          state = State::Plain;
-          if (c == '\n') EndLine();
-        }
-        break;
-      }
-      case State::MultiBasic:
-      case State::MultiLiteral: {
-        const char quote = state == State::MultiBasic ? '"' : '\'';
-        if (ahead(std::string(3, quote))) {
-          next(), next(), next();
-          // Up to two more quotes belong to the text.
-          for (int k = 0; k < 2 && i < text.size() && text[i] == quote; ++k) next();
-          state = State::Plain;
-          break;
-        }
-        const char c = next();
-        if (state != State::MultiBasic || c != '\\' || i >= text.size()) break;
-        // The parser asks whether what follows a backslash, and the first letter after any
-        // spaces or tabs there, is white space.
-        size_t end = i;
-        while (end < text.size() && (text[end] == ' ' || text[end] == '\t')) ++end;
-        if (end < text.size() && !isAscii(text[end])) {
-          while (i <= end) next();
-          return {line, column};
-        }
-        if (end < text.size() && (text[end] == '\n' || text[end] == '\r')) {
-          // A line-ending backslash: the white space after it goes, up to the next text.
-          while (i < text.size() &&
-                 std::string_view(" \t\r\n").find(text[i]) != std::string_view::npos) {
-            next();
-          }
-          if (i < text.size() && !isAscii(text[i])) {
-            next();
-            return {line, column};
-          }
-        } else {
-          next();  // an escaped character
-        }
-        break;
-      }
-    }
+// Points the record at the preset's own storage: segments, palettes, cues, description and
+// cue names.
+void PointRecordAtStorage(UserPreset& preset) {
+  PresetRecord& record = preset.def;
+  record.description = preset.description.c_str();
+  record.segments = preset.segments.data();
+  record.segmentCount = static_cast<int32_t>(preset.segments.size());
+  record.palettes = preset.palettes.empty() ? nullptr : preset.palettes.data();
+  record.cues = preset.cues.data();
+  record.cueCount = static_cast<int32_t>(preset.cues.size());
+  for (size_t i = 0; i < preset.cues.size(); ++i) {
+    preset.cues[i].fileName =
+        preset.cuePaths[i].empty() ? preset.cueNames[i].c_str() : preset.cuePaths[i].c_str();
   }
-  return {0, 0};
 }
 
 }  // namespace
@@ -537,9 +589,9 @@ PresetFileResult ParsePresetText(std::string_view text, const std::string& path)
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   const std::string_view body =
       text.starts_with(kByteOrderMark) ? text.substr(kByteOrderMark.size()) : text;
-  if (const toml::source_position stray = StrayNonAscii(body); stray.line != 0) {
-    checker.Error({stray, stray, nullptr}, "",
-                  "characters beyond ASCII belong in a text in quotes or in a comment");
+  if (const std::optional<TomlTextFault> fault = PreScanToml(body)) {
+    const toml::source_position at{fault->line, fault->column};
+    checker.Error({at, at, nullptr}, "", fault->reason);
     result.errors = std::move(checker.errors);
     return result;
   }
@@ -559,18 +611,21 @@ PresetFileResult ParsePresetText(std::string_view text, const std::string& path)
   const toml::table& root = parsed.table();
   auto preset = std::make_unique<UserPreset>();
   preset->path = path;
-  checker.OnlyKnownKeys(root, {"name", "description", "duration", "segment", "cue"}, "",
-                        "a preset file has name, description, duration, [[segment]] and [[cue]]");
+  checker.OnlyKnownKeys(
+      root, {"name", "description", "duration", "fade_in", "fade_out", "segment", "cue"}, "",
+      "a preset file has name, description, duration, fade_in, fade_out, [[segment]] and [[cue]]");
   ReadName(checker, root, *preset);
   ReadDescription(checker, root, *preset);
   const int64_t sum = ReadSegments(checker, root, *preset);
   ReadDuration(checker, root, sum, *preset);
   ReadCues(checker, root, *preset);
+  ReadFades(checker, root, *preset);
   if (!checker.errors.empty()) {
     result.errors = std::move(checker.errors);
     return result;
   }
   PointRecordAtStorage(*preset);
+  result.warnings = LoudSegments(*preset);
   result.preset = std::move(preset);
   return result;
 }
@@ -582,7 +637,9 @@ std::string CuePath(const std::string& name, const std::string& presetPath,
   std::error_code failed;
   const std::filesystem::path file = std::filesystem::absolute(presetPath, failed);
   const std::filesystem::path beside = file.parent_path() / given;
-  if (std::filesystem::exists(beside, failed)) return beside.string();
+  // An entry there that cannot be followed (a loop of links, a folder not to be searched) is
+  // still the one meant: its reader reports why where it is.
+  if (std::filesystem::exists(beside, failed) || failed) return beside.string();
   return sampleDirectory + name;
 }
 
@@ -591,13 +648,13 @@ PresetFileResult ReadPresetFile(const std::string& path, const std::string& samp
   std::string reason;
   if (!platform::ReadSmallFile(path, kPresetFileLimit, text, reason)) {
     PresetFileResult failed;
-    failed.errors.push_back(Printable(path + ": " + reason));
+    failed.errors.push_back(TerminalText(path + ": " + reason));
     return failed;
   }
   PresetFileResult result = ParsePresetText(text, path);
   if (result.preset == nullptr) return result;
   UserPreset& preset = *result.preset;
-  for (int i = 0; i < kCueSlots && preset.def.cues[i].startSeconds != kCueEndMarker; ++i) {
+  for (size_t i = 0; i < preset.cues.size(); ++i) {
     preset.cuePaths[i] = CuePath(preset.cueNames[i], path, sampleDirectory);
   }
   PointRecordAtStorage(preset);

@@ -35,9 +35,57 @@ std::string Ramp(double start, double end) {
   return ramp;
 }
 
+const char* KindName(VoiceKind kind) {
+  switch (kind) {
+    case VoiceKind::kBinaural:
+      return "binaural";
+    case VoiceKind::kMonaural:
+      return "monaural";
+    case VoiceKind::kIsochronic:
+      return "isochronic";
+    case VoiceKind::kTone:
+      return "tone";
+  }
+  return "binaural";
+}
+
+const char* WaveName(WaveShape wave) {
+  switch (wave) {
+    case WaveShape::kSine:
+      return "sine";
+    case WaveShape::kSquare:
+      return "square";
+    case WaveShape::kTriangle:
+      return "triangle";
+    case WaveShape::kSawtooth:
+      return "sawtooth";
+  }
+  return "sine";
+}
+
+// Only what differs from a plain segment, so that a plain one reads as it always did.
+void WritePalette(const SegmentPalette& palette, std::string& out) {
+  if (palette.kind != VoiceKind::kBinaural)
+    out += "kind = \"" + std::string(KindName(palette.kind)) + "\"\n";
+  if (palette.wave != WaveShape::kSine)
+    out += "wave = \"" + std::string(WaveName(palette.wave)) + "\"\n";
+  if (palette.pinkStart != 0.0 || palette.pinkEnd != 0.0)
+    out += "pink = " + Ramp(palette.pinkStart, palette.pinkEnd) + "\n";
+  if (palette.whiteStart != 0.0 || palette.whiteEnd != 0.0)
+    out += "white = " + Ramp(palette.whiteStart, palette.whiteEnd) + "\n";
+  for (const VoiceDef& v : palette.voices) {
+    out += "\n[[segment.voice]]\n";
+    out += "kind = \"" + std::string(KindName(v.kind)) + "\"\n";
+    if (v.wave != WaveShape::kSine) out += "wave = \"" + std::string(WaveName(v.wave)) + "\"\n";
+    out += "carrier = " + Ramp(v.carrierStartHz, v.carrierEndHz) + "\n";
+    if (v.kind != VoiceKind::kTone) out += "beat = " + Ramp(v.beatStartHz, v.beatEndHz) + "\n";
+    out += "level = " + Ramp(v.levelStart, v.levelEnd) + "\n";
+  }
+}
+
 }  // namespace
 
-PresetFileText WritePresetText(const std::string& name, const PresetDef& def,
+PresetFileText WritePresetText(const std::string& name, const PresetRecord& def,
                                const std::string* cueNames) {
   PresetFileText file;
   std::string& out = file.text;
@@ -51,9 +99,11 @@ PresetFileText WritePresetText(const std::string& name, const PresetDef& def,
   out += "name = " + Quoted(name) + "\n";
   out += "description = " + Quoted(Utf8FromWide(description.c_str())) + "\n";
   out += "duration = \"" + ClockText(def.durationSeconds) + "\"\n";
+  if (def.fadeInSeconds != 0) out += "fade_in = " + std::to_string(def.fadeInSeconds) + "\n";
+  if (def.fadeOutSeconds != 0) out += "fade_out = " + std::to_string(def.fadeOutSeconds) + "\n";
 
   // Each ramp: a number held over the segment, or [from, to]; levels are 0 to 1.
-  for (int i = 0; i < kSegmentSlots && !IsSegmentEnd(def.segments[i]); ++i) {
+  for (int i = 0; i < def.segmentCount; ++i) {
     const SegmentDef& s = def.segments[i];
     out += "\n[[segment]]\n";
     out += "seconds = " + std::to_string(s.durationSeconds) + "\n";
@@ -61,15 +111,17 @@ PresetFileText WritePresetText(const std::string& name, const PresetDef& def,
     out += "beat = " + Ramp(s.beatStartHz, s.beatEndHz) + "\n";
     out += "tone = " + Ramp(s.toneLevelStart, s.toneLevelEnd) + "\n";
     out += "noise = " + Ramp(s.noiseLevelStart, s.noiseLevelEnd) + "\n";
+    if (def.palettes != nullptr) WritePalette(def.palettes[i], out);
   }
 
-  for (int i = 0; i < kCueSlots && def.cues[i].startSeconds != kCueEndMarker; ++i) {
+  for (int i = 0; i < def.cueCount; ++i) {
     const CueDef& c = def.cues[i];
     out += "\n[[cue]]\n";
     out += "at = " + std::to_string(c.startSeconds) + "\n";
     out += "file = " + Quoted(cueNames[i]) + "\n";
     out += "loops = " + std::to_string(c.loopCount) + "\n";
     out += "volume = " + Number(c.volume) + "\n";
+    if (c.crossfadeSeconds > 0) out += "crossfade = " + Number(c.crossfadeSeconds) + "\n";
   }
   return file;
 }

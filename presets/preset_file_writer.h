@@ -20,7 +20,7 @@ struct PresetFileText {
 
 // `cueNames` holds one name per cue of `def`, as the file should name it (a built-in's bare
 // sample names).
-PresetFileText WritePresetText(const std::string& name, const PresetDef& def,
+PresetFileText WritePresetText(const std::string& name, const PresetRecord& def,
                                const std::string* cueNames);
 
 }  // namespace pulsewell

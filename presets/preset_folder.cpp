@@ -5,12 +5,15 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/terminal_text.h"
 #include "presets/preset_file.h"
 #include "presets/preset_shelf.h"
 
 namespace pulsewell {
 
 namespace {
+
+constexpr size_t kLeftOutNamed = 5;
 
 // The names of the folder's *.toml entries, sorted; files, links and odd entries alike (the
 // reader says what is wrong with an entry that is not a readable file).
@@ -21,7 +24,7 @@ std::vector<std::string> PresetFileNames(const std::filesystem::path& folder,
   std::filesystem::directory_iterator entries(folder, failed);
   if (failed) {
     if (failed != std::errc::no_such_file_or_directory) {
-      messages.push_back(folder.string() + ": " + failed.message());
+      messages.push_back(TerminalText(folder.string() + ": " + failed.message()));
     }
     return names;
   }
@@ -64,13 +67,18 @@ FolderPresets ReadPresetFolder(const std::string& folder, const std::string& sam
     if (file.preset == nullptr) {
       for (std::string& error : file.errors) read.messages.push_back(std::move(error));
     } else {
+      for (std::string& warning : file.warnings) read.messages.push_back(std::move(warning));
       read.presets.push_back(std::move(file.preset));
     }
   }
   if (!leftOut.empty()) {
+    // A few names, and how many more: a folder of thousands gives one short line.
     std::string message = folder + ": only 16 presets fit; left out:";
-    for (const std::string& name : leftOut) message += " " + name;
-    read.messages.push_back(message);
+    const size_t named = std::min(leftOut.size(), kLeftOutNamed);
+    for (size_t i = 0; i < named; ++i) message += " " + leftOut[i];
+    if (leftOut.size() > named)
+      message += " and " + std::to_string(leftOut.size() - named) + " more";
+    read.messages.push_back(TerminalText(message));
   }
   return read;
 }

@@ -17,7 +17,8 @@ std::string UserPresetFolder();
 
 struct FolderPresets {
   UserPresetList presets;
-  // One line each: a file's error, or the files left out once 16 are read.
+  // One line each: a file's error or warning (a loud segment), or the files left out once 16
+  // are read.
   std::vector<std::string> messages;
 };
 

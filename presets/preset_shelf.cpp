@@ -6,8 +6,8 @@ PresetShelf::PresetShelf(UserPresetList presets) : user(std::move(presets)) {
   if (user.size() > static_cast<size_t>(kUserPresetSlots)) user.resize(kUserPresetSlots);
 }
 
-PresetDef& PresetShelf::Record(int slot) const {
-  return slot < kPresetCount ? kPresetCatalogue[slot] : user[slot - kPresetCount]->def;
+PresetRecord PresetShelf::Record(int slot) const {
+  return slot < kPresetCount ? RecordOf(kPresetCatalogue[slot]) : user[slot - kPresetCount]->def;
 }
 
 const char* PresetShelf::Name(int slot) const {

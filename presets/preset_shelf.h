@@ -23,10 +23,9 @@ class PresetShelf {
   int Count() const { return kPresetCount + static_cast<int>(user.size()); }
   // The record, the display name, and for a user preset its file (else null); slot must be
   // below Count().
-  PresetDef& Record(int slot) const;
+  PresetRecord Record(int slot) const;
   const char* Name(int slot) const;
   const UserPreset* User(int slot) const;
-  const UserPresetList& UserPresets() const { return user; }
 
  private:
   UserPresetList user;

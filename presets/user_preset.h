@@ -4,6 +4,7 @@
 // nor moved, since the record points into it; held by unique_ptr.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,13 +20,18 @@ struct UserPreset {
 
   std::string name;  // UTF-8, as the list shows it
   std::wstring description;
-  std::string path;                 // the file it was read from
-  std::string cueNames[kCueSlots];  // as written in the file
+  std::string path;                   // the file it was read from
+  std::vector<std::string> cueNames;  // as written in the file
   // Where each cue's sample is opened: the name beside the file when it is there, otherwise
   // among the program's own samples; an absolute name as given.
-  std::string cuePaths[kCueSlots];
-  // description and each cue's fileName point into the fields above.
-  PresetDef def{};
+  std::vector<std::string> cuePaths;
+  std::vector<uint32_t> cueLines;  // the line of each cue's file name in the file
+  std::vector<SegmentDef> segments;
+  std::vector<SegmentPalette> palettes;  // one per segment, or none when all are plain
+  std::vector<CueDef> cues;
+  // The record over the fields above; its description and each cue's fileName point into
+  // them too.
+  PresetRecord def{};
 };
 
 using UserPresetList = std::vector<std::unique_ptr<UserPreset>>;

@@ -3,7 +3,8 @@
 //
 // Threads: PostDesktopNotification from any thread (it hands the call to the bus thread of
 // session_bus.h and never waits); NotifyDesktopNow on any thread, for a program that is about
-// to end (it uses a connection of its own and waits for the answer, at most kNotifyTimeoutMs).
+// to end (it uses a connection of its own and waits for the answers, at most kNotifyTimeoutMs
+// in all; at once false when the session bus did not answer the host's probe).
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,7 @@ struct DesktopNotification {
   std::string body;
 };
 
-inline constexpr uint32_t kNotifyTimeoutMs = 2000;
+inline constexpr uint32_t kNotifyTimeoutMs = 1000;
 
 // False when no session bus is open (the notification is dropped).
 bool PostDesktopNotification(const DesktopNotification& notification);

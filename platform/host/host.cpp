@@ -10,6 +10,7 @@
 #include "platform/host/display_loss.h"
 #include "platform/host/host_internal.h"
 #include "platform/host/scale_choice.h"
+#include "platform/host/session_bus.h"
 #include "platform/host/x11_wait.h"
 #include "platform/ui/screen_host.h"
 #include "platform/ui/window_internal.h"
@@ -161,6 +162,8 @@ bool HostInit() {
     host.error = kNoDisplay;
     return false;
   }
+  // Before SDL's video, whose own D-Bus start would wait on a silent session bus for ever.
+  ProbeSessionBus();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     host.error = std::string("cannot start the display: ") + SDL_GetError();
     return false;
@@ -199,10 +202,6 @@ bool HostInit() {
 const std::string& HostError() {
   return TheHost().error;
 }
-bool HostIsUp() {
-  return TheHost().up;
-}
-
 void HostShutdown() {
   Host& host = TheHost();
   if (!host.up) return;

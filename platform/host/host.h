@@ -29,7 +29,6 @@ namespace pulsewell::platform {
 // Idempotent. False with HostError() telling why (no display, for instance).
 bool HostInit();
 const std::string& HostError();
-bool HostIsUp();
 // Destroys every window, then closes the host window, SDL_ttf and SDL video; the queue and
 // timers keep working. For tests that run several lives in one process.
 void HostShutdown();

@@ -51,6 +51,8 @@ UINT VirtualKeyOf(SDL_Keycode key) {
       return VK_ADD;
     case SDLK_KP_MINUS:
       return VK_SUBTRACT;
+    case SDLK_F4:
+      return VK_F4;
     case SDLK_LCTRL:
     case SDLK_RCTRL:
       return VK_CONTROL;

@@ -24,6 +24,8 @@ struct Session {
   std::string name;
   sd_bus_slot* rootSlot = nullptr;
   sd_bus_slot* playerSlot = nullptr;
+  sd_bus_slot* nameSlot = nullptr;      // the name asked for, until the bus answers
+  std::string wanted;                   // org.mpris.MediaPlayer2.<busName>
   std::optional<MediaState> announced;  // as last told to the bus
 };
 
@@ -217,13 +219,55 @@ const sd_bus_vtable kPlayerVtable[] = {
     SD_BUS_PROPERTY("CanSeek", "b", GetBool<false>, 0, kConst),
     SD_BUS_PROPERTY("CanControl", "b", GetBool<true>, 0, kConst), SD_BUS_VTABLE_END};
 
+// Asking for and giving up the name never waits for the bus's answer: a bus daemon that stops
+// answering would hold the bus thread, and quit with it.
 void Unregister(sd_bus* bus) {
   Session& session = TheSession();
-  if (!session.name.empty()) sd_bus_release_name(bus, session.name.c_str());
+  session.nameSlot = sd_bus_slot_unref(session.nameSlot);
+  if (!session.name.empty())
+    sd_bus_release_name_async(bus, nullptr, session.name.c_str(), nullptr, nullptr);
   session.name.clear();
   session.rootSlot = sd_bus_slot_unref(session.rootSlot);
   session.playerSlot = sd_bus_slot_unref(session.playerSlot);
   session.announced.reset();
+}
+
+int OnNameAnswer(sd_bus_message* reply, void*, sd_bus_error*);
+
+void RequestName(sd_bus* bus, const std::string& name) {
+  Session& session = TheSession();
+  session.name = name;
+  const int r =
+      sd_bus_request_name_async(bus, &session.nameSlot, name.c_str(), 0, OnNameAnswer, nullptr);
+  if (r < 0) {
+    HostDebug("cannot take the name " + name + ": " + std::strerror(-r));
+    session.name.clear();
+    Unregister(bus);
+  }
+}
+
+// The bus's answer to RequestName: 1 when the name is ours, 4 when it already was.
+int OnNameAnswer(sd_bus_message* reply, void*, sd_bus_error*) {
+  Session& session = TheSession();
+  session.nameSlot = sd_bus_slot_unref(session.nameSlot);
+  uint32_t result = 0;
+  const sd_bus_error* error = sd_bus_message_get_error(reply);
+  if (error == nullptr && sd_bus_message_read(reply, "u", &result) >= 0 &&
+      (result == 1 || result == 4)) {
+    return 0;
+  }
+  sd_bus* bus = sd_bus_message_get_bus(reply);
+  if (session.name == session.wanted) {
+    // Another process of the session has the name: MPRIS's form for a second instance.
+    RequestName(bus, session.wanted + ".instance" + std::to_string(getpid()));
+    return 0;
+  }
+  HostDebug("cannot take the name " + session.wanted + ": " +
+            (error != nullptr ? std::string(error->message ? error->message : error->name)
+                              : "the bus refused it"));
+  session.name.clear();
+  Unregister(bus);
+  return 0;
 }
 
 void Register(sd_bus* bus, MediaSessionSetup setup) {
@@ -241,21 +285,9 @@ void Register(sd_bus* bus, MediaSessionSetup setup) {
     Unregister(bus);
     return;
   }
-  const std::string wanted = "org.mpris.MediaPlayer2." + session.setup.busName;
-  r = sd_bus_request_name(bus, wanted.c_str(), 0);
-  session.name = wanted;
-  if (r < 0) {
-    // Another process of the session has the name: MPRIS's form for a second instance.
-    session.name = wanted + ".instance" + std::to_string(getpid());
-    r = sd_bus_request_name(bus, session.name.c_str(), 0);
-  }
-  if (r < 0) {
-    HostDebug("cannot take the name " + wanted + ": " + std::strerror(-r));
-    session.name.clear();
-    Unregister(bus);
-    return;
-  }
   session.announced = session.setup.state();
+  session.wanted = "org.mpris.MediaPlayer2." + session.setup.busName;
+  RequestName(bus, session.wanted);
 }
 
 void AnnounceChanges(sd_bus* bus) {

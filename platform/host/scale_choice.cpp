@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
+#include "base/terminal_text.h"
 #include "platform/ui/screen_host.h"
 
 namespace pulsewell::platform {
@@ -23,20 +26,55 @@ int ParseScale(const char* value) {
   if (value == nullptr) return 0;
   while (*value == ' ' || *value == '\t') ++value;
   double scale = 0;
-  // from_chars reads "1.5" the same under every locale; what follows the number is ignored.
-  const auto [end, error] = std::from_chars(value, value + std::strlen(value), scale);
+  // from_chars reads "1.5" the same under every locale.
+  const char* last = value + std::strlen(value);
+  const auto [end, error] = std::from_chars(value, last, scale);
   if (error != std::errc{} || end == value || !std::isfinite(scale)) return 0;
+  // After the number only a factor's "x" and white space.
+  const std::string_view rest(end, static_cast<size_t>(last - end));
+  const size_t x = rest.find_first_not_of(" \t");
+  if (x != std::string_view::npos &&
+      !((rest[x] == 'x' || rest[x] == 'X') && rest.find_first_not_of(" \t", x + 1) == rest.npos)) {
+    return 0;
+  }
   const double rounded = std::floor(scale + 0.5);
   if (rounded < 1) return 0;
   return static_cast<int>(std::min<double>(rounded, kMaximumScale));
 }
 
-int FittingScale() {
+int ScaleFor(const char* value, int largestFitting, int fallback, std::string& note) {
+  note.clear();
+  if (value == nullptr || *value == '\0') return fallback;
+  const int wanted = ParseScale(value);
+  if (wanted == 0) {
+    note = "PULSEWELL_SCALE=" + std::string(value) +
+           " is no scale (a whole factor such as 2, or a desktop scale such as 1.5); ignored";
+    return fallback;
+  }
+  if (largestFitting > 0 && wanted > largestFitting) {
+    note = "PULSEWELL_SCALE=" + std::string(value) + " makes a window larger than the screen; " +
+           "scale " + std::to_string(largestFitting) + " is the largest that fits";
+    return largestFitting;
+  }
+  return wanted;
+}
+
+namespace {
+
+// The largest whole factor whose window fits in `share` of the display's usable bounds; 0
+// when SDL does not say how large they are.
+int LargestWithin(double share) {
   SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
-  const int across = static_cast<int>(std::floor(kDisplayShare * usable.w / kScreenShortSide));
-  const int down = static_cast<int>(std::floor(kDisplayShare * usable.h / kScreenLongSide));
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 0;
+  const int across = static_cast<int>(std::floor(share * usable.w / kScreenShortSide));
+  const int down = static_cast<int>(std::floor(share * usable.h / kScreenLongSide));
   return std::clamp(std::min(across, down), 1, kMaximumScale);
+}
+
+}  // namespace
+
+int FittingScale() {
+  return std::max(1, LargestWithin(kDisplayShare));
 }
 
 int DisplayScale() {
@@ -47,9 +85,23 @@ int DisplayScale() {
 }
 
 int ChooseScale() {
-  if (const int wanted = ParseScale(std::getenv("PULSEWELL_SCALE")); wanted >= 1) return wanted;
-  if (const int display = DisplayScale(); display >= 1) return display;
-  return FittingScale();
+  const char* value = std::getenv("PULSEWELL_SCALE");
+  const int wanted = ParseScale(value);
+  int fallback = 0;
+  if (wanted == 0) {
+    const int display = DisplayScale();
+    fallback = display >= 1 ? display : FittingScale();
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const bool offscreen = driver != nullptr && std::strcmp(driver, "offscreen") == 0;
+  std::string note;
+  const int scale = ScaleFor(value, offscreen ? 0 : LargestWithin(1.0), fallback, note);
+  static bool said = false;
+  if (!note.empty() && !said) {
+    said = true;
+    std::fprintf(stderr, "pulsewell: %s\n", TerminalText(note).c_str());
+  }
+  return scale;
 }
 
 }  // namespace pulsewell::platform

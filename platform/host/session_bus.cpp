@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,10 +15,14 @@
 #include <thread>
 #include <vector>
 
+#include "base/terminal_text.h"
+
 namespace pulsewell::platform {
 namespace {
 
 using Work = std::function<void(sd_bus*)>;
+
+enum class Probe { NotTried, Answered, Absent, Silent };
 
 struct SessionBus {
   std::mutex lock;
@@ -30,6 +35,10 @@ struct SessionBus {
   sd_bus* bus = nullptr;
   int wakeFd = -1;
   std::thread thread;
+  // What ProbeSessionBus found: written on the user-interface thread, read from any.
+  std::atomic<Probe> probe{Probe::NotTried};
+  // User-interface thread only: the probe's connection, until OpenSessionBus takes it.
+  sd_bus* probed = nullptr;
 };
 
 SessionBus& TheBus() {
@@ -46,13 +55,25 @@ void Wake(SessionBus& state) {
 int PollTimeoutMs(sd_bus* bus) {
   uint64_t deadline = 0;
   if (sd_bus_get_timeout(bus, &deadline) < 0 || deadline == UINT64_MAX) return -1;
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  const uint64_t nowUs =
-      static_cast<uint64_t>(now.tv_sec) * 1000000u + static_cast<uint64_t>(now.tv_nsec) / 1000u;
+  const uint64_t nowUs = BusClockUs();
   if (deadline <= nowUs) return 0;
   const uint64_t waitMs = (deadline - nowUs + 999) / 1000;
   return waitMs > 60000 ? 60000 : static_cast<int>(waitMs);
+}
+
+// Sends what is still queued (the release of a name, say) for at most kBusCloseUs, then
+// closes: a bus daemon that no longer reads its socket never holds the caller.
+void CloseWithin(sd_bus* bus) {
+  const uint64_t deadline = BusClockUs() + kBusCloseUs;
+  uint64_t queued = 0;
+  while (sd_bus_get_n_queued_write(bus, &queued) >= 0 && queued > 0) {
+    const uint64_t now = BusClockUs();
+    if (now >= deadline) break;
+    const int processed = sd_bus_process(bus, nullptr);
+    if (processed < 0) break;
+    if (processed == 0 && sd_bus_wait(bus, deadline - now) < 0) break;
+  }
+  sd_bus_close_unref(bus);
 }
 
 void BusThreadProc() {
@@ -94,27 +115,76 @@ void BusThreadProc() {
 
 }  // namespace
 
+uint64_t BusClockUs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1000000u + static_cast<uint64_t>(now.tv_nsec) / 1000u;
+}
+
+bool DriveBusUntil(sd_bus* bus, const std::function<bool()>& done, uint64_t deadlineUs) {
+  while (!done()) {
+    const uint64_t now = BusClockUs();
+    if (now >= deadlineUs) return false;
+    const int processed = sd_bus_process(bus, nullptr);
+    if (processed < 0) return false;
+    if (processed == 0 && sd_bus_wait(bus, deadlineUs - now) < 0) return false;
+  }
+  return true;
+}
+
+bool ProbeSessionBus() {
+  SessionBus& state = TheBus();
+  if (state.probe != Probe::NotTried) return state.probe == Probe::Answered;
+  sd_bus* bus = nullptr;
+  if (const int error = sd_bus_open_user(&bus); error < 0) {
+    state.probe = Probe::Absent;
+    HostDebug(std::string("no session bus (") + std::strerror(-error) +
+              "): the desktop's media controls and notifications are off");
+    return false;
+  }
+  // Connecting does not wait; the bus is ready once it has answered the greeting.
+  const bool ready = DriveBusUntil(
+      bus, [bus] { return sd_bus_is_ready(bus) > 0; }, BusClockUs() + uint64_t{kBusProbeMs} * 1000);
+  if (!ready) {
+    sd_bus_close_unref(bus);
+    state.probe = Probe::Silent;
+    // SDL's own D-Bus start waits on the bus without a bound: an address its library refuses
+    // at once has it go on without the bus. Nothing else of the process has started yet.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    HostDebug("the session bus does not answer (waited " + std::to_string(kBusProbeMs) +
+              " ms): the desktop's media controls and notifications are off");
+    return false;
+  }
+  state.probe = Probe::Answered;
+  state.probed = bus;
+  return true;
+}
+
+bool SessionBusAnswered() {
+  const Probe probe = TheBus().probe;
+  return probe == Probe::NotTried || probe == Probe::Answered;
+}
+
 bool HostDebugEnabled() {
   const char* value = std::getenv("PULSEWELL_DEBUG");
   return value != nullptr && std::strcmp(value, "1") == 0;
 }
 
 void HostDebug(const std::string& text) {
-  if (HostDebugEnabled()) std::fprintf(stderr, "pulsewell: %s\n", text.c_str());
+  if (HostDebugEnabled()) std::fprintf(stderr, "pulsewell: %s\n", TerminalLines(text).c_str());
 }
 
 bool OpenSessionBus() {
   SessionBus& state = TheBus();
   if (SessionBusIsOpen()) return true;
-  sd_bus* bus = nullptr;
-  if (const int error = sd_bus_open_user(&bus); error < 0) {
-    HostDebug(std::string("no session bus (") + std::strerror(-error) +
-              "): the desktop's media controls and notifications are off");
-    return false;
-  }
+  if (!ProbeSessionBus()) return false;
+  sd_bus* bus = state.probed;
+  state.probed = nullptr;
+  // Probed once per process: a later open connects again.
+  state.probe = Probe::NotTried;
   const int wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wakeFd < 0) {
-    sd_bus_flush_close_unref(bus);
+    sd_bus_close_unref(bus);
     HostDebug("cannot serve the session bus: no event descriptor");
     return false;
   }
@@ -139,7 +209,7 @@ void CloseSessionBus() {
     Wake(state);
   }
   state.thread.join();
-  sd_bus_flush_close_unref(state.bus);
+  CloseWithin(state.bus);
   std::lock_guard guard(state.lock);
   close(state.wakeFd);
   state.bus = nullptr;

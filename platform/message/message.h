@@ -87,6 +87,12 @@ inline constexpr WPARAM MK_LBUTTON = 0x0001;
 
 // WM_KEYDOWN lParam: bit 30 set when the key was already down, an auto-repeat of a held key.
 inline constexpr LPARAM kKeyWasDown = LPARAM{1} << 30;
+// WM_KEYDOWN/UP and WM_CHAR lParam, in bits the device leaves reserved: the modifiers held when
+// the key went down. The input is taken in batches, so by the time a message is read the live
+// state (GetKeyState) may already have Control released; shortcuts go by these bits.
+inline constexpr LPARAM kKeyControlHeld = LPARAM{1} << 25;
+inline constexpr LPARAM kKeyShiftHeld = LPARAM{1} << 26;
+inline constexpr LPARAM kKeyAltHeld = LPARAM{1} << 27;
 
 // Virtual keys of WM_KEYDOWN/WM_KEYUP; letters and digits are their upper-case ASCII codes.
 inline constexpr UINT VK_BACK = 0x08;
@@ -105,7 +111,8 @@ inline constexpr UINT VK_LEFT = 0x25;
 inline constexpr UINT VK_UP = 0x26;
 inline constexpr UINT VK_RIGHT = 0x27;
 inline constexpr UINT VK_DOWN = 0x28;
-inline constexpr UINT VK_ADD = 0x6B;        // keypad +
+inline constexpr UINT VK_ADD = 0x6B;  // keypad +
+inline constexpr UINT VK_F4 = 0x73;
 inline constexpr UINT VK_SUBTRACT = 0x6D;   // keypad −
 inline constexpr UINT VK_OEM_PLUS = 0xBB;   // the key of "=" and "+" (or of "+" alone)
 inline constexpr UINT VK_OEM_MINUS = 0xBD;  // the key of "-"

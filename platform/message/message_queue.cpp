@@ -220,8 +220,8 @@ bool PeekMessage(MSG* message, HWND window, UINT filterMin, UINT filterMax, bool
 bool TranslateMessage(const MSG* message) {
   if (message == nullptr || message->message != WM_KEYDOWN) return false;
   const UINT key = static_cast<UINT>(message->wParam);
-  const bool control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
-  const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+  const bool control = (message->lParam & kKeyControlHeld) != 0;
+  const bool shift = (message->lParam & kKeyShiftHeld) != 0;
   WPARAM character = 0;
   if (key >= 'A' && key <= 'Z') {
     character = control ? key - 'A' + 1 : (shift ? key : key - 'A' + 'a');

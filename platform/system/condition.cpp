@@ -21,7 +21,7 @@ Registry& TheRegistry() {
 
 }  // namespace
 
-Condition::Condition(std::mutex& mutex) : mutex(mutex) {
+Condition::Condition(std::mutex& guard) : mutex(guard) {
   Registry& registry = TheRegistry();
   std::lock_guard lock(registry.mutex);
   registry.conditions.push_back(this);

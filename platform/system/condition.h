@@ -5,7 +5,9 @@
 // with one of them held.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 
 #include "platform/system/system.h"
@@ -26,6 +28,13 @@ class Condition {
   template <typename Predicate>
   bool Wait(std::unique_lock<std::mutex>& lock, Predicate ready) {
     wake.wait(lock, [&] { return ready() || QuitRequested(); });
+    return ready();
+  }
+
+  // The same, giving up after `ms` milliseconds: false when ready() still does not hold.
+  template <typename Predicate>
+  bool WaitFor(std::unique_lock<std::mutex>& lock, uint32_t ms, Predicate ready) {
+    wake.wait_for(lock, std::chrono::milliseconds(ms), [&] { return ready() || QuitRequested(); });
     return ready();
   }
 

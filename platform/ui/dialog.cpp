@@ -185,11 +185,6 @@ LRESULT DialogWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
   }
 }
 
-INT_PTR DialogBoxIndirectParam(HINSTANCE instance, const void* dialogTemplate, HWND owner,
-                               DLGPROC proc, LPARAM param) {
-  return RunModal(instance, dialogTemplate, kUnboundedTemplate, owner, proc, param);
-}
-
 INT_PTR DialogBoxIndirectParamSized(HINSTANCE instance, const void* dialogTemplate, size_t size,
                                     HWND owner, DLGPROC proc, LPARAM param) {
   return RunModal(instance, dialogTemplate, size, owner, proc, param);
@@ -218,10 +213,6 @@ bool MapDialogRect(HWND dialog, RECT* rect) {
   if (!IsLiveWindow(dialog) || dialog->dialog == nullptr || rect == nullptr) return false;
   *rect = ToPixels(*dialog->dialog, *rect);
   return true;
-}
-
-bool SetDlgItemText(HWND dialog, int id, LPCWSTR text) {
-  return SetWindowText(GetDlgItem(dialog, id), text);
 }
 
 LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -71,15 +71,11 @@ struct DLGITEMTEMPLATE {
 #pragma pack(pop)
 static_assert(sizeof(DLGTEMPLATE) == 18 && sizeof(DLGITEMTEMPLATE) == 18);
 
-// Runs a modal dialog from the template: creates it and its controls, sends WM_INITDIALOG,
-// shows it, disables the owner, and dispatches messages until EndDialog; then re-enables and
-// reactivates the owner, destroys the dialog and returns EndDialog's result. −1 when the
-// template is malformed or the dialog cannot be created. A WM_QUIT that arrives meanwhile
-// ends the dialog (with 0) and is posted again for the outer loop. When the bytes are a
-// registered resource, reading stays within its size.
-INT_PTR DialogBoxIndirectParam(HINSTANCE instance, const void* dialogTemplate, HWND owner,
-                               DLGPROC proc, LPARAM param);
-// The same with the template's size known, for templates that are not registered resources.
+// Runs a modal dialog from the template of `size` bytes: creates it and its controls, sends
+// WM_INITDIALOG, shows it, disables the owner, and dispatches messages until EndDialog; then
+// re-enables and reactivates the owner, destroys the dialog and returns EndDialog's result.
+// −1 when the template is malformed or the dialog cannot be created. A WM_QUIT that arrives
+// meanwhile ends the dialog (with 0) and is posted again for the outer loop.
 INT_PTR DialogBoxIndirectParamSized(HINSTANCE instance, const void* dialogTemplate, size_t size,
                                     HWND owner, DLGPROC proc, LPARAM param);
 // A modeless dialog from the template; null on failure. The caller destroys it.
@@ -93,7 +89,6 @@ bool EndDialog(HWND dialog, INT_PTR result);
 // Converts dialog units to pixels with the dialog's base units (see above). False for a
 // window that is not a dialog.
 bool MapDialogRect(HWND dialog, RECT* rect);
-bool SetDlgItemText(HWND dialog, int id, LPCWSTR text);
 LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
 
 }  // namespace pulsewell::platform

@@ -347,21 +347,13 @@ HBRUSH CreateSolidBrush(COLORREF colour) {
   return brush;
 }
 
-HPEN CreatePen(int style, int, COLORREF colour) {
-  auto* pen = new GdiObject{};
-  pen->kind = GdiObject::Kind::Pen;
-  pen->colour = colour & 0xFFFFFF;
-  pen->hollow = style == PS_NULL;
-  return pen;
-}
-
 int GetObject(HGDIOBJ object, int size, void* buffer) {
   if (object == nullptr || buffer == nullptr) return 0;
   if (object->kind == GdiObject::Kind::Bitmap && size >= static_cast<int>(sizeof(BITMAP))) {
     BITMAP bitmap{};
-    const SIZE size = LogicalSizeOf(object);
-    bitmap.bmWidth = size.cx;
-    bitmap.bmHeight = size.cy;
+    const SIZE logical = LogicalSizeOf(object);
+    bitmap.bmWidth = logical.cx;
+    bitmap.bmHeight = logical.cy;
     bitmap.bmPlanes = 1;
     bitmap.bmBitsPixel = static_cast<uint16_t>(object->sourceBitsPerPixel);
     bitmap.bmWidthBytes = ((bitmap.bmWidth * bitmap.bmBitsPixel + 15) / 16) * 2;

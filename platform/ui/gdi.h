@@ -58,9 +58,6 @@ inline constexpr int DEFAULT_GUI_FONT = 17;
 HGDIOBJ GetStockObject(int index);
 
 HBRUSH CreateSolidBrush(COLORREF colour);
-inline constexpr int PS_SOLID = 0;
-inline constexpr int PS_NULL = 5;
-HPEN CreatePen(int style, int width, COLORREF colour);
 
 struct BITMAP {
   int32_t bmType;

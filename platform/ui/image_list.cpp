@@ -66,17 +66,6 @@ HIMAGELIST ImageList_LoadImage(HINSTANCE instance, ResourceName name, int width,
   return list;
 }
 
-int ImageList_GetImageCount(HIMAGELIST list) {
-  return list != nullptr ? static_cast<int>(list->images.size()) : 0;
-}
-
-bool ImageList_GetIconSize(HIMAGELIST list, int* width, int* height) {
-  if (list == nullptr || width == nullptr || height == nullptr) return false;
-  *width = list->width;
-  *height = list->height;
-  return true;
-}
-
 bool ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style) {
   if (list == nullptr || dc == nullptr || dc->target == nullptr || index < 0 ||
       index >= static_cast<int>(list->images.size())) {

@@ -29,8 +29,6 @@ int ImageList_Add(HIMAGELIST list, HBITMAP strip, HBITMAP mask);
 // ILD_TRANSPARENT. Null when the bitmap is absent. `type` must be IMAGE_BITMAP.
 HIMAGELIST ImageList_LoadImage(HINSTANCE instance, ResourceName name, int width, int grow,
                                COLORREF maskColour, UINT type, UINT flags);
-int ImageList_GetImageCount(HIMAGELIST list);
-bool ImageList_GetIconSize(HIMAGELIST list, int* width, int* height);
 // False for a bad index.
 bool ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style);
 

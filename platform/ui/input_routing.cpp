@@ -76,7 +76,9 @@ void RouteStylusUp(POINT point) {
 void RouteKey(UINT key, bool down, bool repeat) {
   HWND target = KeyTarget();
   if (target == nullptr) return;
-  const LPARAM flags = 1 | (repeat ? kKeyWasDown : 0);
+  const auto held = [](int modifier) { return (GetKeyState(modifier) & 0x8000) != 0; };
+  const LPARAM flags = 1 | (repeat ? kKeyWasDown : 0) | (held(VK_CONTROL) ? kKeyControlHeld : 0) |
+                       (held(VK_SHIFT) ? kKeyShiftHeld : 0) | (held(VK_MENU) ? kKeyAltHeld : 0);
   detail::QueueInputMessage(MSG{target, down ? WM_KEYDOWN : WM_KEYUP, key, flags, 0, POINT{0, 0}});
 }
 

@@ -333,27 +333,6 @@ bool GetIconSize(HICON icon, SIZE* size) {
   return true;
 }
 
-void* LoadImage(HINSTANCE instance, ResourceName name, UINT type, int width, int height,
-                UINT flags) {
-  if (type == IMAGE_BITMAP) {
-    HBITMAP bitmap = LoadBitmap(instance, name);
-    if (bitmap == nullptr || width <= 0 || height <= 0) return bitmap;
-    const int scale = bitmap->scale;
-    SDL_Surface* scaled = CreateSurface(width * scale, height * scale);
-    SDL_BlitScaled(bitmap->surface, nullptr, scaled, nullptr);
-    DeleteObject(bitmap);
-    return NewBitmapObject(scaled, 32, scale);
-  }
-  if (type == IMAGE_ICON) {
-    if ((flags & LR_DEFAULTSIZE) != 0) {
-      width = width > 0 ? width : kIconSize;
-      height = height > 0 ? height : kIconSize;
-    }
-    return LoadIconSized(instance, name, width, height);
-  }
-  return nullptr;
-}
-
 bool DrawIcon(HDC dc, int x, int y, HICON icon) {
   if (dc == nullptr || icon == nullptr || dc->target == nullptr) return false;
   SIZE size{0, 0};
@@ -376,9 +355,10 @@ HACCEL LoadAccelerators(HINSTANCE instance, ResourceName name) {
 bool TranslateAccelerator(HWND window, HACCEL table, const MSG* message) {
   if (table == nullptr || message == nullptr || message->message != WM_KEYDOWN) return false;
   if (!IsWindow(window)) return false;
-  const bool control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
-  const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
-  const bool alt = (GetKeyState(VK_MENU) & 0x8000) != 0;
+  // As held at the key press, not as held now.
+  const bool control = (message->lParam & kKeyControlHeld) != 0;
+  const bool shift = (message->lParam & kKeyShiftHeld) != 0;
+  const bool alt = (message->lParam & kKeyAltHeld) != 0;
   for (const ACCEL& entry : table->entries) {
     if ((entry.fVirt & FVIRTKEY) == 0 || entry.key != message->wParam) continue;
     if (((entry.fVirt & FCONTROL) != 0) != control || ((entry.fVirt & FSHIFT) != 0) != shift ||

@@ -33,9 +33,6 @@ struct ResourceName {
 constexpr ResourceName MAKEINTRESOURCE(uint16_t id) {
   return ResourceName(id, 0);
 }
-constexpr bool IS_INTRESOURCE(ResourceName name) {
-  return name.text == nullptr;
-}
 
 inline constexpr ResourceName RT_CURSOR = MAKEINTRESOURCE(1);
 inline constexpr ResourceName RT_BITMAP = MAKEINTRESOURCE(2);
@@ -100,12 +97,6 @@ bool GetIconSize(HICON icon, SIZE* size);
 
 inline constexpr UINT IMAGE_BITMAP = 0;
 inline constexpr UINT IMAGE_ICON = 1;
-inline constexpr UINT LR_DEFAULTCOLOR = 0x0000;
-inline constexpr UINT LR_DEFAULTSIZE = 0x0040;
-// IMAGE_BITMAP gives an HBITMAP, IMAGE_ICON an HICON (cast from the void* answer); a width
-// or height of 0 keeps the image's own size (icons: the system size with LR_DEFAULTSIZE).
-void* LoadImage(HINSTANCE instance, ResourceName name, UINT type, int width, int height,
-                UINT flags);
 
 // Draws an icon at (x, y) with its alpha or mask.
 bool DrawIcon(HDC dc, int x, int y, HICON icon);

@@ -7,10 +7,12 @@
 #include <cwctype>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
 
+#include "base/word_wrap.h"
 #include "platform/ui/window_internal.h"
 
 namespace pulsewell::platform {
@@ -214,9 +216,9 @@ std::wstring Slice(const wchar_t* text, int length) {
   return std::wstring(text, static_cast<size_t>(length));
 }
 
-int WidthOf(FontFace* face, const std::wstring& text, size_t begin, size_t end) {
-  if (end <= begin) return 0;
-  std::string utf8 = Utf8FromWide(text.data() + begin, static_cast<int>(end - begin));
+int WidthOf(FontFace* face, std::wstring_view piece) {
+  if (piece.empty()) return 0;
+  std::string utf8 = Utf8FromWide(piece.data(), static_cast<int>(piece.size()));
   if (auto known = face->widths.find(utf8); known != face->widths.end()) return known->second;
   int width = 0;
   TTF_SizeUTF8(face->ttf, utf8.c_str(), &width, nullptr);
@@ -225,37 +227,9 @@ int WidthOf(FontFace* face, const std::wstring& text, size_t begin, size_t end) 
   return width;
 }
 
-// One paragraph into lines no wider than maxWidth, breaking after spaces, or inside a word
-// that alone is too wide.
-void WrapParagraph(FontFace* face, const std::wstring& paragraph, int maxWidth,
-                   std::vector<std::wstring>* lines) {
-  const size_t n = paragraph.size();
-  size_t position = 0;
-  if (n == 0) lines->emplace_back();
-  while (position < n) {
-    size_t lineEnd = position;
-    size_t next = position;
-    size_t i = position;
-    while (i < n) {
-      size_t wordEnd = i;
-      while (wordEnd < n && paragraph[wordEnd] != L' ') ++wordEnd;
-      if (WidthOf(face, paragraph, position, wordEnd) > maxWidth) break;
-      lineEnd = wordEnd;
-      i = wordEnd;
-      while (i < n && paragraph[i] == L' ') ++i;
-      next = i;
-    }
-    if (lineEnd == position) {
-      size_t k = position + 1;
-      while (k < n && paragraph[k] != L' ' && WidthOf(face, paragraph, position, k + 1) <= maxWidth)
-        ++k;
-      lineEnd = k;
-      next = k;
-    }
-    lines->push_back(paragraph.substr(position, lineEnd - position));
-    position = next;
-    while (position < n && paragraph[position] == L' ') ++position;
-  }
+int WidthOf(FontFace* face, const std::wstring& text, size_t begin, size_t end) {
+  if (end <= begin) return 0;
+  return WidthOf(face, std::wstring_view(text).substr(begin, end - begin));
 }
 
 std::vector<std::wstring> LayOut(FontFace* face, const std::wstring& text, int maxWidth,
@@ -276,7 +250,9 @@ std::vector<std::wstring> LayOut(FontFace* face, const std::wstring& text, int m
     std::wstring paragraph = text.substr(start, end - start);
     if (!paragraph.empty() && paragraph.back() == L'\r') paragraph.pop_back();
     if ((format & DT_WORDBREAK) != 0) {
-      WrapParagraph(face, paragraph, std::max(1, maxWidth), &lines);
+      const auto width = [face](std::wstring_view piece) { return WidthOf(face, piece); };
+      for (std::wstring_view line : WrapParagraph(paragraph, std::max(1, maxWidth), width))
+        lines.emplace_back(line);
     } else {
       lines.push_back(paragraph);
     }
@@ -310,10 +286,27 @@ void DrawRun(HDC dc, FontFace* face, const std::wstring& text, int x, int y) {
   }
 }
 
+// The word `line`[start, end) in the device face, its letters spaced evenly a little wider or
+// narrower than the device face sets them so that the word spans `scale` times the width the
+// logical face gives it; `left` is its first letter's place in display pixels.
+void DrawWordAtScale(HDC dc, FontFace* face, FontFace* device, const std::wstring& line,
+                     size_t start, size_t end, int left, int top) {
+  const int scale = dc->scale;
+  const int spare = scale * WidthOf(face, line, start, end) - WidthOf(device, line, start, end);
+  const size_t letters = end - start;
+  for (size_t j = start; j < end; ++j) {
+    const int share = letters > 1
+                          ? spare * static_cast<int>(j - start) / static_cast<int>(letters - 1)
+                          : spare / 2;
+    DrawRun(dc, device, line.substr(j, 1), left + WidthOf(device, line, start, j) + share, top);
+  }
+}
+
 // One line with its top-left corner at the logical (x, y) of the target. At a larger scale
-// each word is drawn with the device face where the logical face puts it, baseline on
-// baseline, so the finer text lies where the logical text lies (the two faces' widths differ
-// a little, which would otherwise add up along a line).
+// the line is set as the logical face sets it, `scale` times as large: each word starts where
+// the logical face starts it and spans `scale` times its logical width, in the device face,
+// baseline on baseline, so the gaps between words scale with the text whatever hinting does
+// to the two faces' widths.
 void DrawLine(HDC dc, FontFace* face, const std::wstring& line, int x, int y,
               const SDL_Rect& clip) {
   const int scale = dc->scale;
@@ -335,8 +328,8 @@ void DrawLine(HDC dc, FontFace* face, const std::wstring& line, int x, int y,
       }
       size_t end = start;
       while (end < line.size() && line[end] != L' ') ++end;
-      DrawRun(dc, device, line.substr(start, end - start),
-              (x + WidthOf(face, line, 0, start)) * scale, top);
+      DrawWordAtScale(dc, face, device, line, start, end,
+                      (x + WidthOf(face, line, 0, start)) * scale, top);
       start = end;
     }
   }
@@ -367,9 +360,9 @@ FontFace* FaceOf(HFONT font) {
 }
 
 // Hinting rounds a small face's advances differently from a large one's, so the face whose
-// cell fits may set words wider than `scale` times their logical width; drawn where the
-// logical face puts them, they then eat the spaces between them ("EnhancedCreativity"). A
-// smaller size is taken until the letters fit, within a tenth of the cell's size.
+// cell fits may set letters wider than `scale` times their logical width; a word of them
+// squeezed into its scaled logical width would crowd. A smaller size is taken until the
+// letters fit, within a tenth of the cell's size.
 FontFace* DeviceFace(FontFace* face, int scale) {
   if (face == nullptr || scale <= 1) return face;
   if (auto found = face->byScale.find(scale); found != face->byScale.end()) return found->second;

@@ -511,11 +511,6 @@ bool SetWindowPos(HWND window, HWND, int32_t x, int32_t y, int32_t width, int32_
   return true;
 }
 
-bool MoveWindow(HWND window, int32_t x, int32_t y, int32_t width, int32_t height, bool repaint) {
-  return SetWindowPos(window, nullptr, x, y, width, height,
-                      SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
-}
-
 bool EnableWindow(HWND window, bool enable) {
   if (!IsLiveWindow(window)) return false;
   const bool wasDisabled = !window->enabled;
@@ -551,10 +546,6 @@ HWND GetDlgItem(HWND dialog, int id) {
   return nullptr;
 }
 
-int GetDlgCtrlID(HWND window) {
-  return IsLiveWindow(window) ? window->id : 0;
-}
-
 HWND FindWindow(LPCWSTR className, LPCWSTR windowName) {
   const WindowClass* wanted = className != nullptr ? FindWindowClass(className) : nullptr;
   if (className != nullptr && wanted == nullptr) return nullptr;
@@ -584,9 +575,6 @@ bool SetForegroundWindow(HWND window) {
   return true;
 }
 
-HWND GetForegroundWindow() {
-  return TheRegistry().active;
-}
 HWND GetActiveWindow() {
   return TheRegistry().active;
 }

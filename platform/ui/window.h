@@ -144,7 +144,6 @@ inline const HWND HWND_TOP = nullptr;
 // its field's height.
 bool SetWindowPos(HWND window, HWND insertAfter, int32_t x, int32_t y, int32_t width,
                   int32_t height, UINT flags);
-bool MoveWindow(HWND window, int32_t x, int32_t y, int32_t width, int32_t height, bool repaint);
 
 // Deferred moves: queue several SetWindowPos calls and apply them together. Begin reserves
 // room for `count` moves (the batch grows past it); End applies every queued move, then
@@ -162,13 +161,11 @@ bool IsWindowEnabled(HWND window);
 HWND GetParent(HWND window);
 // The child of `dialog` (or any window) with the control id, or null.
 HWND GetDlgItem(HWND dialog, int id);
-int GetDlgCtrlID(HWND window);
 // A top-level window by class name and/or title (either may be null to match any).
 HWND FindWindow(LPCWSTR className, LPCWSTR windowName);
 // Activates a top-level window. A handle with its lowest bit set also brings forward its
 // last active owned pop-up (an open dialog), as the device does.
 bool SetForegroundWindow(HWND window);
-HWND GetForegroundWindow();
 HWND GetActiveWindow();
 // Keyboard focus: key messages go to the focus window, or to the active window when no
 // window has the focus. Returns the previous focus window.

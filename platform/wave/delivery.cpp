@@ -139,6 +139,7 @@ void CloseDevice(Layer& layer, std::unique_lock<std::mutex>& lock, WaveOutDevice
   CutDevice(layer, *device);  // what the converters still hold ends in a fade
   const bool nested = DeliveringHere(*device);
   layer.devices.erase(std::find(layer.devices.begin(), layer.devices.end(), device));
+  if (layer.envelopeDevice == device) layer.envelopeDevice = nullptr;
   device->closed = true;
   const WaveOutProc callback = device->callback;
   const uintptr_t instance = device->instance;

@@ -89,7 +89,8 @@ bool EdgeGains(Layer& layer, WaveOutDevice& device, size_t frames, size_t remain
     layer.rightGains[i] = Scaled(VolumeGain(volume >> 16), fade);
   }
   // A device that ran dry starts its next sound from silence.
-  device.fade = remaining == SIZE_MAX ? step : std::min<size_t>(step, remaining - frames);
+  device.fade = static_cast<uint32_t>(
+      remaining == SIZE_MAX ? step : std::min<size_t>(step, remaining - frames));
   return true;
 }
 

@@ -2,6 +2,7 @@
 // block needs, reads the converted frames, applies the device volume and sums with
 // saturation. A buffer counts as finished once its last byte is in the converter.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -88,7 +89,10 @@ uint32_t SourceBytesFor(const WaveOutDevice& device, size_t frames) {
 // says a re-queue may still follow a dry queue. Returns the frames available.
 size_t Fill(Layer& layer, WaveOutDevice& device, size_t frames, bool holdTail) {
   size_t available = AvailableFrames(layer, device);
-  if (available == 0 && AtBreak(device)) device.queue.Front()->dwFlags &= ~kBreakBefore;
+  if (available == 0 && AtBreak(device)) {
+    device.queue.Front()->dwFlags &= ~kBreakBefore;
+    device.soundStarts = true;
+  }
   while (available < frames && !Ended(device)) {
     WAVEHDR* header = device.queue.Front();
     const uint32_t usable = header->dwBufferLength - header->dwBufferLength % device.blockAlign;
@@ -124,6 +128,7 @@ size_t ScaleDevice(Layer& layer, WaveOutDevice& device, size_t frames, Put put) 
   // All that is left sits in the converters once the queue is empty and flushed.
   const size_t remaining = Ended(device) && device.flushed ? device.ready : SIZE_MAX;
   const size_t gotFrames = ReadFrames(layer, device, std::min(device.ready, frames));
+  device.mixed = gotFrames;
   const int16_t* in = layer.scratch.data();
   if (EdgeGains(layer, device, gotFrames, remaining)) {
     for (size_t i = 0; i < gotFrames; ++i)
@@ -171,6 +176,35 @@ WaveOutDevice* SoleContributor(Layer& layer, size_t frames) {
   return sole;
 }
 
+// The mix envelope over the block's frames, from the frames its device gave to it.
+void ApplyEnvelope(Layer& layer, int16_t* out, size_t frames) {
+  WaveOutDevice* device = layer.envelopeDevice;
+  if (device == nullptr) return;
+  if (device->mixed > 0 && device->soundStarts) {
+    device->soundStarts = false;
+    device->envelope = device->nextEnvelope;
+    device->envelopeFrame = 0;
+  }
+  const MixEnvelope& envelope = device->envelope;
+  if (envelope.lengthFrames == 0) return;
+  const uint64_t first = device->envelopeFrame;
+  const uint64_t mixed = device->mixed;
+  device->envelopeFrame += mixed;
+  // Most blocks lie between the fades.
+  const uint64_t last = first + (mixed > 0 ? mixed - 1 : 0);
+  if (first >= envelope.fadeInFrames && last + envelope.fadeOutFrames < envelope.lengthFrames) {
+    return;
+  }
+  for (size_t i = 0; i < frames; ++i) {
+    const uint64_t frame = first + std::min<uint64_t>(i, mixed > 0 ? mixed - 1 : 0);
+    const double gain = MixEnvelopeGain(envelope, frame);
+    for (size_t c = 0; c < kMixerChannels; ++c) {
+      out[kMixerChannels * i + c] =
+          static_cast<int16_t>(std::lround(out[kMixerChannels * i + c] * gain));
+    }
+  }
+}
+
 }  // namespace
 
 size_t PeekFrames(Layer& layer, WaveOutDevice& device, size_t frames) {
@@ -204,8 +238,10 @@ size_t MixBlock(Layer& layer, int16_t* out, size_t frames, bool stopForCompletio
     if (AtBreak(*device) && device->ready > 0) n = std::min(n, device->ready);
   }
   if (n == 0) return 0;
+  for (WaveOutDevice* device : layer.devices) device->mixed = 0;
   if (WaveOutDevice* sole = SoleContributor(layer, n)) {
     CopyDevice(layer, *sole, out, n);
+    ApplyEnvelope(layer, out, n);
     return n;
   }
   std::fill_n(layer.sum.begin(), n * kMixerChannels, 0);
@@ -215,6 +251,7 @@ size_t MixBlock(Layer& layer, int16_t* out, size_t frames, bool stopForCompletio
   MixTails(layer, layer.sum.data(), n);
   for (size_t i = 0; i < n * kMixerChannels; ++i)
     out[i] = static_cast<int16_t>(std::clamp(layer.sum[i], -32768, 32767));
+  ApplyEnvelope(layer, out, n);
   return n;
 }
 

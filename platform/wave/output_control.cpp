@@ -18,7 +18,7 @@ namespace pulsewell::platform {
 
 namespace {
 
-enum class Output { kNone, kManual, kSdl, kPaced };
+enum class Output { kNone, kManual, kPulse, kSdl, kPaced };
 
 struct OutputControl {
   std::mutex mutex;
@@ -40,18 +40,44 @@ void SetMode(bool manual, bool edgeFades) {
   wave_detail::TheLayer().edgeFades = edgeFades;
 }
 
+// The default: the sound server when one answers, else SDL (which may reach the same server
+// later, or the system's own sound).
+bool StartAnySink(Output* started, std::string* error) {
+  std::string pulseError;
+  if (wave_detail::StartPulseSink("", &pulseError)) {
+    *started = Output::kPulse;
+    return true;
+  }
+  wave_detail::WaveDebug("%s; playing through SDL", pulseError.c_str());
+  *started = Output::kSdl;
+  if (wave_detail::StartSdlSink(error)) return true;
+  *error = pulseError + "; " + *error;
+  return false;
+}
+
 bool StartRealTimeSink(Output* started, std::string* error) {
   wave_detail::SinkChoice choice;
   if (!wave_detail::ParseSinkChoice(std::getenv("PULSEWELL_AUDIO"), &choice, error)) return false;
   if (!wave_detail::StartNotifier(error)) return false;
   SetMode(false, true);
   bool ok = false;
-  if (choice.kind == wave_detail::SinkChoice::Kind::kSdl) {
-    ok = wave_detail::StartSdlSink(error);
-    *started = Output::kSdl;
-  } else {
-    ok = wave_detail::StartPacedSink(choice.path, error);
-    *started = Output::kPaced;
+  switch (choice.kind) {
+    case wave_detail::SinkChoice::Kind::kAny:
+      ok = StartAnySink(started, error);
+      break;
+    case wave_detail::SinkChoice::Kind::kPulse:
+      ok = wave_detail::StartPulseSink(choice.sink, error);
+      *started = Output::kPulse;
+      break;
+    case wave_detail::SinkChoice::Kind::kSdl:
+      ok = wave_detail::StartSdlSink(error);
+      *started = Output::kSdl;
+      break;
+    case wave_detail::SinkChoice::Kind::kNull:
+    case wave_detail::SinkChoice::Kind::kFile:
+      ok = wave_detail::StartPacedSink(choice.path, error);
+      *started = Output::kPaced;
+      break;
   }
   if (!ok) wave_detail::StopNotifier();
   return ok;
@@ -92,8 +118,16 @@ bool EnsureOutput() {
 void WakeSink() {
   // Read without the lock: a stopping sink ignores the wake, and the next start begins awake.
   const Output output = TheOutputControl().output.load(std::memory_order_acquire);
+  if (output == Output::kPulse) WakePulseSink();
   if (output == Output::kSdl) WakeSdlSink();
   if (output == Output::kPaced) WakePacedSink();
+}
+
+void RetitleSink() {
+  // As WakeSink: a sink that starts later reads the title itself.
+  if (TheOutputControl().output.load(std::memory_order_acquire) == Output::kPulse) {
+    RetitlePulseSink();
+  }
 }
 
 }  // namespace wave_detail
@@ -126,12 +160,16 @@ void ShutdownWaveOutput() {
   std::lock_guard controlLock(control.mutex);
   wave_detail::Layer& layer = wave_detail::TheLayer();
   std::unique_lock lock(layer.mutex);
-  if (control.output == Output::kSdl || control.output == Output::kPaced) {
+  const Output output = control.output;
+  if (output == Output::kPulse || output == Output::kSdl || output == Output::kPaced) {
     // The fades of the devices cut here, and of those cut just before, are heard before the
     // sink stops.
     CloseEveryDevice(layer, lock);
     lock.unlock();
-    if (control.output == Output::kSdl) {
+    if (output == Output::kPulse) {
+      wave_detail::AwaitPulseSinkQuiet();
+      wave_detail::StopPulseSink();
+    } else if (output == Output::kSdl) {
       wave_detail::AwaitSdlSinkQuiet();
       wave_detail::StopSdlSink();
     } else {

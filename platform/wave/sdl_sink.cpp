@@ -19,6 +19,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <system_error>
@@ -44,9 +45,16 @@ constexpr size_t kLeadInFrames = 2048;
 constexpr size_t kDrainFrames = 6144;
 
 // During static construction, before any thread may read the environment: libpulse reads the
-// setting when SDL connects its stream.
+// setting when SDL connects its stream. Only where the sdl sink is asked for by name: the pulse
+// sink chooses its own buffer, which the setting would override (the default falls back to SDL
+// only where no sound server answers, and then there is no server buffer to set).
 struct ServerLatencyRequest {
-  ServerLatencyRequest() { setenv("PULSE_LATENCY_MSEC", kServerLatencyMs, 0); }
+  ServerLatencyRequest() {
+    const char* audio = std::getenv("PULSEWELL_AUDIO");
+    if (audio != nullptr && std::strcmp(audio, "sdl") == 0) {
+      setenv("PULSE_LATENCY_MSEC", kServerLatencyMs, 0);
+    }
+  }
 } const serverLatencyRequest;
 // How long a shutdown waits for the last sound to be heard.
 constexpr auto kQuietTimeout = std::chrono::seconds(1);
@@ -72,6 +80,7 @@ struct SdlSink {
   SDL_AudioDeviceID device = 0;  // likewise
   uintptr_t generation = 0;      // likewise: counts opened devices
   bool audioUp = false;          // likewise: SDL's audio subsystem runs
+  std::string driver;            // likewise: SDL's audio driver that played last
   std::mutex pull;               // taken before the layer's lock
   uintptr_t mixing = 0;          // guarded by pull: the generation that may mix
   size_t leadIn = 0;             // guarded by pull: silent frames still owed to a new device
@@ -170,9 +179,13 @@ bool DeviceLost(SDL_AudioDeviceID device) {
 
 // SDL's connection to the sound server is made when its audio starts, so a server that went
 // away and came back is reached only by starting SDL's audio anew.
+// While the sound server is away, SDL would fall back to its next driver at every try: ALSA,
+// whose library writes its failures to standard error. Only the driver that played is tried
+// again (a driver the user named in SDL_AUDIODRIVER stays theirs).
 bool RestartAudio(SdlSink& sink, std::string* error) {
   if (sink.closer.joinable()) sink.closer.join();
   if (sink.audioUp) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (!sink.driver.empty()) SDL_SetHint(SDL_HINT_AUDIODRIVER, sink.driver.c_str());
   sink.audioUp = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   if (!sink.audioUp) *error = std::string("SDL audio could not start: ") + SDL_GetError();
   return sink.audioUp;
@@ -264,11 +277,15 @@ bool StartSdlSink(std::string* error) {
     std::unique_lock lock(sink.mutex);
     sink.changed.wait(lock, [&sink] { return sink.stopped; });
   }
+  // The first start may choose any driver; the keeper's restarts stay with the one chosen.
+  SDL_ResetHint(SDL_HINT_AUDIODRIVER);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     *error = std::string("SDL audio could not start: ") + SDL_GetError();
     return false;
   }
   sink.audioUp = true;
+  const char* driver = SDL_GetCurrentAudioDriver();
+  sink.driver = driver != nullptr ? driver : "";
   const SDL_AudioDeviceID device = OpenDevice(error);
   if (device == 0) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);

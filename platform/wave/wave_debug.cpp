@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/terminal_text.h"
+
 namespace pulsewell::platform::wave_detail {
 
 bool WaveDebugEnabled() {
@@ -16,10 +18,11 @@ void WaveDebug(const char* format, ...) {
   if (!WaveDebugEnabled()) return;
   std::va_list arguments;
   va_start(arguments, format);
-  std::fputs("pulsewell wave: ", stderr);
-  std::vfprintf(stderr, format, arguments);
-  std::fputc('\n', stderr);
+  char text[1024];
+  std::vsnprintf(text, sizeof text, format, arguments);
   va_end(arguments);
+  // A reason may carry the name of the file a sink writes.
+  std::fprintf(stderr, "pulsewell wave: %s\n", TerminalLines(text).c_str());
 }
 
 }  // namespace pulsewell::platform::wave_detail

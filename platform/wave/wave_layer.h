@@ -18,6 +18,7 @@
 #include "platform/wave/header_ring.h"
 #include "platform/wave/rate_converter.h"
 #include "platform/wave/wave.h"
+#include "platform/wave/wave_mixer.h"
 
 namespace pulsewell::platform {
 
@@ -66,6 +67,14 @@ struct WaveOutDevice {
   std::vector<int16_t> held;
   size_t heldAt = 0;
   size_t heldFrames = 0;
+  // The mix envelope (SetMixEnvelope): the one given for the next sound, the one in force
+  // and the frame of the sound reached; soundStarts until the first frame of a new sound
+  // (its first buffer, or the one after a break) is mixed.
+  MixEnvelope nextEnvelope;
+  MixEnvelope envelope;
+  uint64_t envelopeFrame = 0;
+  bool soundStarts = true;
+  size_t mixed = 0;  // frames taken in the current mix block
 };
 
 namespace wave_detail {
@@ -90,6 +99,8 @@ struct Layer {
   size_t tailFrames = 0;
   std::vector<int32_t> leftGains = std::vector<int32_t>(kBlockFrames);
   std::vector<int32_t> rightGains = std::vector<int32_t>(kBlockFrames);
+  // The device that leads the mix envelope, or null.
+  WaveOutDevice* envelopeDevice = nullptr;
 };
 
 // Created on first use and never destroyed, so that a program leaving main with devices

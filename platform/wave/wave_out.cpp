@@ -2,6 +2,7 @@
 // layer's lock, so a stale or foreign handle is refused rather than followed.
 #include <SDL_audio.h>
 
+#include <cmath>
 #include <memory>
 #include <new>
 #include <utility>
@@ -142,6 +143,31 @@ MMRESULT waveOutBreak(HWAVEOUT device) {
   if (!wave_detail::IsOpen(layer, device)) return MMSYSERR_INVALHANDLE;
   device->breakNext = true;
   return MMSYSERR_NOERROR;
+}
+
+void SetMixEnvelope(HWAVEOUT device, const MixEnvelope& envelope) {
+  Layer& layer = TheLayer();
+  std::lock_guard lock(layer.mutex);
+  if (!wave_detail::IsOpen(layer, device)) return;
+  device->nextEnvelope = envelope;
+  layer.envelopeDevice = device;
+}
+
+double MixEnvelopeGain(const MixEnvelope& envelope, uint64_t frame) {
+  if (envelope.lengthFrames == 0) return 1.0;
+  if (frame >= envelope.lengthFrames) return 0.0;
+  constexpr double kPi = 3.14159265358979323846;
+  double gain = 1.0;
+  if (frame < envelope.fadeInFrames) {
+    gain *= 0.5 - 0.5 * std::cos(kPi * static_cast<double>(frame) /
+                                 static_cast<double>(envelope.fadeInFrames));
+  }
+  const uint64_t left = envelope.lengthFrames - frame;
+  if (left < envelope.fadeOutFrames) {
+    gain *= 0.5 - 0.5 * std::cos(kPi * static_cast<double>(left) /
+                                 static_cast<double>(envelope.fadeOutFrames));
+  }
+  return gain;
 }
 
 MMRESULT waveOutSetVolume(HWAVEOUT device, uint32_t volume) {

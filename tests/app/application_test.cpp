@@ -7,6 +7,9 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,8 +21,11 @@
 #include "platform/host/testing/host_driver.h"
 #include "platform/message/message.h"
 #include "platform/system/system.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/resource.h"
 #include "platform/ui/window.h"
+#include "platform/wave/wave_layer.h"
+#include "platform/wave/wave_mixer.h"
 #include "tests/support/background_command.h"
 #include "tests/support/fake_notification_service.h"
 #include "tests/support/temporary_directory.h"
@@ -38,14 +44,16 @@ class Application : public ::testing::Test {
     instance = GetModuleHandle(nullptr);
     RegisterResources(instance);
     ASSERT_TRUE(HostInit()) << HostError();
+    objects = std::make_unique<ProgramObjects>();
   }
   void TearDown() override {
-    TearDownApplication();
+    objects.reset();
     ClearQuit();
     HostShutdown();
   }
   test::PrivateRuntimeDirectory runtime{"pulsewell-app-test"};
   HINSTANCE instance = nullptr;
+  std::unique_ptr<ProgramObjects> objects;
 };
 
 // What the scripted user saw, filled in by the timer callback inside the message loop.
@@ -140,25 +148,39 @@ using ::pulsewell::test::WaitUntil;
 
 constexpr int kPowerSleep10 = 7;
 
-// Plays "Power Sleep (10m)" and stops it; plays it again and releases its steps by hand until
-// the run reaches its end (the step clock driven, the preset as it is); then quits.
+// The tone stream's device (the only one: the preset has no cues) has its whole ring queued.
+bool RingQueued() {
+  wave_detail::Layer& layer = wave_detail::TheLayer();
+  std::lock_guard lock(layer.mutex);
+  return !layer.devices.empty() && layer.devices.front()->queue.Size() == 10;
+}
+
+// Plays "Power Sleep (10m)" and stops it; plays it again and listens (pulls the manual mixer,
+// a whole ring at a time, as fast as it is filled) until the run reaches its end (the preset as
+// it is); then quits.
 void SessionUser(HWND, UINT, UINT_PTR id, uint32_t) {
   KillTimer(nullptr, id);
   HWND window = MainWindow();
   SequencePlayer& player = ProgramPlayer();
+  std::vector<int16_t> heard(2 * 20480);
+  // A ring is never whole at the run's end, where the stream waits for the last frame heard.
+  const auto listen = [&] {
+    for (int spin = 0; spin < 2000 && !RingQueued(); ++spin) std::this_thread::yield();
+    PullMixer(heard.data(), 20480);
+  };
   player.Stop();
   ResetPlayButton();
   ChoosePreset(window, kPowerSleep10);
   PressPlayButton(window);
   EXPECT_TRUE(WaitUntil([&] {
-    player.OnStepTimer();
+    listen();
     return player.ElapsedMs() > 0;
   }));
   PressStopButton(window);
   EXPECT_TRUE(WaitUntil([&] { return player.State() == Stopped; }));
   PressPlayButton(window);
   while (player.State() == Playing) {
-    player.OnStepTimer();
+    listen();
     std::this_thread::yield();
   }
   PostMessage(window, WM_COMMAND, CmdQuit, 0);
@@ -176,6 +198,7 @@ TEST_F(Application, ARunThatReachesItsEndIsAnnouncedOnTheDesktop) {
   // dbus-monitor is listening once it has reported its own name.
   ASSERT_TRUE(WaitUntil([&] { return !monitor.Output().empty(); }));
 
+  UseManualMixer();
   ASSERT_NE(SetTimer(nullptr, 0, 50, SessionUser), 0u);
   EXPECT_EQ(RunApplication(instance, nullptr, L"", SW_SHOW), 0);
 
@@ -189,6 +212,69 @@ TEST_F(Application, ARunThatReachesItsEndIsAnnouncedOnTheDesktop) {
     return monitor.Output().find("string \"Session complete\"") != std::string::npos;
   })) << monitor.Output();
   EXPECT_NE(monitor.Output().find("member=Notify"), std::string::npos);
+}
+
+// F4 and Alt+Down open the preset list (Escape closes it); T cycles the sleep timer.
+std::vector<int> listKeysSeen;
+int listTick = 0;
+void ListKeysUser(HWND, UINT, UINT_PTR id, uint32_t) {
+  HWND list = GetDlgItem(MainWindow(), CmdPresetList);
+  const int tick = listTick++;
+  if (tick > 0 && tick <= 3) {
+    listKeysSeen.push_back(static_cast<int>(SendMessage(list, CB_GETDROPPEDSTATE, 0, 0)));
+    HostKeyPress(VK_ESCAPE, false);
+  }
+  if (tick == 0) HostKeyPress(VK_F4, false);
+  if (tick == 1) HostKeyPress(VK_DOWN, false, true);
+  if (tick == 2) HostKeyPress('T', false);
+  if (tick == 4) {
+    listKeysSeen.push_back(SleepTimerMinutes());
+    for (int i = 0; i < 5; ++i) HostKeyPress('T', false);
+  }
+  if (tick == 5) {
+    listKeysSeen.push_back(SleepTimerMinutes());
+    KillTimer(nullptr, id);
+    PostMessage(MainWindow(), WM_COMMAND, CmdQuit, 0);
+  }
+}
+
+TEST_F(Application, F4AndAltDownOpenThePresetListAndTCyclesTheSleepTimer) {
+  ASSERT_NE(SetTimer(nullptr, 0, 50, ListKeysUser), 0u);
+  EXPECT_EQ(RunApplication(instance, nullptr, L"", SW_SHOW), 0);
+  EXPECT_EQ(listKeysSeen, (std::vector<int>{1, 1, 0, 15, 0}));
+}
+
+// A broken preset file is told through the notification service at the start, and again
+// after a second start has the folder read anew.
+void ReloadingUser(HWND, UINT, UINT_PTR id, uint32_t) {
+  KillTimer(nullptr, id);
+  ReloadPresets(MainWindow());
+  PostMessage(MainWindow(), WM_COMMAND, CmdQuit, 0);
+}
+
+class ApplicationWithABrokenPreset : public Application {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(config.Path() / "pulsewell" / "presets");
+    std::ofstream(config.Path() / "pulsewell" / "presets" / "broken.toml") << "name = \"B\"\n";
+    setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+    Application::SetUp();
+  }
+  test::TemporaryDirectory config{"pulsewell-broken-config"};
+};
+
+TEST_F(ApplicationWithABrokenPreset, IsToldOnTheDesktopAtEachReading) {
+  if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no session bus";
+  test::FakeNotificationService service;
+  std::string why;
+  ASSERT_TRUE(service.Start(&why)) << why;
+  ASSERT_NE(SetTimer(nullptr, 0, 50, ReloadingUser), 0u);
+  EXPECT_EQ(RunApplication(instance, nullptr, L"", SW_SHOW), 0);
+  ASSERT_TRUE(WaitUntil([&] { return service.ShownSoFar().size() >= 2; }));
+  for (const auto& shown : service.ShownSoFar()) {
+    EXPECT_EQ(shown.summary, "A preset file was left out");
+    EXPECT_NE(shown.body.find("broken.toml:1:1: no [[segment]]"), std::string::npos) << shown.body;
+  }
 }
 
 TEST_F(Application, AStartWhileAnotherRunsCreatesNothingAndReturnsZero) {

@@ -229,7 +229,7 @@ TEST_F(LayoutOnScreen, MovesEachControlAndRefreshesItsTextAndIcon) {
   for (const DialogTemplateItem& item : landscape.items) {
     EXPECT_EQ(Where(item.id), Mapped(item)) << item.id;
   }
-  EXPECT_EQ(Text(202), L"Pulsewell Version 1.0");
+  EXPECT_EQ(Text(202), L"Pulsewell Version " PULSEWELL_SHORT_VERSION);
   const platform::HICON second = Icon();
 
   // Again: same places and texts, and still exactly one live icon.
@@ -237,7 +237,7 @@ TEST_F(LayoutOnScreen, MovesEachControlAndRefreshesItsTextAndIcon) {
   for (const DialogTemplateItem& item : landscape.items) {
     EXPECT_EQ(Where(item.id), Mapped(item)) << item.id;
   }
-  EXPECT_EQ(Text(202), L"Pulsewell Version 1.0");
+  EXPECT_EQ(Text(202), L"Pulsewell Version " PULSEWELL_SHORT_VERSION);
   const platform::HICON third = Icon();
   platform::SIZE size{};
   EXPECT_TRUE(platform::GetIconSize(third, &size));

@@ -10,10 +10,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "app/application.h"
 #include "app/main_window.h"
 #include "app/resources.h"
 #include "platform/host/host.h"
@@ -40,6 +42,7 @@ class DialogTestHost : public ::testing::Environment {
     ASSERT_FALSE(runtime()->Path().empty());
     ASSERT_TRUE(HostInit()) << HostError();
     RegisterResources(GetModuleHandle(nullptr));
+    objects() = std::make_unique<ProgramObjects>();
     ASSERT_TRUE(CreateMainWindow(GetModuleHandle(nullptr), SW_SHOWNORMAL));
     HostRunUntilIdle();
   }
@@ -49,11 +52,16 @@ class DialogTestHost : public ::testing::Environment {
     if (IsWindow(MainWindow())) DestroyWindow(MainWindow());
     HostRunUntilIdle();
     CloseInstanceLock();
+    objects().reset();
     HostShutdown();
     runtime().reset();
   }
 
  private:
+  static std::unique_ptr<ProgramObjects>& objects() {
+    static std::unique_ptr<ProgramObjects> built;
+    return built;
+  }
   static std::unique_ptr<test::PrivateRuntimeDirectory>& runtime() {
     static std::unique_ptr<test::PrivateRuntimeDirectory> folder;
     return folder;

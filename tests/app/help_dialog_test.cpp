@@ -27,28 +27,35 @@ namespace {
 
 using namespace pulsewell::platform;
 
-TEST(HelpText, HasTheVersionLineAndFourParagraphs) {
+// The four of the design, then the desktop's keys.
+TEST(HelpText, HasTheVersionLineAndFiveParagraphs) {
   const std::wstring_view text = kHelpText;
-  EXPECT_EQ(text.size(), 1244u);
-  ASSERT_TRUE(text.starts_with(L"Pulsewell v1.0.0 \n\n"));
+  constexpr std::wstring_view kVersionLine = L"Pulsewell v" PULSEWELL_VERSION " \n\n";
+  EXPECT_EQ(text.size(), kVersionLine.size() + 1353u);
+  ASSERT_TRUE(text.starts_with(kVersionLine));
   ASSERT_TRUE(text.ends_with(L"\n\n"));
   EXPECT_FALSE(text.ends_with(L"\n\n\n"));
 
   std::vector<std::wstring_view> paragraphs;
-  std::wstring_view rest = text.substr(19, text.size() - 19 - 2);
+  std::wstring_view rest = text.substr(kVersionLine.size(), text.size() - kVersionLine.size() - 2);
   for (size_t end; (end = rest.find(L"\n\n")) != std::wstring_view::npos;) {
     paragraphs.push_back(rest.substr(0, end));
     rest.remove_prefix(end + 2);
   }
   paragraphs.push_back(rest);
-  ASSERT_EQ(paragraphs.size(), 4u);
-  const size_t about[] = {375, 520, 225, 97};
-  for (size_t i = 0; i < 4; ++i) {
-    EXPECT_NEAR(static_cast<double>(paragraphs[i].size()), about[i], about[i] * 0.1) << i;
+  ASSERT_EQ(paragraphs.size(), 5u);
+  const size_t about[] = {375, 520, 225, 97, 125};
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_NEAR(static_cast<double>(paragraphs[i].size()), static_cast<double>(about[i]),
+                static_cast<double>(about[i]) * 0.1)
+        << i;
     EXPECT_EQ(paragraphs[i].find(L'\n'), std::wstring_view::npos) << i;
   }
   EXPECT_EQ(paragraphs[3].front(), L' ');
   EXPECT_NE(paragraphs[0].front(), L' ');
+  for (const wchar_t* key : {L"Space", L"F4", L"T the sleep timer", L"time left"}) {
+    EXPECT_NE(paragraphs[4].find(key), std::wstring_view::npos) << key;
+  }
 }
 
 TEST(HelpScrollRange, TheLastPositionShowsTheBottomOfThePage) {
@@ -182,7 +189,8 @@ TEST_F(HelpPage, TheWholeTextCanBeReached) {
   HDC screen = GetDC(nullptr);
   HDC page = CreateCompatibleDC(screen);
   RECT text{10, 10, 220, 640};
-  const std::wstring_view words = std::wstring_view(kHelpText).substr(0, 1244 - 2);
+  const std::wstring_view all = kHelpText;
+  const std::wstring_view words = all.substr(0, all.size() - 2);
   DrawTextW(page, words.data(), static_cast<int>(words.size()), &text, DT_WORDBREAK | DT_CALCRECT);
   DeleteDC(page);
   ReleaseDC(nullptr, screen);
@@ -194,6 +202,7 @@ TEST_F(HelpPage, TheWholeTextCanBeReached) {
     for (int i = 0; i < 10; ++i) Scroll(SB_PAGEDOWN);
     EXPECT_EQ(Position(), Highest());
     EXPECT_LE(text.bottom, Position() * lineHeight + Client().height) << "landscape " << landscape;
+    EXPECT_LE(text.bottom, 640) << "the text fits the fixed page";
     EXPECT_EQ(Client(), Repainted());
   }
   HostRotateScreen();

@@ -7,12 +7,17 @@
 #include <stdlib.h>
 
 #include <cwchar>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/application.h"
 #include "app/media_controls.h"
+#include "app/remembered_settings.h"
 #include "app/resources.h"
 #include "platform/host/host.h"
 #include "platform/host/media_session.h"
@@ -46,13 +51,29 @@ TEST(MainWindowStatus, FormatsEachFieldAsShown) {
       {5, 12.5, 1, 1, L"05%", L"12.50 Hz", L"01:01"},
       {0, 4.5, 45, 0, L"00%", L"4.50 Hz", L"45:00"},
       {100, 15.0, 10, 59, L"100%", L"15.00 Hz", L"10:59"},
+      {50, 0.0, 27, 41, L"50%", L"0.00 Hz", L"-27:41"},
+      {50, 0.0, 0, 0, L"50%", L"0.00 Hz", L"-00:00"},
+      // A beat of 100 Hz or more keeps to the field's eight characters.
+      {50, 99.99, 0, 0, L"50%", L"99.99 Hz", L"00:00"},
+      {50, 140.0, 0, 0, L"50%", L"140.0 Hz", L"00:00"},
+      {50, 1234.4, 0, 0, L"50%", L"1234 Hz", L"00:00"},
+      {50, -12.5, 0, 0, L"50%", L"-12.5 Hz", L"00:00"},
   };
   for (const StatusCase& c : cases) {
-    const StatusTexts texts = FormatStatusTexts(c.volume, c.beatHz, c.minutes, c.seconds);
+    const bool left = c.timeText[0] == L'-';
+    const StatusTexts texts = FormatStatusTexts(c.volume, c.beatHz, c.minutes, c.seconds, left);
     EXPECT_STREQ(texts.volume, c.volumeText);
     EXPECT_STREQ(texts.beat, c.beatText);
     EXPECT_STREQ(texts.time, c.timeText);
   }
+}
+
+TEST(MainWindowStatus, TheSleepTimersTextsNameTheChoiceAndTheTimeLeft) {
+  EXPECT_EQ(SleepTimerNotice(0), L"Sleep timer off");
+  EXPECT_EQ(SleepTimerNotice(45), L"Sleep timer: 45 min");
+  EXPECT_EQ(SleepTimerCountdown(900000), L"Sleep in 15:00");
+  EXPECT_EQ(SleepTimerCountdown(89001), L"Sleep in 1:30");
+  EXPECT_EQ(SleepTimerCountdown(1), L"Sleep in 0:01");
 }
 
 TEST(MainWindowStatus, ATextTooLongForItsBufferIsCutNotOverrun) {
@@ -69,6 +90,7 @@ class MainWindow : public ::testing::Test {
     instance = GetModuleHandle(nullptr);
     RegisterResources(instance);
     ASSERT_TRUE(HostInit()) << HostError();
+    objects = std::make_unique<ProgramObjects>();
     ASSERT_TRUE(CreateMainWindow(instance, SW_SHOW));
     HostRunUntilIdle();
   }
@@ -76,6 +98,7 @@ class MainWindow : public ::testing::Test {
     if (IsWindow(pulsewell::MainWindow())) DestroyWindow(pulsewell::MainWindow());
     HostRunUntilIdle();
     CloseInstanceLock();
+    objects.reset();
     HostShutdown();
   }
   void Tap(int x, int y) {
@@ -86,6 +109,7 @@ class MainWindow : public ::testing::Test {
   // A private lock folder: other tests may hold theirs at the same time.
   test::PrivateRuntimeDirectory runtime{"pulsewell-mainwin-test"};
   HINSTANCE instance = nullptr;
+  std::unique_ptr<ProgramObjects> objects;
 };
 
 TEST_F(MainWindow, StartsShownWithItsChildrenAndHalfVolume) {
@@ -281,6 +305,161 @@ TEST_F(MainWindow, AChosenPresetWhoseSampleIsLeftOutSaysSoOnStandardError) {
   SendMessage(window, WM_COMMAND, MAKEWPARAM(CmdPresetList, CBN_SELENDOK),
               reinterpret_cast<LPARAM>(list));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// A tap on the time field switches it to the time left and back, and is remembered.
+TEST_F(MainWindow, ATapOnTheTimeFieldSwitchesToTimeLeftAndIsRemembered) {
+  const test::TemporaryDirectory state{"pulsewell-state"};
+  setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
+  const std::string file = (state.Path() / "pulsewell" / "state").string();
+  ASSERT_FALSE(ShowsTimeLeft());
+  Tap(50, 200);
+  EXPECT_TRUE(ShowsTimeLeft());
+  const auto saved = LoadSettings(file);
+  ASSERT_TRUE(saved);
+  EXPECT_TRUE(saved->showTimeLeft);
+  Tap(100, 200);  // the beat field: nothing
+  EXPECT_TRUE(ShowsTimeLeft());
+  Tap(30, 192);
+  EXPECT_FALSE(ShowsTimeLeft());
+  EXPECT_FALSE(LoadSettings(file)->showTimeLeft);
+}
+
+// What the state file says comes back: the preset found by its name, the volume, the field.
+TEST_F(MainWindow, RememberedSettingsAreRestoredAndAGonePresetIsPassedOver) {
+  const test::TemporaryDirectory state{"pulsewell-state"};
+  setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
+  const std::string file = (state.Path() / "pulsewell" / "state").string();
+  std::filesystem::create_directories(state.Path() / "pulsewell");
+  HWND window = pulsewell::MainWindow();
+  HWND list = GetDlgItem(window, CmdPresetList);
+  struct Case {
+    const char* text;  // null: no file
+    int preset;
+    int32_t volume;
+    bool timeLeft;
+  };
+  const Case cases[] = {
+      {"preset = Light Meditation (15m)\nvolume = 65\ntime = left\n", 5, 65, true},
+      {nullptr, 0, 50, false},
+      {"preset = Gone (5m)\nvolume = 30\n", 0, 30, false},
+      {"volume = loud\n", 0, 50, false},
+  };
+  for (const Case& c : cases) {
+    ChoosePreset(window, 0);
+    ProgramPlayer().SetVolume(50);
+    if (ShowsTimeLeft()) ToggleTimeField(window);
+    std::filesystem::remove(file);
+    if (c.text) std::ofstream(file) << c.text;
+    RestoreSettings(window);
+    EXPECT_EQ(ProgramPlayer().SelectedIndex(), c.preset) << (c.text ? c.text : "none");
+    EXPECT_EQ(SendMessage(list, CB_GETCURSEL, 0, 0), c.preset);
+    EXPECT_EQ(ProgramPlayer().VolumePercent(), c.volume) << (c.text ? c.text : "none");
+    EXPECT_EQ(ShowsTimeLeft(), c.timeLeft);
+    if (c.text) {
+      std::ifstream kept(file);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), c.text)
+          << "restoring writes nothing";
+    }
+  }
+  // A change is written at once.
+  Tap(214, 255);
+  EXPECT_EQ(LoadSettings(file)->volumePercent, 55);
+  ChoosePreset(window, 7);
+  EXPECT_EQ(LoadSettings(file)->presetName, "Power Sleep (10m)");
+}
+
+uint32_t fakeNow = 0;
+uint32_t FakeClock() {
+  return fakeNow;
+}
+
+// T chooses 15 minutes: the sound fades over the last 30 s, then playback stops as a stop
+// does and the fade is undone. The clock is the test's.
+TEST_F(MainWindow, TheSleepTimerFadesOutAndStopsPlayback) {
+  HWND window = pulsewell::MainWindow();
+  SequencePlayer& player = ProgramPlayer();
+  fakeNow = 1000;
+  SetSleepTimerClock(FakeClock);
+  SendMessage(window, WM_COMMAND, CmdSleepTimer, 0);
+  EXPECT_EQ(SleepTimerMinutes(), 15);
+  Tap(91, 256);
+  ASSERT_EQ(player.State(), Playing);
+  const struct {
+    uint32_t atMs;
+    float gain;
+    PlayState state;
+  } moments[] = {
+      {60000, 1.0f, Playing},
+      {870000, 1.0f, Playing},
+      {885000, 0.5f, Playing},
+      {900000, 1.0f, Stopped},
+  };
+  for (const auto& m : moments) {
+    fakeNow = 1000 + m.atMs;
+    CheckSleepTimer(window);
+    EXPECT_FLOAT_EQ(player.FadeGain(), m.gain) << m.atMs;
+    EXPECT_EQ(player.State(), m.state) << m.atMs;
+  }
+  EXPECT_EQ(SleepTimerMinutes(), 0);
+  EXPECT_EQ(PlayShowsPause(), 0);
+  // Cycled round to off, it never stops anything.
+  for (int i = 0; i < 6; ++i) SendMessage(window, WM_COMMAND, CmdSleepTimer, 0);
+  EXPECT_EQ(SleepTimerMinutes(), 0);
+  Tap(91, 256);
+  fakeNow += 100 * 60000;
+  CheckSleepTimer(window);
+  EXPECT_EQ(player.State(), Playing);
+  player.Stop();
+  SetSleepTimerClock(nullptr);
+}
+
+// A second start has the running player read its preset folder again: the list follows it,
+// the choice is kept by name while it is there (a run playing on), else the first is chosen.
+TEST_F(MainWindow, ARaiseRereadsThePresetFolderAndKeepsTheChoice) {
+  const test::TemporaryDirectory config{"pulsewell-config"};
+  const std::filesystem::path folder = config.Path() / "pulsewell" / "presets";
+  std::filesystem::create_directories(folder);
+  setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+  const auto write = [&](const char* file, const char* name, const char* description) {
+    std::ofstream(folder / file) << "name = \"" << name << "\"\ndescription = \"" << description
+                                 << "\"\n[[segment]]\nseconds = 60\ncarrier = 300\nbeat = 8\n";
+  };
+  HWND window = pulsewell::MainWindow();
+  HWND list = GetDlgItem(window, CmdPresetList);
+  const auto raise = [&] {
+    ASSERT_TRUE(ActivateRunningInstance(kInstanceLockName));
+    HostRunUntilIdle();
+  };
+  write("m.toml", "Mine", "First.");
+  raise();
+  ASSERT_EQ(SendMessage(list, CB_GETCOUNT, 0, 0), kPresetCount + 1);
+  ChoosePreset(window, kPresetCount);
+  Tap(91, 256);
+  ASSERT_EQ(ProgramPlayer().State(), Playing);
+
+  write("a.toml", "Another", "Before mine.");
+  write("m.toml", "Mine", "Second.");
+  raise();
+  EXPECT_EQ(SendMessage(list, CB_GETCOUNT, 0, 0), kPresetCount + 2);
+  EXPECT_EQ(ProgramPlayer().SelectedIndex(), kPresetCount + 1);
+  EXPECT_EQ(SendMessage(list, CB_GETCURSEL, 0, 0), kPresetCount + 1);
+  EXPECT_EQ(ProgramPlayer().State(), Playing) << "the run plays on";
+  EXPECT_STREQ(ProgramPlayer().Description(), L"First.");
+
+  ProgramPlayer().Stop();
+  raise();  // stopped: the new version is taken
+  EXPECT_EQ(ProgramPlayer().SelectedIndex(), kPresetCount + 1);
+  EXPECT_STREQ(ProgramPlayer().Description(), L"Second.");
+
+  std::filesystem::remove(folder / "m.toml");
+  raise();
+  EXPECT_EQ(SendMessage(list, CB_GETCOUNT, 0, 0), kPresetCount + 1);
+  EXPECT_EQ(ProgramPlayer().SelectedIndex(), 0);
+  EXPECT_EQ(SendMessage(list, CB_GETCURSEL, 0, 0), 0);
+  std::filesystem::remove_all(folder);
+  raise();
+  EXPECT_EQ(SendMessage(list, CB_GETCOUNT, 0, 0), kPresetCount);
 }
 
 TEST_F(MainWindow, ResetPlayButtonFromAnotherThreadRestoresThePlayLook) {

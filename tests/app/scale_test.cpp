@@ -48,6 +48,7 @@ std::vector<uint8_t> InPlayerAtScale(int scale, const std::function<std::vector<
     setenv("PULSEWELL_SCALE", std::to_string(scale).c_str(), 1);
     bool ok = HostInit() && HostScale() == scale;
     RegisterResources(GetModuleHandle(nullptr));
+    const ProgramObjects objects;
     ok = ok && CreateMainWindow(GetModuleHandle(nullptr), SW_SHOW);
     std::vector<uint8_t> bytes;
     if (ok) {

@@ -67,11 +67,12 @@ class CueBankTest : public ::testing::Test {
     std::fclose(f);
   }
 
-  // A preset over `list`, closed by the end marker unless the list fills all ten slots.
-  const Preset& Load(std::initializer_list<CueDef> list) {
+  // A preset over `list`.
+  const Preset& Load(const std::vector<CueDef>& list) {
     std::fill(std::begin(cues), std::end(cues), CueDef{kCueEndMarker, 0, nullptr, 0.0});
     std::copy(list.begin(), list.end(), cues);
     preset.cues = cues;
+    preset.cueCount = static_cast<int32_t>(list.size());
     preset.sampleDirectory = directory.string() + "/";
     bank.LoadCues(preset);
     return preset;
@@ -97,7 +98,7 @@ class CueBankTest : public ::testing::Test {
   }
 
   std::filesystem::path directory;
-  CueDef cues[kCueSlots] = {};
+  CueDef cues[CueBank::kSlots] = {};
   Preset preset;
   CueBank bank;
 };
@@ -137,8 +138,8 @@ TEST_F(CueBankTest, LoadingEndsAtTheFirstUnusableFile) {
 TEST_F(CueBankTest, BareNamesOpenInTheSampleDirectoryOthersAsGiven) {
   const std::string absolute = (directory / "tone.wav").string();
   cues[0] = Cue(absolute.c_str());
-  cues[1] = CueDef{kCueEndMarker, 0, nullptr, 0.0};
   preset.cues = cues;
+  preset.cueCount = 1;
   preset.sampleDirectory = "/nonexistent/";
   bank.LoadCues(preset);
   EXPECT_TRUE(bank.SlotLoaded(0));
@@ -221,14 +222,18 @@ TEST_F(CueBankTest, ChangingPresetStopsTheOldCues) {
   EXPECT_EQ(bank.SlotDevice(0), nullptr);
 }
 
-TEST_F(CueBankTest, StartsSilentThenFollowsTheMasterVolume) {
+// A cue is heard from its first frame at the master volume of the latest step x its own.
+TEST_F(CueBankTest, StartsAtItsLevelThenFollowsTheMasterVolume) {
   Load({Cue("tone.wav", 1, 0.9)});
+  bank.SetVolume(32767);
   ASSERT_EQ(bank.StartCue(0, -1), platform::MMSYSERR_NOERROR);
   const platform::HWAVEOUT device = bank.SlotDevice(0);
   uint32_t volume = 1;
   ASSERT_EQ(platform::waveOutGetVolume(device, &volume), platform::MMSYSERR_NOERROR);
-  EXPECT_EQ(volume, 0u);
-  EXPECT_EQ(SoundingFrames(Pull(kToneFrames / 2)), 0u);
+  EXPECT_EQ(volume, 29490u | (29490u << 16));
+  const std::vector<int16_t> first = Pull(kToneFrames / 2);
+  EXPECT_NEAR(first[0], kToneValue * 29490.0 / 65535.0, 1.0);
+  EXPECT_EQ(SoundingFrames(first), kToneFrames / 2);
 
   struct Case {
     uint16_t master;
@@ -244,6 +249,23 @@ TEST_F(CueBankTest, StartsSilentThenFollowsTheMasterVolume) {
   EXPECT_EQ(out[0], out[1]);  // same level on both channels
 }
 
+// Where the mixer fades edges (the live sinks), a cue fades in from silence to its level and
+// never passes it on the way: its device does not ramp down from the full volume it opened at.
+TEST_F(CueBankTest, FadesInToItsLevelWhereTheMixerFadesEdges) {
+  platform::ShutdownWaveOutput();
+  platform::UseManualMixer(platform::EdgeFades::kOn);
+  Load({Cue("tone.wav", 1, 0.5)});
+  bank.SetVolume(65535);
+  ASSERT_EQ(bank.StartCue(0, 1), platform::MMSYSERR_NOERROR);
+  const std::vector<int16_t> out = Pull(kToneFrames / 2);
+  const int16_t level = static_cast<int16_t>(kToneValue * 32767 / 65535);
+  for (size_t i = 1; i < out.size() / 2; ++i) {
+    ASSERT_LE(out[2 * i], level + 1) << i;
+    ASSERT_GE(out[2 * i], out[2 * i - 2]) << i;
+  }
+  EXPECT_NEAR(out[out.size() - 2], level, 1);
+}
+
 TEST_F(CueBankTest, PauseAndResumeContinueWhereItWas) {
   Load({Cue("tone.wav")});
   ASSERT_EQ(bank.StartCue(0, 1), platform::MMSYSERR_NOERROR);
@@ -256,16 +278,18 @@ TEST_F(CueBankTest, PauseAndResumeContinueWhereItWas) {
   EXPECT_EQ(sounding, kToneFrames);
 }
 
-TEST_F(CueBankTest, TenCuesWithoutEndMarker) {
-  Load({Cue("tone.wav"), Cue("tone.wav"), Cue("tone.wav"), Cue("tone.wav"), Cue("tone.wav"),
-        Cue("tone.wav"), Cue("tone.wav"), Cue("tone.wav"), Cue("tone.wav"), Cue("tone.wav")});
+// A user's timeline may fill every slot, far past the catalogue's ten.
+TEST_F(CueBankTest, EverySlotPlaysAtOnce) {
+  constexpr int16_t kQuiet = 300;  // a hundred of them stay below full scale
+  WriteFile("quiet.wav", ConstantWav(kToneFrames, kQuiet));
+  Load(std::vector<CueDef>(CueBank::kSlots, Cue("quiet.wav")));
   for (int i = 0; i < CueBank::kSlots; ++i) {
     ASSERT_TRUE(bank.SlotLoaded(i)) << i;
     ASSERT_EQ(bank.StartCue(i, 1), platform::MMSYSERR_NOERROR) << i;
   }
   bank.SetVolume(65535);
   const std::vector<int16_t> out = Pull(2 * kToneFrames);
-  EXPECT_EQ(out[0], 10 * kToneValue);
+  EXPECT_EQ(out[0], CueBank::kSlots * kQuiet);
   EXPECT_EQ(SoundingFrames(out), kToneFrames);
   bank.CloseAll();
   for (int i = 0; i < CueBank::kSlots; ++i) EXPECT_FALSE(bank.SlotLoaded(i)) << i;

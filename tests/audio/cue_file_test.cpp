@@ -1,15 +1,19 @@
 #include "audio/cue_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "audio/cue_check.h"
 #include "base/byte_order.h"
 #include "tests/support/sample_directory.h"
 
@@ -50,7 +54,8 @@ Bytes MakeWav(const WavSpec& s) {
   AppendLe16(b, s.tag);
   AppendLe16(b, s.channels);
   AppendLe32(b, s.rate);
-  const uint16_t align = s.blockAlign >= 0 ? s.blockAlign : s.channels * s.bits / 8;
+  const auto align =
+      static_cast<uint16_t>(s.blockAlign >= 0 ? s.blockAlign : s.channels * s.bits / 8);
   AppendLe32(b, s.rate * align);
   AppendLe16(b, align);
   AppendLe16(b, s.bits);
@@ -212,6 +217,43 @@ TEST_F(CueFileOnDisk, TreatsUnusableFilesAsMissing) {
     EXPECT_FALSE(ReadCueFile(path.c_str(), file)) << path;
     EXPECT_EQ(file.bytes, nullptr) << path;
   }
+}
+
+// A name that turns into a FIFO at any moment (renamed back and forth by another thread)
+// never makes a read wait for a writer: the open does not block and the open descriptor is
+// what is checked, so every read either gets the regular file or refuses the FIFO.
+TEST_F(CueFileOnDisk, ANameSwappedForAFifoNeverBlocksARead) {
+  const std::string wav = Write("regular.wav", MakeWav({}));
+  const std::string fifo = (directory / "fifo.wav").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string target = (directory / "cue.wav").string();
+  const std::string parked = (directory / "parked.wav").string();
+  std::filesystem::copy_file(wav, target);
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    for (bool asFifo = true; !stop.load(); asFifo = !asFifo) {
+      // The regular file goes aside while the FIFO takes its name, and back.
+      std::rename(asFifo ? target.c_str() : fifo.c_str(), asFifo ? parked.c_str() : target.c_str());
+      std::rename(asFifo ? fifo.c_str() : parked.c_str(), asFifo ? target.c_str() : fifo.c_str());
+    }
+  });
+  for (int i = 0; i < 300; ++i) {
+    CueFile file;
+    std::string reason;
+    if (ReadCueFile(target.c_str(), file, &reason)) {
+      delete[] file.bytes;
+    } else {
+      EXPECT_TRUE(reason == "a FIFO, not a regular file" || reason == "No such file or directory")
+          << reason;
+    }
+    std::string checked;
+    if (!CheckCueFile(target, checked)) {
+      EXPECT_TRUE(checked == "a FIFO, not a regular file" || checked == "No such file or directory")
+          << checked;
+    }
+  }
+  stop = true;
+  swapper.join();
 }
 
 // The generated samples lie beside the executables in the canonical layout.

@@ -16,22 +16,32 @@ namespace {
 // the sine table in order.
 constexpr double kOnePositionHz = 44100.0 / 1024.0;
 
-std::vector<int32_t> LeftSamples(ToneGenerator& generator, int count) {
-  std::vector<int32_t> samples(count);
-  for (int32_t& sample : samples) sample = generator.NextLeftSample();
-  return samples;
-}
-
 std::vector<int16_t> Render(ToneGenerator& generator, size_t frames) {
   std::vector<int16_t> out(2 * frames);
   generator.RenderFrames(out.data(), frames);
   return out;
 }
 
+// Each ear's next `count` samples. At tone level 1 without noise the mix gives the sine
+// table's entries themselves.
+struct Ears {
+  std::vector<int32_t> left;
+  std::vector<int32_t> right;
+};
+Ears NextSamples(ToneGenerator& generator, int count) {
+  const std::vector<int16_t> out = Render(generator, static_cast<size_t>(count));
+  Ears ears;
+  for (int k = 0; k < count; ++k) {
+    ears.left.push_back(out[2 * k]);
+    ears.right.push_back(out[2 * k + 1]);
+  }
+  return ears;
+}
+
 TEST(ToneGeneratorOscillator, SineTableIsTruncatedTowardZero) {
   ToneGenerator generator;
-  generator.SetParameters(kOnePositionHz, 0.0, 0.0, 0.0);
-  const std::vector<int32_t> table = LeftSamples(generator, 1025);
+  generator.SetParameters(kOnePositionHz, 0.0, 1.0, 0.0);
+  const std::vector<int32_t> table = NextSamples(generator, 1025).left;
   const struct {
     int index;
     int32_t value;
@@ -46,65 +56,64 @@ TEST(ToneGeneratorOscillator, SineTableIsTruncatedTowardZero) {
 
 TEST(ToneGeneratorOscillator, At441HzBothEarsStepTenPointTwoFourPositions) {
   ToneGenerator generator;
-  generator.SetParameters(441.0, 441.0, 0.5, 0.0);
-  for (const int32_t expected : {0, 2009, 4011, 5997, 7961, 10087}) {
-    EXPECT_EQ(generator.NextLeftSample(), expected);
-    EXPECT_EQ(generator.NextRightSample(), expected);
-  }
+  generator.SetParameters(441.0, 441.0, 1.0, 0.0);
+  const std::vector<int32_t> expected{0, 2009, 4011, 5997, 7961, 10087};
+  const Ears ears = NextSamples(generator, 6);
+  EXPECT_EQ(ears.left, expected);
+  EXPECT_EQ(ears.right, expected);
 }
 
 TEST(ToneGeneratorOscillator, ZeroFreezesThePhaseAndTheToneResumesFromIt) {
   ToneGenerator generator;
-  generator.SetParameters(441.0, 441.0, 0.5, 0.0);
-  EXPECT_EQ(LeftSamples(generator, 3), (std::vector<int32_t>{0, 2009, 4011}));
-  generator.SetParameters(0.0, 0.0, 0.0, 0.0);
-  for (int i = 0; i < 100; ++i) {
-    ASSERT_EQ(generator.NextLeftSample(), 0);
-    ASSERT_EQ(generator.NextRightSample(), 0);
-  }
-  generator.SetParameters(441.0, 441.0, 0.5, 0.0);
-  EXPECT_EQ(LeftSamples(generator, 3), (std::vector<int32_t>{5997, 7961, 10087}));
-  EXPECT_EQ(generator.NextRightSample(), 0) << "the right ear never moved";
+  generator.SetParameters(441.0, 0.0, 1.0, 0.0);
+  EXPECT_EQ(NextSamples(generator, 3).left, (std::vector<int32_t>{0, 2009, 4011}));
+  generator.SetParameters(0.0, 0.0, 1.0, 0.0);
+  const Ears silent = NextSamples(generator, 100);
+  EXPECT_EQ(silent.left, std::vector<int32_t>(100, 0));
+  EXPECT_EQ(silent.right, std::vector<int32_t>(100, 0));
+  generator.SetParameters(441.0, 441.0, 1.0, 0.0);
+  const Ears resumed = NextSamples(generator, 3);
+  EXPECT_EQ(resumed.left, (std::vector<int32_t>{5997, 7961, 10087}));
+  EXPECT_EQ(resumed.right, (std::vector<int32_t>{0, 2009, 4011})) << "the right ear never moved";
 }
 
 // A set that replaces another before the audio side used it must still get its own step:
 // here 441 Hz arrives twice after a tone at one position per sample.
 TEST(ToneGeneratorOscillator, ARepeatedNewFrequencyStillGetsItsStep) {
   ToneGenerator generator;
-  generator.SetParameters(kOnePositionHz, 0.0, 0.5, 0.0);
-  LeftSamples(generator, 10);  // phase now 10
-  generator.SetParameters(441.0, 0.0, 0.5, 0.0);
-  generator.SetParameters(441.0, 0.0, 0.5, 0.0);
-  EXPECT_EQ(LeftSamples(generator, 3), (std::vector<int32_t>{2009, 4011, 5997}));
+  generator.SetParameters(kOnePositionHz, 0.0, 1.0, 0.0);
+  NextSamples(generator, 10);  // phase now 10
+  generator.SetParameters(441.0, 0.0, 1.0, 0.0);
+  generator.SetParameters(441.0, 0.0, 1.0, 0.0);
+  EXPECT_EQ(NextSamples(generator, 3).left, (std::vector<int32_t>{2009, 4011, 5997}));
 }
 
 TEST(ToneGeneratorOscillator, FrequenciesOutsideTheRangeStayInsideTheTable) {
   // 44100 Hz + 441 Hz steps a whole table plus 10.24 positions: it aliases onto 441 Hz.
   ToneGenerator aliased;
-  aliased.SetParameters(44100.0 + 441.0, 3 * 44100.0 + 441.0, 0.5, 0.0);
-  for (const int32_t expected : {0, 2009, 4011, 5997, 7961, 10087}) {
-    EXPECT_EQ(aliased.NextLeftSample(), expected);
-    EXPECT_EQ(aliased.NextRightSample(), expected);
-  }
+  aliased.SetParameters(44100.0 + 441.0, 3 * 44100.0 + 441.0, 1.0, 0.0);
+  const std::vector<int32_t> expected{0, 2009, 4011, 5997, 7961, 10087};
+  const Ears ears = NextSamples(aliased, 6);
+  EXPECT_EQ(ears.left, expected);
+  EXPECT_EQ(ears.right, expected);
 
   // Not a number, or infinite: silent, with the phase held for when a real frequency returns.
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   for (const double odd : {nan, inf, 1e300}) {
     ToneGenerator generator;
-    generator.SetParameters(441.0, 441.0, 0.5, 0.0);
-    LeftSamples(generator, 2);
-    generator.SetParameters(odd, odd, 0.5, 0.0);
-    for (int i = 0; i < 5000; ++i) {
-      const int32_t left = generator.NextLeftSample();
+    generator.SetParameters(441.0, 441.0, 1.0, 0.0);
+    NextSamples(generator, 2);
+    generator.SetParameters(odd, odd, 1.0, 0.0);
+    for (const int32_t left : NextSamples(generator, 5000).left) {
       ASSERT_LE(std::abs(left), 32767) << odd;
       if (odd != 1e300) {
         ASSERT_EQ(left, 0) << odd;
       }
     }
     if (odd == 1e300) continue;
-    generator.SetParameters(441.0, 441.0, 0.5, 0.0);
-    EXPECT_EQ(generator.NextLeftSample(), 4011) << odd;
+    generator.SetParameters(441.0, 441.0, 1.0, 0.0);
+    EXPECT_EQ(NextSamples(generator, 1).left[0], 4011) << odd;
   }
 }
 
@@ -120,8 +129,7 @@ TEST(ToneGeneratorOscillator, NegativePhaseStopsTheProcess) {
           dup2(STDERR_FILENO, STDOUT_FILENO);  // the line goes to standard output
           ToneGenerator generator;
           generator.SetParameters(c.left, c.right, 0.5, 0.0);
-          EXPECT_EQ(generator.NextLeftSample(), 0);  // the sample at the phase, then the stop
-          generator.NextRightSample();
+          Render(generator, 1);  // the first frame takes the sample at the phase, then stops
         },
         testing::ExitedWithCode(1), c.message);
   }
@@ -159,7 +167,7 @@ TEST(ToneGeneratorMix, LeftArgumentDrivesTheFirstChannel) {
   EXPECT_EQ(out[2 * 256 + 1], 0);
 }
 
-TEST(ToneGeneratorMix, AnOverfullSumKeepsItsLow16Bits) {
+TEST(ToneGeneratorMix, AnOverfullSumSaturates) {
   ToneGenerator generator;
   generator.SetParameters(kOnePositionHz, kOnePositionHz, 1.0, 1.0);
   std::vector<int16_t> lead(2 * 256);
@@ -167,9 +175,9 @@ TEST(ToneGeneratorMix, AnOverfullSumKeepsItsLow16Bits) {
   generator.noise.seed = 0x569B02E1;         // its next step is exactly +0.25
   generator.noise.walk = 7.75f;              // so the walk reaches 8.0: noise 0.5, a = 16383
   const std::vector<int16_t> out = Render(generator, 1);
-  // 32767 + 16383 = 49150 wraps to -16386.
-  EXPECT_EQ(out[0], -16386);
-  EXPECT_EQ(out[1], -16386);
+  // 32767 + 16383 = 49150 stays at full scale (it used to wrap to -16386).
+  EXPECT_EQ(out[0], 32767);
+  EXPECT_EQ(out[1], 32767);
 }
 
 // The live fill writes nothing while stopped and, running, the frames RenderFrames gives, so

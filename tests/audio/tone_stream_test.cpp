@@ -143,6 +143,27 @@ TEST_F(ToneStream, PlaysWhatRenderFramesGivesWithTheNoiseOn) {
   EXPECT_NE(played, withoutNoise) << "the noise is in the mix";
 }
 
+// A run's fades: the stream gives its device the run's envelope at the run's start, so the
+// live sound rises and falls on the run's own frames, as a render's does.
+TEST_F(ToneStream, ARunFollowsTheEnvelopeItStartedWith) {
+  const platform::MixEnvelope envelope{4410, 4410, 6 * kBufferFrames};
+  ToneGenerator reference;
+  for (ToneGenerator* g : {&generator, &reference}) g->SetParameters(441.0, 300.0, 0.5, 0.0);
+  generator.SetMasterVolume(65535);
+  generator.SetRunEnvelope(envelope);
+  generator.StartRun();
+  StartAudioThread();
+  const std::vector<int16_t> played = PullPlaying(8);
+  std::vector<int16_t> expected(played.size());
+  reference.RenderFrames(expected.data(), expected.size() / 2);
+  for (size_t i = 0; i < played.size() / 2; ++i) {
+    const double gain = platform::MixEnvelopeGain(envelope, i);
+    ASSERT_NEAR(played[2 * i], expected[2 * i] * gain, 0.5001) << i;
+    ASSERT_NEAR(played[2 * i + 1], expected[2 * i + 1] * gain, 0.5001) << i;
+  }
+  EXPECT_EQ(played.back(), 0) << "silent once the run's length has passed";
+}
+
 // A user who chose 0 % before the first play hears nothing, not the device's own full volume.
 TEST_F(ToneStream, AZeroVolumeIsSilentFromTheFirstBuffer) {
   generator.SetParameters(441.0, 300.0, 0.5, 0.5);
@@ -176,6 +197,20 @@ TEST_F(ToneStream, TheVolumeGoesToBothHalvesOnceEachChange) {
   WaitForFullRing();
   EXPECT_EQ(ToneDevice().volume, 0x4E204E20u);
   EXPECT_EQ(generator.MasterVolume(), 0x4E20);
+}
+
+// A change is not held behind the ten buffers already queued: the device has it as the call
+// returns, and the mixer ramps the queued frames to it.
+TEST_F(ToneStream, AVolumeChangeReachesTheDeviceAtOnce) {
+  generator.SetParameters(441.0, 300.0, 0.5, 0.0);
+  generator.SetMasterVolume(40000);
+  generator.Start();
+  StartAudioThread();
+  WaitForFullRing();
+  generator.SetMasterVolume(0x4E20);
+  const DeviceView device = ToneDevice();
+  EXPECT_EQ(device.queued, kRingBuffers);
+  EXPECT_EQ(device.volume, 0x4E204E20u);
 }
 
 // Volumes set while the audio thread applies earlier ones: the last one always arrives.

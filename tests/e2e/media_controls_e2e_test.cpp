@@ -124,6 +124,33 @@ TEST_F(MediaControlsE2e, NextAndPreviousChooseTheNeighbouringPreset) {
   EXPECT_TRUE(WaitForAnswer({"metadata", "xesam:title"}, "Intense Learning (45m)", &last)) << last;
 }
 
+// Polls until the sound server lists the player's stream with `property`.
+bool StreamListed(const std::string& property, std::string* listing) {
+  for (int waited = 0;; waited += kPollMs) {
+    RunCommand({"pactl", "list", "sink-inputs"}, listing);
+    if (listing->find(property) != std::string::npos) return true;
+    if (waited >= kAnswerTimeoutMs) return false;
+    SleepMs(kPollMs);
+  }
+}
+
+// The desktop's sound settings list the stream as the player's, named after the preset.
+TEST_F(MediaControlsE2e, TheSoundStreamIsNamedAfterThePlayerAndThePreset) {
+  std::string last;
+  Playerctl({"play"});
+  ASSERT_TRUE(WaitForAnswer({"status"}, "Playing", &last)) << last;
+  std::string listing;
+  ASSERT_TRUE(StreamListed("media.name = \"Accelerated Learning (30m)\"", &listing)) << listing;
+  EXPECT_NE(listing.find("application.name = \"Pulsewell\""), std::string::npos) << listing;
+  EXPECT_NE(listing.find("application.id = \"pulsewell\""), std::string::npos) << listing;
+  EXPECT_NE(listing.find("application.icon_name = \"pulsewell\""), std::string::npos) << listing;
+  EXPECT_NE(listing.find("media.role = \"music\""), std::string::npos) << listing;
+  Playerctl({"next"});
+  ASSERT_TRUE(WaitForAnswer({"metadata", "xesam:title"}, "Intense Learning (45m)", &last)) << last;
+  Playerctl({"play"});
+  EXPECT_TRUE(StreamListed("media.name = \"Intense Learning (45m)\"", &listing)) << listing;
+}
+
 TEST_F(MediaControlsE2e, VolumeLandsOnTheFivePercentSteps) {
   struct Case {
     const char* asked;
@@ -170,6 +197,62 @@ TEST_F(MediaControlsE2e, QuitEndsThePlayerAsCtrlQDoes) {
   int exitCode = -1;
   ASSERT_TRUE(player->WaitForExit(kAnswerTimeoutMs, &exitCode));
   EXPECT_EQ(exitCode, 0);
+}
+
+// Freezes the private session bus (SIGSTOP) for the object's life: it takes connections but
+// answers nothing.
+class FrozenBus {
+ public:
+  FrozenBus() {
+    const char* bus = std::getenv("PULSEWELL_PRIVATE_BUS");
+    if (bus != nullptr) script = bus;
+    frozen = !script.empty() && std::system((script + " stop").c_str()) == 0;
+  }
+  ~FrozenBus() {
+    if (frozen) std::system((script + " cont").c_str());
+  }
+  bool Frozen() const { return frozen; }
+
+ private:
+  std::string script;
+  bool frozen = false;
+};
+
+// A bus that stops answering holds nothing of the player: giving up the name and everything
+// else on the bus go out without waiting for an answer.
+TEST_F(MediaControlsE2e, QuitDoesNotWaitForABusThatStoppedAnswering) {
+  Playerctl({"play"});
+  ASSERT_TRUE(WaitForAnswer({"status"}, "Playing"));
+  FrozenBus frozen;
+  ASSERT_TRUE(frozen.Frozen()) << "run under scripts/with-services";
+  player->Key("ctrl+q");
+  int exitCode = -1;
+  // The bus's own timeout for a call is 25 s.
+  ASSERT_TRUE(player->WaitForExit(kAnswerTimeoutMs, &exitCode)) << "quit waited on the bus";
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(player->StandardError(), "");
+}
+
+// A bus frozen before the start: SDL's own D-Bus start would wait on it for ever. The player
+// comes up without the bus, says why with PULSEWELL_DEBUG=1, plays and quits at once.
+TEST(MediaControlsOnAFrozenBus, ThePlayerStartsWithoutItAndQuitsAtOnce) {
+  if (!std::getenv("DISPLAY")) FAIL() << "needs a display (run under scripts/with-services)";
+  FrozenBus frozen;
+  ASSERT_TRUE(frozen.Frozen()) << "run under scripts/with-services";
+  test::TemporaryDirectory runtimeDir{"pulsewell-e2e"};
+  PlayerProcess player(runtimeDir.Path().string());
+  ASSERT_TRUE(player.Start(false, {"PULSEWELL_DEBUG=1", "PULSEWELL_AUDIO=null"}));
+  ASSERT_TRUE(player.WaitForWindow(kStartTimeoutMs)) << player.StandardError();
+  ASSERT_TRUE(player.WaitForScreen(
+      [](const Image& screen) { return ColourShare(screen, 0, 0, 0, 8) < 0.5; }, kAnswerTimeoutMs));
+  player.Key("space");
+  player.Key("ctrl+q");
+  int exitCode = -1;
+  ASSERT_TRUE(player.WaitForExit(kAnswerTimeoutMs, &exitCode)) << player.StandardError();
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(player.StandardError(),
+            "pulsewell: the session bus does not answer (waited 1000 ms): the desktop's media "
+            "controls and notifications are off\n");
 }
 
 // Without a session bus the player runs as before; PULSEWELL_DEBUG=1 has it say why in a line.

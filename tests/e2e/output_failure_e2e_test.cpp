@@ -18,11 +18,11 @@
 namespace pulsewell::e2e {
 namespace {
 
-constexpr int kExitTimeoutMs = 8000;  // the notification call may wait up to 2 s
+constexpr int kExitTimeoutMs = 8000;  // the notification calls may wait up to 1 s
 const std::vector<std::string> kNoSuchSink{"PULSEWELL_AUDIO=no-such-sink"};
 constexpr char kLine[] =
-    "pulsewell: the sound output could not start: PULSEWELL_AUDIO=no-such-sink is not sdl, null "
-    "or file:PATH\n";
+    "pulsewell: the sound output could not start: PULSEWELL_AUDIO=no-such-sink is not pulse, "
+    "pulse:SINK, sdl, null or file:PATH\n";
 
 struct Placed {
   long id = 0;
@@ -72,7 +72,8 @@ TEST_F(OutputFailureE2e, SaysWhyAndNotifiesTheDesktopThenExitsWithOne) {
   const auto shown = service.ShownSoFar();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].summary, "The sound output could not start");
-  EXPECT_EQ(shown[0].body, "PULSEWELL_AUDIO=no-such-sink is not sdl, null or file:PATH");
+  EXPECT_EQ(shown[0].body,
+            "PULSEWELL_AUDIO=no-such-sink is not pulse, pulse:SINK, sdl, null or file:PATH");
 }
 
 TEST_F(OutputFailureE2e, WithoutANotificationServiceAMessageBoxSaysItUntilClosed) {
@@ -112,6 +113,8 @@ TEST_F(OutputFailureE2e, QuitWhileTheMessageBoxIsShownExitsWithOneAndFreesTheLoc
   int exitCode = -1;
   ASSERT_TRUE(player->WaitForExit(kExitTimeoutMs, &exitCode));
   EXPECT_EQ(exitCode, 1);
+  // The audio thread, which shows the box, is not waited for.
+  EXPECT_EQ(player->StandardError(), kLine);
 
   PlayerProcess next(runtimeDir.Path().string());
   ASSERT_TRUE(next.Start(false, {"PULSEWELL_AUDIO=null"}));

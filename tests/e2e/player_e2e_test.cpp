@@ -215,6 +215,35 @@ TEST_F(PlayerE2e, VolumeStepsShowInTheStatusRow) {
       << "five taps on volume down did not show 25%";
 }
 
+// The preset (F4 opens the list) and the volume chosen come back at the next start.
+TEST_F(PlayerE2e, TheNextStartComesBackWithThePresetAndVolumeLastChosen) {
+  ASSERT_NO_FATAL_FAILURE(StartPlayer());
+  player->Key("F4");
+  for (int i = 0; i < 5; ++i) player->Key("Down");
+  player->Key("Return");
+  for (int i = 0; i < 5; ++i) player->Tap(kVolumeDown.CentreX(), kVolumeDown.CentreY());
+  ASSERT_TRUE(player->WaitForScreen(
+      [](const Image& s) {
+        return FieldShows(s, kDescription, "preset5") && FieldShows(s, kVolume, "25");
+      },
+      kScreenTimeoutMs))
+      << "Light Meditation at 25 % was not chosen";
+  player->Key("ctrl+q");
+  int exitCode = -1;
+  ASSERT_TRUE(player->WaitForExit(5000, &exitCode));
+  ASSERT_EQ(exitCode, 0);
+
+  player = std::make_unique<PlayerProcess>(runtimeDir.Path().string());
+  ASSERT_TRUE(player->Start());
+  ASSERT_TRUE(player->WaitForWindow(kStartTimeoutMs)) << player->StandardError();
+  EXPECT_TRUE(player->WaitForScreen(
+      [](const Image& s) {
+        return FieldShows(s, kDescription, "preset5") && FieldShows(s, kVolume, "25");
+      },
+      kScreenTimeoutMs))
+      << "the last choice did not come back";
+}
+
 TEST_F(PlayerE2e, ChoosingAPresetShowsItsDescriptionAndPlaysItsWaterSample) {
   ASSERT_NO_FATAL_FAILURE(StartPlayer());
   // A tap gives the list the focus (and opens it); Escape closes it; each Down confirms the
@@ -267,24 +296,19 @@ TEST_F(PlayerE2e, ChoosingAPresetShowsItsDescriptionAndPlaysItsWaterSample) {
   const double onsetSeconds = static_cast<double>(onset - runStart) / 10.0;
   RecordProperty("water_after_tones_s", std::to_string(onsetSeconds));
 
-  // How long after the first tones the water comes depends on how many of the first steps
-  // were heard (under load the audio thread may start after the step clock has run on: 0.5 s
-  // less for each step missed) and on the first heard step being cut short. So the timing is
-  // read from the recording: the tones' own frequencies say which step is playing. The cue
-  // starts silent at step time 10 s (step 20) and step 21 gives it its volume, which the mixer
-  // applies at once; the tones reach the ear through their ring of 10 x 2048 frames (0.46 s),
-  // so with the water's onset the ear hears step 20's tones when the ring is full and step
-  // 21's when it ran dry. The left ear falls from 206 Hz by 103.75 / 240 Hz a step over the
-  // first 2 minutes.
+  // The timing is read from the recording: the tones' own frequencies say which step is
+  // playing. The cue starts at its volume when step 20 (10 s) has been heard, so with the
+  // water's onset the ear hears step 20's tones. The left ear falls from 206 Hz by
+  // 103.75 / 240 Hz a step over the first 2 minutes.
   const std::vector<int16_t> afterOnset = test::Frames(audio, onset * window + window, 3 * window);
   const double leftHz = test::EstimateFrequency(afterOnset, 0, 150, 260);
   const double step = (206.0 - leftHz) / (103.75 / 240.0);
   RecordProperty("tone_step_at_water", std::to_string(step));
   // The onset is found to 100 ms, and the 300 ms read just after it may reach a step further.
-  EXPECT_GE(step, 19.5) << "the water came before the step that gives it its volume";
-  EXPECT_LE(step, 21.5) << "the water came after the step that gives it its volume";
+  EXPECT_GE(step, 19.5) << "the water came before the step that starts it";
+  EXPECT_LE(step, 21.5) << "the water came after the step that starts it";
   // And it can come no later than the step timeline allows from the first tones on.
-  EXPECT_LE(onsetSeconds, 10.5 + 0.5);
+  EXPECT_LE(onsetSeconds, 10.0 + 0.5);
 }
 
 TEST_F(PlayerE2e, UserPresetsFollowTheNineInTheListAndPlayTheirOwnTones) {
@@ -320,13 +344,69 @@ TEST_F(PlayerE2e, UserPresetsFollowTheNineInTheListAndPlayTheirOwnTones) {
   EXPECT_NEAR(test::EstimateFrequency(playing, 1, 100, 1000), 290.0, 1.0);
 }
 
-TEST_F(PlayerE2e, ASecondStartRaisesTheFirstAndExitsAtOnce) {
-  ASSERT_NO_FATAL_FAILURE(StartPlayer());
+// A preset folder whose one file is broken: reading it says so on standard error.
+struct BrokenPresetFolder {
+  BrokenPresetFolder() {
+    std::filesystem::create_directories(config.Path() / "pulsewell" / "presets");
+    std::ofstream(config.Path() / "pulsewell" / "presets" / "broken.toml") << "name = \"B\"\n";
+  }
+  std::string Setting() const { return "XDG_CONFIG_HOME=" + config.Path().string(); }
+  test::TemporaryDirectory config{"pulsewell-broken-config"};
+};
+
+// The live player sounds a palette through the same voice bank as the renderer: a monaural
+// voice puts both of its tones in both ears; a loud segment is named at start-up.
+TEST_F(PlayerE2e, AMonauralUserPresetPlaysBothTonesInBothEars) {
+  test::TemporaryDirectory config{"pulsewell-config"};
+  const std::filesystem::path folder = config.Path() / "pulsewell" / "presets";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "m.toml") << "name = \"Speakers\"\n[[segment]]\nseconds = 60\n"
+                                      "kind = \"monaural\"\ncarrier = 300\nbeat = 20\n"
+                                      "tone = 0.8\nnoise = 0.5\n";
+  ASSERT_NO_FATAL_FAILURE(StartPlayer({"XDG_CONFIG_HOME=" + config.Path().string()}));
+  EXPECT_NE(player->StandardError().find((folder / "m.toml").string() +
+                                         ": warning: segment 1: its levels can sum to 1.05"),
+            std::string::npos)
+      << player->StandardError();
+
+  player->Tap(kListX, kListY);
+  player->Key("Escape");
+  for (int i = 0; i < 9; ++i) player->Key("Down");
+  ASSERT_TRUE(player->WaitForScreen(
+      [](const Image& s) { return !FieldShows(s, kDescription, "preset0"); }, kScreenTimeoutMs))
+      << "the description did not change";
+  SleepMs(500);  // the ninth choice is the last one made
+  ASSERT_NO_FATAL_FAILURE(TapPlay());
+  SleepMs(1000);  // past the queued buffers' latency
+  const std::vector<int16_t> playing = Record(1200);
+  for (int ear : {0, 1}) {
+    const double upper = test::ToneAmplitude(playing, ear, 310.0);
+    const double lower = test::ToneAmplitude(playing, ear, 290.0);
+    EXPECT_GT(upper, 0.02) << ear;
+    EXPECT_NEAR(lower / upper, 1.0, 0.1) << ear;
+  }
+}
+
+// The second start reads nothing itself; the first, raised, reads its preset folder again.
+TEST_F(PlayerE2e, ASecondStartRaisesTheFirstSaysSoAndReadsNothing) {
+  test::TemporaryDirectory config{"pulsewell-config"};
+  ASSERT_NO_FATAL_FAILURE(StartPlayer({"XDG_CONFIG_HOME=" + config.Path().string()}));
+  std::filesystem::create_directories(config.Path() / "pulsewell" / "presets");
+  std::ofstream(config.Path() / "pulsewell" / "presets" / "late.toml") << "name = \"L\"\n";
+  const BrokenPresetFolder broken;
   PlayerProcess second(runtimeDir.Path().string());
-  ASSERT_TRUE(second.Start());
+  ASSERT_TRUE(second.Start(false, {broken.Setting()}));
   int exitCode = -1;
   ASSERT_TRUE(second.WaitForExit(5000, &exitCode)) << "the second start did not end";
   EXPECT_EQ(exitCode, 0);
+  // Only the line about the raise: the broken file was never read.
+  EXPECT_EQ(second.StandardError(), "pulsewell: already running; raised its window\n");
+  for (int waited = 0; player->StandardError().find("late.toml:1:1") == std::string::npos;
+       waited += kPollMs) {
+    ASSERT_LT(waited, 5000) << "the first did not read its folder again: "
+                            << player->StandardError();
+    SleepMs(kPollMs);
+  }
   EXPECT_TRUE(player->Running());
   int width = 0, height = 0;
   EXPECT_TRUE(player->WindowSize(&width, &height)) << "the first window is gone";
@@ -345,6 +425,39 @@ TEST_F(PlayerE2e, ASecondStartGivesUpOnAFirstThatDoesNotAnswer) {
   EXPECT_EQ(second.StandardError(),
             "pulsewell: another instance holds the lock but does not answer\n");
   EXPECT_TRUE(player->Running());
+}
+
+// Each ends without a window and without reading the (broken) preset folder.
+TEST_F(PlayerE2e, HelpVersionAndUnknownOptionsEndWithoutAWindow) {
+  const BrokenPresetFolder broken;
+  struct Case {
+    std::vector<std::string> arguments;
+    int exitCode;
+    const char* output;  // a part of standard output
+    const char* error;   // a part of standard error, "" for none at all
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "F4, Alt+Down", ""},
+      {{"-h"}, 0, "Usage: pulsewell", ""},
+      {{"--version"}, 0, "pulsewell ", ""},
+      {{"--frobnicate"}, 2, "", "unknown option '--frobnicate'"},
+      {{"--version", "x"}, 2, "", "Usage: pulsewell"},
+  };
+  for (const Case& c : cases) {
+    PlayerProcess process(runtimeDir.Path().string());
+    ASSERT_TRUE(process.Start(true, {broken.Setting()}, c.arguments));
+    int exitCode = -1;
+    ASSERT_TRUE(process.WaitForExit(5000, &exitCode)) << c.arguments[0];
+    EXPECT_EQ(exitCode, c.exitCode) << c.arguments[0];
+    EXPECT_NE(process.StandardOutput().find(c.output), std::string::npos) << c.arguments[0];
+    if (c.error[0] == 0) {
+      EXPECT_EQ(process.StandardError(), "") << c.arguments[0];
+    } else {
+      EXPECT_NE(process.StandardError().find(c.error), std::string::npos)
+          << process.StandardError();
+      EXPECT_EQ(process.StandardError().find("broken.toml"), std::string::npos);
+    }
+  }
 }
 
 TEST_F(PlayerE2e, CtrlAOpensTheAboutBox) {
@@ -388,13 +501,30 @@ TEST_F(PlayerE2e, CtrlQQuitsWhileTheSoundServerDoesNotAnswer) {
     std::string script;
     ~Thaw() { std::system((script + " cont").c_str()); }
   } thaw{pulse};
-  ASSERT_NO_FATAL_FAILURE(StartPlayer());
+  // SDL's connection waits for the frozen server for ever: the quit leaves the audio thread.
+  ASSERT_NO_FATAL_FAILURE(StartPlayer({"PULSEWELL_AUDIO=sdl"}));
   player->Key("ctrl+q");
   int exitCode = -1;
   ASSERT_TRUE(player->WaitForExit(10000, &exitCode)) << "Ctrl+Q did not end the player";
   EXPECT_EQ(exitCode, 0);
   EXPECT_NE(player->StandardError().find("thread does not stop"), std::string::npos)
       << player->StandardError();
+}
+
+// The default pulse sink's start waits for the frozen server only for a while.
+TEST_F(PlayerE2e, CtrlQQuitsWhileTheSoundServerDoesNotAnswerOnThePulseSink) {
+  const char* pulse = std::getenv("PULSEWELL_PRIVATE_PULSE");
+  ASSERT_NE(pulse, nullptr) << "run under scripts/with-services";
+  ASSERT_EQ(std::system((std::string(pulse) + " stop").c_str()), 0);
+  struct Thaw {
+    std::string script;
+    ~Thaw() { std::system((script + " cont").c_str()); }
+  } thaw{pulse};
+  ASSERT_NO_FATAL_FAILURE(StartPlayer());
+  player->Key("ctrl+q");
+  int exitCode = -1;
+  ASSERT_TRUE(player->WaitForExit(10000, &exitCode)) << "Ctrl+Q did not end the player";
+  EXPECT_EQ(exitCode, 0) << player->StandardError();
 }
 
 // The server drops the player's connection (as at a logout): it ends with one line, not

@@ -152,7 +152,7 @@ int RunCommand(const std::vector<std::string>& argv, std::string* output) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-PlayerProcess::PlayerProcess(std::string runtimeDir) : runtimeDir(std::move(runtimeDir)) {}
+PlayerProcess::PlayerProcess(std::string runtime) : runtimeDir(std::move(runtime)) {}
 
 PlayerProcess::~PlayerProcess() {
   if (pid > 0 && Running()) {
@@ -161,14 +161,19 @@ PlayerProcess::~PlayerProcess() {
   }
 }
 
-bool PlayerProcess::Start(bool unsetDisplay, const std::vector<std::string>& environment) {
+bool PlayerProcess::Start(bool unsetDisplay, const std::vector<std::string>& environment,
+                          const std::vector<std::string>& arguments) {
   const char* binDir = std::getenv("PULSEWELL_BIN_DIR");
   const std::string binary = std::string(binDir ? binDir : PULSEWELL_E2E_BIN_DIR) + "/pulsewell";
+  std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
   pid = fork();
   if (pid < 0) return false;
   if (pid == 0) {
     setenv("PULSEWELL_SCALE", "1", 1);
     setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
+    setenv("XDG_STATE_HOME", (runtimeDir + "/state").c_str(), 1);
     if (unsetDisplay) unsetenv("DISPLAY");
     for (const std::string& setting : environment) putenv(const_cast<char*>(setting.c_str()));
     const int o = open((runtimeDir + "/stdout." + std::to_string(getpid())).c_str(),
@@ -177,7 +182,7 @@ bool PlayerProcess::Start(bool unsetDisplay, const std::vector<std::string>& env
                        O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(o, STDOUT_FILENO);
     dup2(e, STDERR_FILENO);
-    execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+    execv(binary.c_str(), argv.data());
     _exit(127);
   }
   outputPath = runtimeDir + "/stdout." + std::to_string(pid);

@@ -45,9 +45,11 @@ class PlayerProcess {
   explicit PlayerProcess(std::string runtimeDir);
   ~PlayerProcess();  // kills a player still running
 
-  // Starts the player; `unsetDisplay` runs it without DISPLAY. `environment` holds further
-  // NAME=VALUE settings.
-  bool Start(bool unsetDisplay = false, const std::vector<std::string>& environment = {});
+  // Starts the player with `arguments`; `unsetDisplay` runs it without DISPLAY. `environment`
+  // holds further NAME=VALUE settings. Its remembered settings go to the runtime folder
+  // (XDG_STATE_HOME), so every test starts without them unless it starts twice.
+  bool Start(bool unsetDisplay = false, const std::vector<std::string>& environment = {},
+             const std::vector<std::string>& arguments = {});
   // Polls until the player's window exists (true) or the timeout passes.
   bool WaitForWindow(int timeoutMs);
   // Polls until the process ends; true with *exitCode when it did within the timeout.

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks what a desktop and a shell find there:
 # the programs and their versions, the icons at each size, the desktop entry and metainfo
-# (validated), the man pages (rendered without warnings, every option documented) and the
-# bash completion (driven as bash drives it); then the uninstall the README gives.
+# (validated), the man pages (rendered without warnings, every option documented, naming the
+# installed README), the bash completion (driven as bash drives it) and the documentation;
+# then the uninstall the README gives.
 # Usage: check_install.sh BUILD_DIR VERSION
 set -uo pipefail
 build=$1 version=$2
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 failures=0
@@ -58,6 +60,12 @@ for page in pulsewell pulsewell-render; do
     "$file" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man $page: $warnings"
   grep -q "Pulsewell $version" "$file" || fail "$page.1 does not carry version $version"
+  # The README and the examples, where this install put them.
+  named=$(grep -o "$share/doc/pulsewell/[^ ]*" "$file" | sort -u)
+  [ -n "$named" ] || fail "$page.1 does not name $share/doc/pulsewell"
+  for path in $named; do
+    [ -e "$path" ] || fail "$page.1 names $path, which is not there"
+  done
   # Both programs read the user's preset files.
   grep -q '^\.I ${XDG_CONFIG_HOME:\\-~/.config}/pulsewell/presets/\*\.toml$' "$file" ||
     fail "$page.1 does not name the preset folder in FILES"
@@ -104,8 +112,15 @@ else
   rm -r "$prefix/config"
 fi
 
-xargs -rd '\n' rm -f -- <"$build/install_manifest_Unspecified.txt" && rmdir "$prefix/lib/pulsewell" ||
-  fail "uninstall"
+doc=$share/doc/pulsewell
+cmp -s "$doc/README.md" "$source_dir/README.md" || fail "no README.md in $doc"
+[ -f "$doc/copyright" ] || fail "no copyright file in $doc"
+for example in "$source_dir"/examples/*; do
+  cmp -s "$doc/examples/${example##*/}" "$example" || fail "no examples/${example##*/} in $doc"
+done
+
+xargs -rd '\n' rm -f -- <"$build/install_manifest_Unspecified.txt" &&
+  rmdir "$prefix/lib/pulsewell" "$doc/examples" "$doc" || fail "uninstall"
 left=$(find "$prefix" ! -type d)
 [ -z "$left" ] || fail "left after the uninstall: $left"
 

@@ -1,14 +1,13 @@
-// Whole presets rendered the way the offline renderer does it: BeginRun, then for every step
-// Step(t), 22 050 frames of the tone generator and 22 050 frames of the cue mix pulled by
-// hand. The result is checked by ear, that is by spectrum and level.
+// Whole presets through the one render loop (RenderSession), step by step, checked by ear,
+// that is by spectrum and level.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "platform/wave/wave_mixer.h"
-#include "player/sequence_player.h"
+#include "player/session_render.h"
+#include "player/timeline_stepper.h"
 #include "tests/support/audio_analysis.h"
 #include "tests/support/sample_directory.h"
 #include "tests/support/wav_file.h"
@@ -18,45 +17,50 @@ namespace {
 
 constexpr int kAcceleratedLearning = 0;
 constexpr int kDeepMeditation = 6;
-constexpr size_t kFramesPerStep = 22050;
 
 using test::SampleDirectory;
 
-class SequencePlayerRenderTest : public ::testing::Test {
- protected:
-  SequencePlayerRenderTest() { platform::UseManualMixer(); }
-  ~SequencePlayerRenderTest() override {
-    cues.CloseAll();
-    platform::ShutdownWaveOutput();
+// A built-in preset, built against the test's sample directory for the life of the object.
+class BuiltPreset {
+ public:
+  explicit BuiltPreset(const PresetDef& entry) : def(entry) {
+    BuildPreset(preset, def, SampleDirectory());
   }
+  ~BuiltPreset() { DestroyPreset(preset); }
+  BuiltPreset(const BuiltPreset&) = delete;
+  BuiltPreset& operator=(const BuiltPreset&) = delete;
 
-  // Renders the selected preset from start to end; `onStep` sees each step's tone frames and
-  // cue frames (interleaved stereo).
-  template <typename OnStep>
-  void RenderRun(int preset, OnStep onStep) {
-    player.SelectPreset(preset);
-    player.SetVolume(50);
-    std::vector<int16_t> tones(kFramesPerStep * 2);
-    std::vector<int16_t> mix(kFramesPerStep * 2);
-    player.BeginRun();
-    const int32_t durationMs = kPresetCatalogue[preset].durationSeconds * 1000;
-    for (int32_t t = 0; t < durationMs; t += SequencePlayer::kStepMs) {
-      player.Step(t);
-      generator.RenderFrames(tones.data(), kFramesPerStep);
-      platform::PullMixer(mix.data(), kFramesPerStep);
-      onStep(t, tones, mix);
-    }
-  }
-
-  ToneGenerator generator;
-  CueBank cues;
-  SequencePlayer player{generator, cues, SampleDirectory()};
+  PresetDef def;
+  Preset preset;
 };
 
-TEST_F(SequencePlayerRenderTest, AcceleratedLearningPlays206And194HzInSegmentOne) {
+// Renders `preset` at `volume`; `onStep` sees each step's time and frames (interleaved
+// stereo) and returns false to end the render early.
+template <typename OnStep>
+void RenderSteps(const Preset& preset, int32_t volume, OnStep onStep) {
+  RenderSettings settings;
+  settings.volumePercent = volume;
+  int32_t t = 0;
+  std::string error;
+  RenderSession(
+      preset, settings,
+      [&](const int16_t* frames, size_t count) {
+        const std::vector<int16_t> step(frames, frames + 2 * count);
+        const bool more = onStep(t, step);
+        t += kTimelineStepMs;
+        return more;
+      },
+      error);
+  EXPECT_EQ(error, "");
+}
+
+// At full volume the mix passes the tones through unchanged.
+TEST(SequencePlayerRenderTest, AcceleratedLearningPlays206And194HzInSegmentOne) {
+  const BuiltPreset learning(kPresetCatalogue[kAcceleratedLearning]);
   std::vector<int16_t> window;
-  RenderRun(kAcceleratedLearning, [&](int32_t t, const auto& tones, const auto&) {
-    if (t >= 200000 && t < 210000) window.insert(window.end(), tones.begin(), tones.end());
+  RenderSteps(learning.preset, 100, [&](int32_t t, const auto& frames) {
+    if (t >= 200000 && t < 210000) window.insert(window.end(), frames.begin(), frames.end());
+    return t < 210000;
   });
   ASSERT_EQ(window.size(), 20 * kFramesPerStep * 2);
   EXPECT_NEAR(test::EstimateFrequency(window, 0, 100.0, 500.0), 206.0, 0.1);
@@ -65,9 +69,15 @@ TEST_F(SequencePlayerRenderTest, AcceleratedLearningPlays206And194HzInSegmentOne
   EXPECT_NEAR(test::ToneAmplitude(window, 1, 194.0), 0.5, 0.02);
 }
 
-// Cue 0 starts at 10 s for two plays, cue 1 at 1600 s for four; each start is silent until
-// the next step's volume push.
-TEST_F(SequencePlayerRenderTest, DeepMeditationChantsFromItsCueTimes) {
+// Cue 0 starts at 10 s for two plays, cue 1 at 1600 s for four; each is heard from the step
+// that starts it. Tones and noise are silenced so that only the cues are heard.
+TEST(SequencePlayerRenderTest, DeepMeditationChantsFromItsCueTimes) {
+  BuiltPreset deep(kPresetCatalogue[kDeepMeditation]);
+  for (SegmentDef& segment : deep.def.segments) {
+    if (IsSegmentEnd(segment)) break;
+    segment.toneLevelStart = segment.toneLevelEnd = 0.0;
+    segment.noiseLevelStart = segment.noiseLevelEnd = 0.0;
+  }
   test::WavAudio chant;
   std::string error;
   ASSERT_TRUE(test::ReadWav16(SampleDirectory() + "chant.wav", &chant, &error)) << error;
@@ -76,13 +86,14 @@ TEST_F(SequencePlayerRenderTest, DeepMeditationChantsFromItsCueTimes) {
   std::vector<int32_t> onsets;
   int audibleSteps[2] = {0, 0};  // before and after 1600 s
   bool wasAudible = false;
-  RenderRun(kDeepMeditation, [&](int32_t t, const auto&, const auto& mix) {
+  RenderSteps(deep.preset, 50, [&](int32_t t, const auto& mix) {
     const bool audible = test::ChannelRms(mix, 0) > 1e-3;
     if (audible && !wasAudible) onsets.push_back(t);
     if (audible) ++audibleSteps[t < 1600000 ? 0 : 1];
     wasAudible = audible;
+    return true;
   });
-  EXPECT_EQ(onsets, (std::vector<int32_t>{10500, 1600500}));
+  EXPECT_EQ(onsets, (std::vector<int32_t>{10000, 1600000}));
   EXPECT_NEAR(audibleSteps[0] / chantSteps, 2.0, 0.1);
   EXPECT_NEAR(audibleSteps[1] / chantSteps, 4.0, 0.1);
 }

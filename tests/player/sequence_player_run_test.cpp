@@ -1,19 +1,23 @@
 // The threaded player: Run on a sequencer thread and the tone generator's audio thread on the
-// null sink, with the test acting as the user-interface thread. Steps are released by hand
-// (OnStepTimer), so a whole preset runs in a moment.
+// manual mixer, with the test acting as the user-interface thread and as the listener: the
+// tone stream is the player's clock, and time passes only as the test pulls frames, so a whole
+// preset runs in a moment and every run is frame for frame the same.
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "audio/tone_stream.h"
-#include "platform/message/message.h"
 #include "platform/system/system.h"
+#include "platform/wave/wave_layer.h"
 #include "platform/wave/wave_mixer.h"
 #include "player/sequence_player.h"
+#include "player/session_render.h"
+#include "player/timeline_stepper.h"
 #include "tests/support/sample_directory.h"
 #include "tests/support/wait_until.h"
 
@@ -21,18 +25,44 @@ namespace pulsewell {
 namespace {
 
 constexpr int kAcceleratedLearning = 0;
-constexpr int kIntenseLearning = 1;
 constexpr int kLightMeditation = 5;
 constexpr int kDeepMeditation = 6;
+constexpr int kUserSlot = kPresetCount;
+constexpr uint32_t kSeed = 77;
 
 using test::SampleDirectory;
 
 using ::pulsewell::test::WaitUntil;
 
+// Four 1 s segments, each a tone of its own (the third a ramp), no cues: slot 9.
+PresetShelf SecondSegments() {
+  auto user = std::make_unique<UserPreset>();
+  user->name = "Seconds";
+  user->description = L"Four seconds.";
+  user->def.durationSeconds = 4;
+  user->def.description = user->description.c_str();
+  user->segments = {{300, 300, 10, 10, 1, 0.5, 0.5, 0.2, 0.2},
+                    {450, 450, 6, 6, 1, 0.4, 0.4, 0.0, 0.0},
+                    {600, 700, 6, 12, 1, 0.6, 0.3, 0.1, 0.3},
+                    {250, 250, 4, 4, 1, 0.5, 0.5, 0.5, 0.5}};
+  user->def.segments = user->segments.data();
+  user->def.segmentCount = 4;
+  UserPresetList list;
+  list.push_back(std::move(user));
+  return PresetShelf(std::move(list));
+}
+
+// Buffers the tone device (the first one opened; cues come later) has queued.
+size_t QueuedToneBuffers() {
+  platform::wave_detail::Layer& layer = platform::wave_detail::TheLayer();
+  std::lock_guard lock(layer.mutex);
+  return layer.devices.empty() ? 0 : layer.devices.front()->queue.Size();
+}
+
 class SequencerRunTest : public ::testing::Test {
  protected:
   SequencerRunTest() {
-    setenv("PULSEWELL_AUDIO", "null", 1);
+    platform::UseManualMixer();
     resets = 0;
     firstCueDeviceAtReset = false;
     completions = 0;
@@ -40,7 +70,12 @@ class SequencerRunTest : public ::testing::Test {
     running = this;
     SequencePlayer::SetResetPlayButtonHook(&OnResetPlayButton);
     SequencePlayer::SetRunCompletedHook(&OnRunCompleted);
-    audioThread = platform::CreateThread(AudioThreadProc, &stream, nullptr);
+    audioThread = platform::CreateThread(
+        [](void* argument) -> uint32_t {
+          static_cast<ToneStream*>(argument)->Run(kSeed);
+          return 0;
+        },
+        &stream, nullptr);
     sequencerThread = platform::CreateThread(SequencerThreadProc, &player, nullptr);
   }
   ~SequencerRunTest() override {
@@ -66,24 +101,34 @@ class SequencerRunTest : public ::testing::Test {
     ++completions;
   }
 
-  // Play from Stopped, returning once the run's first step is pushed.
+  // Play from Stopped, returning once the run's first step is pushed (the sequencer thread
+  // may not have reached its loop yet, and then begins the run itself).
   void StartRun() {
     player.Play();
     ASSERT_TRUE(WaitUntil([this] { return generator.LeftFrequency() != 0.0; }));
   }
 
-  // One timer tick, returning once the sequencer has counted it.
-  void Tick() {
-    const uint32_t before = player.ElapsedMs();
-    player.OnStepTimer();
-    ASSERT_TRUE(WaitUntil([&] { return player.ElapsedMs() != before; }));
+  // Listens (pulls the mix, `chunk` frames at a time, once the stream has filled its ring or
+  // after a short spin) until `done` holds.
+  template <typename Done>
+  bool ListenUntil(Done done, size_t chunk = 20480) {
+    std::vector<int16_t> frames(2 * chunk);
+    return WaitUntil([&] {
+      if (done()) return true;
+      for (int spin = 0; spin < 2000 && QueuedToneBuffers() < ToneStream::kBufferCount; ++spin) {
+        std::this_thread::yield();
+      }
+      platform::PullMixer(frames.data(), chunk);
+      return false;
+    });
   }
 
-  // One tick, returning once the following step is pushed (while the ramp moves).
-  void Advance() {
-    const double before = generator.LeftFrequency();
-    Tick();
-    ASSERT_TRUE(WaitUntil([&] { return generator.LeftFrequency() != before; }));
+  // Listens to one more step.
+  void Step() {
+    const uint32_t target = player.ElapsedMs() / 500 * 500 + 500;
+    ASSERT_TRUE(ListenUntil([&] { return player.ElapsedMs() >= target; }, 512))
+        << target << " heard " << player.ElapsedMs() << " state " << player.State() << " running "
+        << generator.IsRunning();
   }
 
   void ExpectReset() {
@@ -101,79 +146,83 @@ class SequencerRunTest : public ::testing::Test {
   static inline std::atomic<bool> firstCueDeviceAtReset{false};
   static inline std::atomic<SequencerRunTest*> running{nullptr};
 
+  const PresetShelf shelf = SecondSegments();
   ToneGenerator generator;
   ToneStream stream{generator};
   CueBank cues;
-  SequencePlayer player{generator, cues, SampleDirectory()};
+  SequencePlayer player{generator, cues, SampleDirectory(), &shelf};
   platform::HANDLE_THREAD audioThread = nullptr;
   platform::HANDLE_THREAD sequencerThread = nullptr;
 };
 
-TEST_F(SequencerRunTest, IntenseLearningEndsAfterItsLastStepWithoutLoadingSegment23) {
-  player.SelectPreset(kIntenseLearning);
+TEST_F(SequencerRunTest, ARunEndsOnceItsLastFrameIsHeard) {
+  player.SelectPreset(kUserSlot);
   player.SetVolume(50);
   StartRun();
-  // The selection left a release pending, so the run's first step is cut short.
-  ASSERT_TRUE(WaitUntil([this] { return player.ElapsedMs() == 500u; }));
-  for (int step = 2; step < 5400; ++step) {
-    Tick();
-    if (step == 123) {
-      EXPECT_EQ(player.ElapsedMinutes(), 1u);
-      EXPECT_EQ(player.ElapsedSeconds(), 1u);
-    }
-  }
+  ASSERT_TRUE(ListenUntil([this] { return player.ElapsedMs() >= 3000u; }, 512));
+  EXPECT_EQ(player.ElapsedMinutes(), 0u);
+  EXPECT_EQ(player.ElapsedSeconds(), 3u);
+  // The last step, finely, so as not to listen past the end.
+  ASSERT_TRUE(ListenUntil([this] { return player.ElapsedMs() >= 3500u; }, 512));
   ASSERT_EQ(player.State(), Playing);
-  EXPECT_EQ(player.ElapsedMs(), 2699500u);
 
-  // Held after the step at 2699500: segment 22 near its end (segment 23 would be 307/293).
+  // Held in the last step: its values are the last ones handed in.
   player.Pause();
-  EXPECT_NEAR(generator.LeftFrequency(), 306.74375, 1e-6);
-  EXPECT_NEAR(generator.RightFrequency(), 292.75625, 1e-6);
+  const StepValues last = TimelineStepper(*player.SelectedPreset()).At(7);
+  EXPECT_EQ(generator.LeftFrequency(), last.leftHz);
+  EXPECT_EQ(generator.RightFrequency(), last.rightHz);
   EXPECT_EQ(resets, 0);
 
-  player.Play();  // the next step time is the duration: the run ends
+  player.Play();
+  ASSERT_TRUE(ListenUntil([] { return completions == 1; }, 512)) << "a run that reached its end";
   ExpectReset();
-  ASSERT_TRUE(WaitUntil([] { return completions == 1; })) << "a run that reached its end";
-  EXPECT_EQ(lastCompleted, kIntenseLearning);
+  EXPECT_EQ(lastCompleted, kUserSlot);
 }
 
-TEST_F(SequencerRunTest, PauseHoldsTheRunAndPlayGoesOnWithoutRepeatingAStep) {
+// Pauses hold the sound and the timeline where they are: no step is taken or counted for
+// them, however many come and however fast, and an even number of toggles changes nothing.
+TEST_F(SequencerRunTest, PausesNeverMoveTheTimeline) {
   player.SetVolume(50);
   StartRun();
-  Advance();
-  const double left500 = generator.LeftFrequency();
-  Advance();
-  const double left1000 = generator.LeftFrequency();
-
+  Step();
+  Step();
   player.Pause();
   EXPECT_EQ(player.State(), Paused);
-  EXPECT_EQ(player.ElapsedMs(), 1500u);  // the interrupted step is counted at once
   EXPECT_FALSE(generator.IsRunning());
-  EXPECT_EQ(generator.LeftFrequency(), left1000);
+  std::vector<int16_t> frames(2 * 8192);
+  // What was played before the pause is reported by the next pull; then nothing moves.
+  platform::PullMixer(frames.data(), 8192);
+  const uint32_t elapsed = player.ElapsedMs();
+  for (int i = 0; i < 20; ++i) platform::PullMixer(frames.data(), 8192);  // 3.7 s paused
+  EXPECT_EQ(player.ElapsedMs(), elapsed);
+  for (int toggle = 0; toggle < 1000; ++toggle) {
+    player.Play();
+    player.Pause();
+  }
+  EXPECT_EQ(player.State(), Paused);
+  EXPECT_EQ(player.ElapsedMs(), elapsed);
 
   player.Play();
   EXPECT_TRUE(generator.IsRunning());
-  EXPECT_EQ(player.ElapsedMs(), 1500u);
-  EXPECT_NEAR(generator.LeftFrequency(), left1000 + (left1000 - left500), 1e-9);
-  Advance();
-  EXPECT_EQ(player.ElapsedMs(), 2000u);
-  EXPECT_NEAR(generator.LeftFrequency(), left1000 + 2 * (left1000 - left500), 1e-9);
+  Step();
+  EXPECT_LT(player.ElapsedMs(), elapsed + 1000) << "no step was skipped";
   EXPECT_EQ(resets, 0);
 }
 
-TEST_F(SequencerRunTest, StopEndsTheRunAndAStopWhileStoppedCutsTheNextFirstStepShort) {
+TEST_F(SequencerRunTest, StopEndsTheRunAndANewRunStartsFromItsFirstStep) {
   StartRun();
-  EXPECT_EQ(player.ElapsedMs(), 0u);  // an ordinary first step waits for a tick
   player.Stop();
   ExpectReset();
   EXPECT_EQ(completions, 0) << "a stopped run did not reach its end";
 
-  player.Stop();  // while stopped: the release stays pending
+  player.Stop();  // while stopped: no step is left pending for the next run
+  const StepValues first = TimelineStepper(*player.SelectedPreset()).At(0);
   player.Play();
   // The generator starts once the new run's first step is in, never on the last run's silence.
   EXPECT_TRUE(generator.IsRunning());
-  EXPECT_NE(generator.LeftFrequency(), 0.0);
-  EXPECT_TRUE(WaitUntil([this] { return player.ElapsedMs() == 500u; }));
+  EXPECT_EQ(generator.LeftFrequency(), first.leftHz);
+  Step();
+  EXPECT_EQ(player.ElapsedMs(), 500u);
 }
 
 TEST_F(SequencerRunTest, SelectPresetEndsTheRunBeforeLoadingTheNewCues) {
@@ -189,10 +238,9 @@ TEST_F(SequencerRunTest, SelectPresetEndsTheRunBeforeLoadingTheNewCues) {
     player.SelectPreset(kLightMeditation);
     player.SetVolume(50);
     StartRun();
-    // The selection's pending release cuts the first step short; the water starts at 10000.
-    ASSERT_TRUE(WaitUntil([this] { return player.ElapsedMs() == 500u; }));
-    for (int step = 2; step <= 21; ++step) Tick();
-    ASSERT_TRUE(WaitUntil([this] { return cues.SlotDevice(0) != nullptr; }));
+    // The water starts at 10 s.
+    ASSERT_TRUE(ListenUntil([this] { return cues.SlotDevice(0) != nullptr; }));
+    EXPECT_GE(player.ElapsedMs(), 10000u);
     if (c.pausedFirst) player.Pause();
 
     player.SelectPreset(c.next);
@@ -207,16 +255,37 @@ TEST_F(SequencerRunTest, SelectPresetEndsTheRunBeforeLoadingTheNewCues) {
   }
 }
 
-TEST_F(SequencerRunTest, TheStepTimerIsDispatchedByTheMessageLoop) {
-  ASSERT_EQ(player.SelectedIndex(), kAcceleratedLearning);  // no selection, no pending release
+// Live, each step takes effect at exactly its first frame and the whole run is heard: what the
+// mixer plays is frame for frame the render of the same preset at the same seed.
+TEST_F(SequencerRunTest, LivePlaybackIsTheRenderFrameForFrame) {
+  player.SelectPreset(kUserSlot);
+  // At full volume the mix is the generator's frames unchanged: the render without a mixer.
+  player.SetVolume(100);
+  ToneGenerator reference;
+  reference.noise.seed = kSeed;
+  TimelineStepper timeline(*player.SelectedPreset());
+  std::vector<int16_t> rendered(2 * kFramesPerStep * static_cast<size_t>(timeline.StepCount()));
+  for (int32_t step = 0; step < timeline.StepCount(); ++step) {
+    const StepValues values = timeline.At(step);
+    reference.SetParameters(values.leftHz, values.rightHz, values.toneLevel, values.noiseLevel);
+    reference.RenderFrames(rendered.data() + 2 * kFramesPerStep * step, kFramesPerStep);
+  }
   StartRun();
-  platform::MSG message;
-  ASSERT_TRUE(WaitUntil([&] {
-    while (platform::PeekMessage(&message, nullptr, 0, 0, true)) {
-      platform::DispatchMessage(&message);
-    }
-    return player.ElapsedMs() >= 500u;
-  }));
+  std::vector<int16_t> live;
+  std::vector<int16_t> block(2 * 1024);
+  // A pull never runs the device dry: three buffers queued hold at least one whole one.
+  while (live.size() < rendered.size() && player.State() == Playing) {
+    ASSERT_TRUE(WaitUntil([&] { return QueuedToneBuffers() >= 3 || player.ElapsedMs() >= 3900; }));
+    platform::PullMixer(block.data(), 1024);
+    live.insert(live.end(), block.begin(), block.end());
+  }
+  ASSERT_GE(live.size(), 2u * 39 * 4410);
+  size_t same = 0;
+  while (same < 2 * 39 * 4410 && live[same] == rendered[same]) ++same;
+  EXPECT_EQ(same, 2u * 39 * 4410) << "frame " << same / 2 << " differs: " << live[same] << " "
+                                  << rendered[same] << " " << live[same + 2] << " "
+                                  << rendered[same + 2];
+  ASSERT_TRUE(ListenUntil([] { return completions == 1; }));
 }
 
 }  // namespace

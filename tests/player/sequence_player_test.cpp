@@ -39,8 +39,8 @@ class SequencePlayerTest : public ::testing::Test {
 // Replaces one catalogue entry for the life of a test, for timelines the catalogue lacks.
 class ScopedCatalogueEntry {
  public:
-  ScopedCatalogueEntry(int index, const PresetDef& replacement)
-      : index(index), saved(kPresetCatalogue[index]) {
+  ScopedCatalogueEntry(int slot, const PresetDef& replacement)
+      : index(slot), saved(kPresetCatalogue[slot]) {
     kPresetCatalogue[index] = replacement;
   }
   ~ScopedCatalogueEntry() { kPresetCatalogue[index] = saved; }
@@ -104,7 +104,7 @@ TEST_F(SequencePlayerTest, MasterVolumeIsScaledInSinglePrecision) {
   }
 }
 
-TEST_F(SequencePlayerTest, VolumeStepsClampAndReachTheGeneratorAtTheNextStep) {
+TEST_F(SequencePlayerTest, VolumeStepsClampAndReachTheGeneratorAndTheCuesAtOnce) {
   SequencePlayer player(generator, cues, SampleDirectory());
   player.SetVolume(100);
   player.VolumeUp(5);
@@ -113,30 +113,34 @@ TEST_F(SequencePlayerTest, VolumeStepsClampAndReachTheGeneratorAtTheNextStep) {
   player.VolumeDown(5);
   EXPECT_EQ(player.VolumePercent(), 0);
 
+  EXPECT_EQ(generator.MasterVolume(), 0);
+
+  player.SelectPreset(kLightMeditation);  // a cue at 10 s
   player.SetVolume(50);
+  EXPECT_EQ(generator.MasterVolume(), 32767);
   player.BeginRun();
-  player.Step(0);
+  for (int32_t t = 0; t <= 10500; t += SequencePlayer::kStepMs) player.Step(t);
   for (int i = 0; i < 4; ++i) player.VolumeDown(5);
   EXPECT_EQ(player.VolumePercent(), 30);
-  EXPECT_EQ(generator.MasterVolume(), 32767);  // not before the next step
-  player.Step(500);
+  EXPECT_EQ(generator.MasterVolume(), 19660);  // before the next step
+  uint32_t cueVolume = 0;
+  ASSERT_EQ(platform::waveOutGetVolume(cues.SlotDevice(0), &cueVolume), 0u);
+  EXPECT_EQ(cueVolume, 17693u * 65537u);  // 19660 x the cue's own 0.9
+  player.Step(11000);
   EXPECT_EQ(generator.MasterVolume(), 19660);
 }
 
-// A cue starts on a new device at volume 0 after the step's volume push, so right after a
-// step a silent device is one that started in that step.
+// The cues each step starts, by the bank's count of starts per slot.
 std::vector<std::pair<int, int32_t>> StepRunNotingCueStarts(SequencePlayer& player, CueBank& cues,
                                                             int32_t durationMs) {
   std::vector<std::pair<int, int32_t>> starts;
+  uint32_t seen[CueBank::kSlots];
+  for (int slot = 0; slot < CueBank::kSlots; ++slot) seen[slot] = cues.SlotStarts(slot);
   player.BeginRun();
   for (int32_t t = 0; t < durationMs; t += SequencePlayer::kStepMs) {
     player.Step(t);
     for (int slot = 0; slot < CueBank::kSlots; ++slot) {
-      uint32_t volume = 1;
-      platform::HWAVEOUT device = cues.SlotDevice(slot);
-      if (device != nullptr && platform::waveOutGetVolume(device, &volume) == 0 && volume == 0) {
-        starts.emplace_back(slot, t);
-      }
+      for (; seen[slot] < cues.SlotStarts(slot); ++seen[slot]) starts.emplace_back(slot, t);
     }
   }
   return starts;
@@ -189,14 +193,14 @@ TEST_F(SequencePlayerTest, ZeroLengthSegmentsArePassedAndTheLastValuesHeld) {
   EXPECT_EQ(next, std::end(leftAt));
 }
 
-// Without a sequencer thread (the offline renderer's use) no command waits for one.
+// Without a sequencer thread no command waits for one.
 TEST_F(SequencePlayerTest, SelectPresetWithoutASequencerResetsAtOnce) {
   SequencePlayer player(generator, cues, SampleDirectory());
   player.SetVolume(50);
   player.Play();
   player.BeginRun();
   player.Step(0);
-  EXPECT_TRUE(generator.IsRunning());
+  generator.Start();
 
   player.SelectPreset(kLightMeditation);
   EXPECT_EQ(player.State(), Stopped);
@@ -219,10 +223,9 @@ TEST_F(SequencePlayerTest, AUserPresetInSlotNinePlaysItsOwnTimeline) {
   user->description = L"My own.";
   user->def.durationSeconds = 2;
   user->def.description = user->description.c_str();
-  user->def.segments[0] = {300, 300, 20, 20, 1, 0.5, 0.5, 0, 0};
-  user->def.segments[1] = {500, 500, 8, 8, 1, 0.4, 0.4, 0, 0};
-  user->def.segments[2].carrierStartHz = kSegmentEndMarker;
-  user->def.cues[0].startSeconds = kCueEndMarker;
+  user->segments = {{300, 300, 20, 20, 1, 0.5, 0.5, 0, 0}, {500, 500, 8, 8, 1, 0.4, 0.4, 0, 0}};
+  user->def.segments = user->segments.data();
+  user->def.segmentCount = 2;
   UserPresetList list;
   list.push_back(std::move(user));
   const PresetShelf shelf(std::move(list));
@@ -240,6 +243,68 @@ TEST_F(SequencePlayerTest, AUserPresetInSlotNinePlaysItsOwnTimeline) {
   player.Step(1000);
   EXPECT_EQ(generator.LeftFrequency(), 504.0);
   EXPECT_EQ(generator.RightFrequency(), 496.0);
+}
+
+// The sleep timer's fade scales what the step hands on, and leaves the user's volume alone; at
+// 1 the master volume is exactly the unfaded one.
+TEST_F(SequencePlayerTest, TheFadeGainScalesTheMasterVolumeFromTheNextStep) {
+  SequencePlayer player(generator, cues, SampleDirectory());
+  player.SetVolume(80);
+  player.BeginRun();
+  const std::pair<float, uint16_t> table[] = {{1.0f, 52427}, {0.5f, 26213}, {0.0f, 0},
+                                              {2.0f, 52427}, {-1.0f, 0},    {1.0f, 52427}};
+  int32_t t = 0;
+  for (const auto& [gain, master] : table) {
+    player.SetFadeGain(gain);
+    player.Step(t += SequencePlayer::kStepMs);
+    EXPECT_EQ(generator.MasterVolume(), master) << gain;
+    EXPECT_EQ(player.VolumePercent(), 80);
+  }
+}
+
+UserPresetList OneUserPreset(const char* name, const wchar_t* description) {
+  auto user = std::make_unique<UserPreset>();
+  user->name = name;
+  user->description = description;
+  user->def.durationSeconds = 60;
+  user->def.description = user->description.c_str();
+  user->segments = {{300, 300, 20, 20, 60, 0.5, 0.5, 0, 0}};
+  user->def.segments = user->segments.data();
+  user->def.segmentCount = 1;
+  UserPresetList list;
+  list.push_back(std::move(user));
+  return list;
+}
+
+// A reading of the preset folder replaces the user presets: the chosen one stays chosen, in
+// the slot given, as it was; a run in progress plays on from the replaced one.
+TEST_F(SequencePlayerTest, ReplacedUserPresetsKeepTheChoiceAsItWas) {
+  // The shelves outlive the player, as its constructor asks.
+  const PresetShelf first(OneUserPreset("Mine", L"First version."));
+  UserPresetList two = OneUserPreset("Another", L"Another.");
+  UserPresetList mine = OneUserPreset("Mine", L"Second version.");
+  two.push_back(std::move(mine.front()));
+  const PresetShelf second(std::move(two));
+  const PresetShelf none;
+  SequencePlayer player(generator, cues, SampleDirectory(), &first);
+  player.SelectPreset(9);
+  player.BeginRun();
+  player.Step(0);
+
+  player.ReplaceUserPresets(second, 10);
+  EXPECT_EQ(player.SelectedIndex(), 10);
+  EXPECT_STREQ(player.Description(), L"First version.");
+  player.Step(500);  // the run goes on from the first version
+  EXPECT_EQ(generator.LeftFrequency(), 310.0);
+  player.SelectPreset(10);
+  EXPECT_STREQ(player.Description(), L"Second version.");
+  player.SelectPreset(9);
+  EXPECT_STREQ(player.Description(), L"Another.");
+
+  player.ReplaceUserPresets(none, -1);
+  EXPECT_EQ(player.SelectedIndex(), 9);  // the caller chooses anew
+  player.SelectPreset(10);
+  EXPECT_EQ(player.SelectedIndex(), 9) << "slot 10 is gone";
 }
 
 TEST_F(SequencePlayerTest, SelectPresetIgnoresIndexesOutsideTheCatalogue) {

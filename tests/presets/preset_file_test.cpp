@@ -41,6 +41,7 @@ at = "0:10"
 file = "waterrunning.wav"
 loops = -1
 volume = 0.9
+crossfade = 2.5
 )";
 
 TEST(PresetFile, ReadsEveryKeyIntoTheRecordWithTheDefaults) {
@@ -68,16 +69,18 @@ TEST(PresetFile, ReadsEveryKeyIntoTheRecordWithTheDefaults) {
   EXPECT_EQ(second.carrierEndHz, 100);
   EXPECT_EQ(second.toneLevelEnd, 0.0);
   EXPECT_EQ(second.noiseLevelStart, 0.0);  // default
-  EXPECT_TRUE(IsSegmentEnd(preset.def.segments[2]));
-  EXPECT_EQ(preset.def.segments[3].carrierStartHz, 0.0);
+  EXPECT_EQ(preset.def.segmentCount, 2);
+  EXPECT_EQ(preset.def.palettes, nullptr);  // plain segments only
 
   const CueDef& cue = preset.def.cues[0];
   EXPECT_EQ(cue.startSeconds, 10);
   EXPECT_EQ(cue.loopCount, -1);
   EXPECT_EQ(cue.volume, 0.9);
+  EXPECT_EQ(cue.crossfadeSeconds, 2.5);
   EXPECT_STREQ(cue.fileName, "waterrunning.wav");
-  EXPECT_EQ(preset.def.cues[1].startSeconds, kCueEndMarker);
-  EXPECT_EQ(preset.def.cues[1].fileName, nullptr);
+  EXPECT_EQ(preset.def.cueCount, 1);
+  EXPECT_EQ(preset.def.fadeInSeconds, 0);
+  EXPECT_EQ(preset.def.fadeOutSeconds, 0);
 }
 
 TEST(PresetFile, DefaultsTheDurationToTheSegmentsAndTheCueToOncePlayedAtFullVolume) {
@@ -90,6 +93,79 @@ TEST(PresetFile, DefaultsTheDurationToTheSegmentsAndTheCueToOncePlayedAtFullVolu
   EXPECT_EQ(read.preset->description, L"");
   EXPECT_EQ(read.preset->def.cues[0].loopCount, 1);
   EXPECT_EQ(read.preset->def.cues[0].volume, 1.0);
+}
+
+TEST(PresetFile, ReadsThePaletteOfASegmentAndItsVoicesAndTheFades) {
+  const PresetFileResult read = ParsePresetText(
+      "name = \"x\"\nfade_in = 10\nfade_out = \"0:20\"\n"
+      "[[segment]]\nseconds = 60\ncarrier = 200\nbeat = 4\n"
+      "[[segment]]\nseconds = 60\ncarrier = 300\nbeat = [6, 3]\nkind = \"isochronic\"\n"
+      "wave = \"square\"\npink = [0, 0.3]\nwhite = 0.1\n"
+      "[[segment.voice]]\nkind = \"tone\"\nwave = \"triangle\"\ncarrier = [100, 150]\n"
+      "[[segment.voice]]\nkind = \"monaural\"\ncarrier = 400\nbeat = 8\nlevel = [0.1, 0.2]\n",
+      "x.toml");
+  ASSERT_TRUE(read.errors.empty()) << read.errors[0];
+  const PresetRecord& def = read.preset->def;
+  EXPECT_EQ(def.fadeInSeconds, 10);
+  EXPECT_EQ(def.fadeOutSeconds, 20);
+  ASSERT_EQ(def.segmentCount, 2);
+  ASSERT_NE(def.palettes, nullptr);
+  EXPECT_TRUE(def.palettes[0].IsPlain());
+  const SegmentPalette& palette = def.palettes[1];
+  EXPECT_EQ(palette.kind, VoiceKind::kIsochronic);
+  EXPECT_EQ(palette.wave, WaveShape::kSquare);
+  EXPECT_EQ(palette.pinkStart, 0.0);
+  EXPECT_EQ(palette.pinkEnd, 0.3);
+  EXPECT_EQ(palette.whiteStart, 0.1);
+  EXPECT_EQ(palette.whiteEnd, 0.1);
+  ASSERT_EQ(palette.voices.size(), 2u);
+  const VoiceDef& tone = palette.voices[0];
+  EXPECT_EQ(tone.kind, VoiceKind::kTone);
+  EXPECT_EQ(tone.wave, WaveShape::kTriangle);
+  EXPECT_EQ(tone.carrierStartHz, 100);
+  EXPECT_EQ(tone.carrierEndHz, 150);
+  EXPECT_EQ(tone.beatStartHz, 0);
+  EXPECT_EQ(tone.levelStart, 0.5);  // default
+  const VoiceDef& monaural = palette.voices[1];
+  EXPECT_EQ(monaural.kind, VoiceKind::kMonaural);
+  EXPECT_EQ(monaural.beatEndHz, 8);
+  EXPECT_EQ(monaural.levelEnd, 0.2);
+  // 0.5 + 0.5 + 0.2 + 0.3 of pink + 0.05 of white: past full scale, a warning, not an error.
+  ASSERT_EQ(read.warnings.size(), 1u);
+  EXPECT_EQ(read.warnings[0],
+            "x.toml: warning: segment 2: its levels can sum to 1.55 of full scale; the loudest "
+            "moments are clipped");
+}
+
+TEST(PresetFile, WarnsOfPlainSegmentsThatCanPassFullScale) {
+  // tone + noise/2 past 1, which used to wrap around.
+  const PresetFileResult read = ParsePresetText(
+      "name = \"x\"\n[[segment]]\nseconds = 60\ncarrier = 200\nbeat = 4\ntone = 1\nnoise = 0.2\n"
+      "[[segment]]\nseconds = 60\ncarrier = 200\nbeat = 4\ntone = 0.5\nnoise = 1\n",
+      "x.toml");
+  ASSERT_TRUE(read.errors.empty()) << read.errors[0];
+  ASSERT_EQ(read.warnings.size(), 1u);
+  EXPECT_NE(read.warnings[0].find("segment 1: its levels can sum to 1.1 of full scale"),
+            std::string::npos)
+      << read.warnings[0];
+}
+
+TEST(PresetFile, ALongTimelineIsNotBoundToTheCataloguesSlots) {
+  std::string text = "name = \"x\"\n";
+  for (int i = 0; i < 1000; ++i) {
+    text += "[[segment]]\nseconds = 2\ncarrier = " + std::to_string(100 + i) + "\nbeat = 4\n";
+  }
+  for (int i = 0; i < 100; ++i)
+    text += "[[cue]]\nat = " + std::to_string(i) + "\nfile = \"a.wav\"\n";
+  const PresetFileResult read = ParsePresetText(text, "long.toml");
+  ASSERT_TRUE(read.errors.empty()) << read.errors[0];
+  const PresetRecord& def = read.preset->def;
+  ASSERT_EQ(def.segmentCount, 1000);
+  EXPECT_EQ(def.segments[999].carrierStartHz, 1099);
+  EXPECT_EQ(def.durationSeconds, 2000);
+  ASSERT_EQ(def.cueCount, 100);
+  EXPECT_EQ(def.cues[99].startSeconds, 99);
+  EXPECT_STREQ(def.cues[99].fileName, "a.wav");
 }
 
 // One segment that plays: the base of most bad files below.
@@ -143,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "focus.toml:6:1: cue 1: file is missing"},
         BadFile{"beat as text", With("", "", kSegment + "beat2 = 1\n"),
                 "focus.toml:10:1: segment 2: unknown key 'beat2'; a segment has seconds, "
-                "carrier, beat, tone and noise"},
+                "carrier, beat, tone, noise, kind, wave, pink, white and [[segment.voice]]"},
         BadFile{"ramp of three",
                 "name = \"x\"\n[[segment]]\nseconds = 60\ncarrier = 200\nbeat = [1, 2, 3]\n",
                 "focus.toml:5:8: segment 1: beat must be a number or [from, to]"},
@@ -179,6 +255,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "focus.toml:6:9: segment 1: noise must be within 0 to 1"},
         BadFile{"volume above 1", With("", "", kCue + "volume = 2\n"),
                 "focus.toml:9:10: cue 1: volume must be a number within 0 to 1"},
+        BadFile{"crossfade over a minute", With("", "", kCue + "crossfade = 61\n"),
+                "focus.toml:9:13: cue 1: crossfade must be a number of seconds within 0 to 60"},
         BadFile{"loops below -1", With("", "", kCue + "loops = -2\n"),
                 "focus.toml:9:9: cue 1: loops must be a whole number: 0 or 1 plays once, n n "
                 "times, -1 endlessly"},
@@ -195,20 +273,95 @@ INSTANTIATE_TEST_SUITE_P(
                 "name = \"x\"\n[[segment]]\nseconds = 60\ncarrier = 19999\nbeat = 4\n",
                 "focus.toml:2:1: segment 1: the left ear (carrier + beat/2) comes to 20001 Hz "
                 "at the start; both ears must stay within 1 Hz to 20 kHz"},
-        BadFile{"30 segments", "name = \"x\"\n" + Repeated(kSegment, 30),
-                "focus.toml:118:1: 30 segments; at most 29"},
-        BadFile{"11 cues", With("duration = 60\n", "", Repeated(kCue, 11)),
-                "focus.toml:37:1: 11 cues; at most 10"},
+        BadFile{"10001 segments", "name = \"x\"\n" + Repeated(kSegment, 10001),
+                "focus.toml:40002:1: 10001 segments; at most 10000"},
+        BadFile{"101 cues", With("duration = 60\n", "", Repeated(kCue, 101)),
+                "focus.toml:307:1: 101 cues; at most 100"},
+        BadFile{"unknown kind", With("", "kind = \"binaurall\"\n"),
+                "focus.toml:6:8: segment 1: kind must be \"binaural\", \"monaural\" or "
+                "\"isochronic\""},
+        BadFile{"a segment is never a tone", With("", "kind = \"tone\"\n"),
+                "focus.toml:6:8: segment 1: kind must be \"binaural\", \"monaural\" or "
+                "\"isochronic\""},
+        BadFile{"wave not a text", With("", "wave = 2\n"),
+                "focus.toml:6:8: segment 1: wave must be \"sine\", \"square\", \"triangle\" or "
+                "\"sawtooth\""},
+        BadFile{"pink above 1", With("", "pink = [0, 1.5]\n"),
+                "focus.toml:6:8: segment 1: pink must be within 0 to 1"},
+        BadFile{"white NaN", With("", "white = nan\n"),
+                "focus.toml:6:9: segment 1: white must be a finite number"},
+        BadFile{"isochronic beat above 100 Hz",
+                "name = \"x\"\n[[segment]]\nseconds = 60\ncarrier = 400\nbeat = 150\n"
+                "kind = \"isochronic\"\n",
+                "focus.toml:5:8: segment 1: an isochronic beat must stay within 0.5 to 100 Hz; "
+                "it comes to 150"},
+        BadFile{"isochronic beat too slow",
+                "name = \"x\"\n[[segment]]\nseconds = 60\ncarrier = 200\nbeat = [4, 0.2]\n"
+                "kind = \"isochronic\"\n",
+                "focus.toml:5:8: segment 1: an isochronic beat must stay within 0.5 to 100 Hz; "
+                "it comes to 0.2"},
+        BadFile{"voice unknown key",
+                With("", "[[segment.voice]]\ncarrier = 300\nbeat = 4\nlevle = 0.2\n"),
+                "focus.toml:9:1: segment 1: voice 1: unknown key 'levle'; a voice has kind, "
+                "wave, carrier, beat and level"},
+        BadFile{"voice duplicate key",
+                With("", "[[segment.voice]]\ncarrier = 300\ncarrier = 301\nbeat = 4\n"),
+                "focus.toml:8:11: cannot redefine existing integer 'carrier'"},
+        BadFile{"a tone with a beat",
+                With("", "[[segment.voice]]\nkind = \"tone\"\ncarrier = 300\nbeat = 4\n"),
+                "focus.toml:9:8: segment 1: voice 1: a tone has no beat"},
+        BadFile{"voice without a beat", With("", "[[segment.voice]]\ncarrier = 300\n"),
+                "focus.toml:6:1: segment 1: voice 1: beat is missing"},
+        BadFile{"voice kind", With("", "[[segment.voice]]\nkind = \"chord\"\ncarrier = 300\n"),
+                "focus.toml:7:8: segment 1: voice 1: kind must be \"binaural\", \"monaural\", "
+                "\"isochronic\" or \"tone\""},
+        BadFile{"voice level above 1",
+                With("", "[[segment.voice]]\ncarrier = 300\nbeat = 4\nlevel = 2\n"),
+                "focus.toml:9:9: segment 1: voice 1: level must be within 0 to 1"},
+        BadFile{"second voice's ear above 20 kHz",
+                With("",
+                     "[[segment.voice]]\ncarrier = 300\nbeat = 4\n"
+                     "[[segment.voice]]\ncarrier = [300, 19999]\nbeat = 4\n"),
+                "focus.toml:9:1: segment 1: voice 2: the left ear (carrier + beat/2) comes to "
+                "20001 Hz at the end; both ears must stay within 1 Hz to 20 kHz"},
+        BadFile{"a tone below 1 Hz",
+                With("", "[[segment.voice]]\nkind = \"tone\"\ncarrier = 0.5\n"),
+                "focus.toml:8:11: segment 1: voice 1: the carrier comes to 0.5 Hz; it must stay "
+                "within 1 Hz to 20 kHz"},
+        BadFile{"16 further voices",
+                With("", Repeated("[[segment.voice]]\nkind = \"tone\"\ncarrier = 300\n", 16)),
+                "focus.toml:51:1: segment 1: 16 voices; at most 15 beside the segment's own"},
+        BadFile{"voice not a table", With("", "voice = 3\n"),
+                "focus.toml:6:9: segment 1: voice must be written as [[segment.voice]] tables"},
+        BadFile{"fade_in not a time", With("fade_in = 1.5\n"),
+                "focus.toml:2:11: fade_in must be whole seconds or a time in quotes, \"m:ss\" or "
+                "\"h:mm:ss\""},
+        BadFile{"fades longer than the preset", With("fade_in = 40\nfade_out = 30\n"),
+                "focus.toml:3:12: fade_in and fade_out take 1:10; together at most the preset's "
+                "length (1:00)"},
         BadFile{"cue file with an escape sequence",
                 With("", "", "[[cue]]\nat = 1\nfile = \"\\u001b[2Ja.wav\"\n"),
                 "focus.toml:8:8: cue 1: file must be one line without control characters"},
         // A message never carries the file's control characters to the terminal.
         BadFile{"unknown key with an escape sequence", With("\"\\u001b]0;x\\u0007\" = 1\n"),
                 "focus.toml:2:1: unknown key '\\u001B]0;x\\u0007'; a preset file has name, "
-                "description, duration, [[segment]] and [[cue]]"},
+                "description, duration, fade_in, fade_out, [[segment]] and [[cue]]"},
+        // C1 controls too: U+009B is CSI to a terminal.
+        BadFile{"name with a C1 control", "name = \"a\\u009b2J\"\n" + kSegment,
+                "focus.toml:1:8: name must be one line without control characters"},
+        BadFile{"description with a C1 control",
+                With("description = \"a\xc2\x9b"
+                     "2J\"\n"),
+                "focus.toml:2:15: description must not hold control characters"},
+        BadFile{"cue file with a C1 control",
+                With("", "", "[[cue]]\nat = 1\nfile = \"\\u009b[2Ja.wav\"\n"),
+                "focus.toml:8:8: cue 1: file must be one line without control characters"},
+        BadFile{"unknown key with a C1 control", With("\"\\u009b]0;x\" = 1\n"),
+                "focus.toml:2:1: unknown key '\\u009B]0;x'; a preset file has name, "
+                "description, duration, fade_in, fade_out, [[segment]] and [[cue]]"},
         BadFile{"unknown top-level key", With("durration = 60\n"),
                 "focus.toml:2:1: unknown key 'durration'; a preset file has name, "
-                "description, duration, [[segment]] and [[cue]]"},
+                "description, duration, fade_in, fade_out, [[segment]] and [[cue]]"},
         BadFile{"not a number", With("", "", "[[segment]]\nseconds = 1\ncarrier = nan\nbeat = 4\n"),
                 "focus.toml:8:11: segment 2: carrier must be a finite number"},
         BadFile{"infinity",
@@ -227,6 +380,28 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"one after a line-ending backslash", "name = \"\"\"\\\n  \xc2\xa7\"\"\"\n",
                 "focus.toml:2:3: characters beyond ASCII belong in a text in quotes or in a "
                 "comment"},
+        // toml++ recurses once per level: nesting past 100 levels is refused before it.
+        BadFile{"a key nested 250,000 levels deep", With(Repeated("a.", 250000) + "a = 1\n"),
+                "focus.toml:2:200: tables, keys and values nest more than 100 levels deep"},
+        BadFile{"a deep table header", With("", "", "[" + Repeated("a.", 60) + "a]\n"),
+                "focus.toml:6:101: tables, keys and values nest more than 100 levels deep"},
+        BadFile{"a deep array of tables", With("", "", "[[" + Repeated("a.", 60) + "a]]\n"),
+                "focus.toml:6:102: tables, keys and values nest more than 100 levels deep"},
+        BadFile{"a deep key under a deep header",
+                With("", "", "[" + Repeated("a.", 30) + "a]\n" + Repeated("b.", 60) + "b = 1\n"),
+                "focus.toml:7:76: tables, keys and values nest more than 100 levels deep"},
+        BadFile{"a deep key in an inline table", With("x = {" + Repeated("a.", 150) + "a = 1}\n"),
+                "focus.toml:2:203: tables, keys and values nest more than 100 levels deep"},
+        BadFile{"a deep key of quoted segments", With(Repeated("\"\".", 150) + "\"\" = 1\n"),
+                "focus.toml:2:300: tables, keys and values nest more than 100 levels deep"},
+        BadFile{"deep arrays", With("x = " + Repeated("[", 150) + Repeated("]", 150) + "\n"),
+                "focus.toml:2:104: tables, keys and values nest more than 100 levels deep"},
+        BadFile{"deep inline tables",
+                With("x = " + Repeated("{a = ", 150) + "1" + Repeated("}", 150) + "\n"),
+                "focus.toml:2:500: tables, keys and values nest more than 100 levels deep"},
+        BadFile{"a key 40 levels deep is only unknown", With(Repeated("a.", 40) + "a = 1\n"),
+                "focus.toml:2:1: unknown key 'a'; a preset file has name, description, "
+                "duration, fade_in, fade_out, [[segment]] and [[cue]]"},
         BadFile{"name too long", "name = \"" + std::string(41, 'n') + "\"\n" + kSegment,
                 "focus.toml:1:8: name has 41 characters; at most 40"},
         BadFile{"empty name", "name = \"  \"\n" + kSegment, "focus.toml:1:8: name is empty"},
@@ -235,9 +410,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"description too long",
                 With("description = \"" + Repeated("a few words ", 60) + "\"\n"),
                 "focus.toml:2:15: description takes 18 lines; the description box shows 6"}),
-    [](const testing::TestParamInfo<BadFile>& info) {
+    [](const testing::TestParamInfo<BadFile>& test) {
       std::string name;
-      for (const char c : std::string(info.param.what)) name += std::isalnum(c) ? c : '_';
+      for (const char c : std::string(test.param.what)) name += std::isalnum(c) ? c : '_';
       return name;
     });
 
@@ -316,16 +491,19 @@ TEST_F(OddFiles, AreRefusedWithTheirReasonWithoutWaiting) {
 
 TEST_F(OddFiles, CuesAreFoundBesideTheFileThenAmongTheProgramsSamples) {
   std::ofstream(Path("mine.wav")) << "RIFF";
+  std::filesystem::create_symlink("loop.wav", Path("loop.wav"));
   std::ofstream(Path("cues.toml"))
       << With("", "",
               "[[cue]]\nat = 1\nfile = \"mine.wav\"\n[[cue]]\nat = 2\nfile = \"chant.wav\"\n"
-              "[[cue]]\nat = 3\nfile = \"/abs/water.wav\"\n");
+              "[[cue]]\nat = 3\nfile = \"/abs/water.wav\"\n[[cue]]\nat = 4\nfile = \"loop.wav\"\n");
   const PresetFileResult read = ReadPresetFile(Path("cues.toml"), "/samples/");
   ASSERT_TRUE(read.errors.empty()) << read.errors[0];
   const CueDef* cues = read.preset->def.cues;
   EXPECT_EQ(cues[0].fileName, (folder.Path() / "mine.wav").string());
   EXPECT_STREQ(cues[1].fileName, "/samples/chant.wav");
   EXPECT_STREQ(cues[2].fileName, "/abs/water.wav");
+  // A loop of links beside the file is the one meant, not a sample of the same name.
+  EXPECT_EQ(cues[3].fileName, (folder.Path() / "loop.wav").string());
   EXPECT_EQ(read.preset->cueNames[0], "mine.wav");
 }
 
@@ -347,16 +525,14 @@ bool SameSegment(const SegmentDef& a, const SegmentDef& b) {
 TEST(PresetFile, EveryBuiltInReadsBackExactlyAfterWriting) {
   for (int k = 0; k < kPresetCount; ++k) {
     SCOPED_TRACE(kPresetDisplayNames[k]);
-    const PresetDef& entry = kPresetCatalogue[k];
+    const PresetRecord entry = RecordOf(kPresetCatalogue[k]);
     std::string names[kCueSlots];
-    for (int i = 0; i < kCueSlots && entry.cues[i].fileName; ++i) {
-      names[i] = BareName(entry.cues[i].fileName);
-    }
+    for (int i = 0; i < entry.cueCount; ++i) names[i] = BareName(entry.cues[i].fileName);
     const PresetFileText written = WritePresetText(kPresetDisplayNames[k], entry, names);
     EXPECT_EQ(written.descriptionCut, !DescriptionFits(entry.description));
     const PresetFileResult read = ParsePresetText(written.text, "export.toml");
     ASSERT_TRUE(read.errors.empty()) << read.errors[0] << "\n" << written.text;
-    const PresetDef& back = read.preset->def;
+    const PresetRecord& back = read.preset->def;
     EXPECT_EQ(read.preset->name, kPresetDisplayNames[k]);
     EXPECT_EQ(back.durationSeconds, entry.durationSeconds);
     const std::wstring description = entry.description;
@@ -364,12 +540,15 @@ TEST(PresetFile, EveryBuiltInReadsBackExactlyAfterWriting) {
     if (!written.descriptionCut) {
       EXPECT_EQ(read.preset->description, description);
     }
-    for (int i = 0; i < kSegmentSlots; ++i) {
+    ASSERT_EQ(back.segmentCount, entry.segmentCount);
+    EXPECT_EQ(back.palettes, nullptr);
+    for (int i = 0; i < entry.segmentCount; ++i) {
       const SegmentDef& a = entry.segments[i];
       const SegmentDef& b = back.segments[i];
       EXPECT_TRUE(SameSegment(a, b)) << "segment " << i;
     }
-    for (int i = 0; i < kCueSlots; ++i) {
+    ASSERT_EQ(back.cueCount, entry.cueCount);
+    for (int i = 0; i < entry.cueCount; ++i) {
       const CueDef& a = entry.cues[i];
       const CueDef& b = back.cues[i];
       EXPECT_EQ(a.startSeconds, b.startSeconds);
@@ -395,7 +574,7 @@ TEST(PresetFile, TheExamplesLoadWithTheirCues) {
     const PresetFileResult read = ReadPresetFile(entry.path().string(), std::string(bin) + "/");
     ASSERT_TRUE(read.errors.empty()) << read.errors[0];
     const CueDef* cue = read.preset->def.cues;
-    for (int i = 0; i < kCueSlots && cue[i].startSeconds != kCueEndMarker; ++i, ++cues) {
+    for (int i = 0; i < read.preset->def.cueCount; ++i, ++cues) {
       EXPECT_TRUE(std::filesystem::exists(cue[i].fileName)) << cue[i].fileName;
     }
   }
@@ -403,14 +582,61 @@ TEST(PresetFile, TheExamplesLoadWithTheirCues) {
   EXPECT_GE(cues, 1);
 }
 
+// A palette file written out reads back into the same record: kinds, shapes, colours, every
+// voice and the fades.
+TEST(PresetFile, APaletteReadsBackExactlyAfterWriting) {
+  const PresetFileResult first = ParsePresetText(
+      "name = \"x\"\nfade_in = 10\nfade_out = 20\n"
+      "[[segment]]\nseconds = 60\ncarrier = 200\nbeat = 4\n"
+      "[[segment]]\nseconds = 60\ncarrier = 300\nbeat = [6, 3]\nkind = \"monaural\"\n"
+      "wave = \"sawtooth\"\npink = [0, 0.3]\nwhite = 0.1\n"
+      "[[segment.voice]]\nkind = \"tone\"\nwave = \"triangle\"\ncarrier = [100, 150]\n"
+      "level = 0.25\n"
+      "[[segment.voice]]\nkind = \"isochronic\"\ncarrier = 400\nbeat = 8\nlevel = [0.1, 0.2]\n",
+      "x.toml");
+  ASSERT_TRUE(first.errors.empty()) << first.errors[0];
+  const std::string text = WritePresetText("x", first.preset->def, nullptr).text;
+  const PresetFileResult back = ParsePresetText(text, "back.toml");
+  ASSERT_TRUE(back.errors.empty()) << back.errors[0] << "\n" << text;
+  const PresetRecord& a = first.preset->def;
+  const PresetRecord& b = back.preset->def;
+  EXPECT_EQ(b.fadeInSeconds, 10);
+  EXPECT_EQ(b.fadeOutSeconds, 20);
+  ASSERT_EQ(b.segmentCount, 2);
+  ASSERT_NE(b.palettes, nullptr);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(SameSegment(a.segments[i], b.segments[i])) << i;
+    const SegmentPalette& p = a.palettes[i];
+    const SegmentPalette& q = b.palettes[i];
+    EXPECT_EQ(p.kind, q.kind);
+    EXPECT_EQ(p.wave, q.wave);
+    EXPECT_EQ(p.pinkStart, q.pinkStart);
+    EXPECT_EQ(p.pinkEnd, q.pinkEnd);
+    EXPECT_EQ(p.whiteStart, q.whiteStart);
+    EXPECT_EQ(p.whiteEnd, q.whiteEnd);
+    ASSERT_EQ(p.voices.size(), q.voices.size());
+    for (size_t v = 0; v < p.voices.size(); ++v) {
+      const VoiceDef& x = p.voices[v];
+      const VoiceDef& y = q.voices[v];
+      EXPECT_TRUE(x.kind == y.kind && x.wave == y.wave && x.carrierStartHz == y.carrierStartHz &&
+                  x.carrierEndHz == y.carrierEndHz && x.beatStartHz == y.beatStartHz &&
+                  x.beatEndHz == y.beatEndHz && x.levelStart == y.levelStart &&
+                  x.levelEnd == y.levelEnd)
+          << "segment " << i << " voice " << v;
+    }
+  }
+}
+
 TEST(PresetFile, WritesTextsThatNeedEscapingSoTheyReadBack) {
-  PresetDef def{};
+  const SegmentDef segment = {200, 200, 4, 4, 60, 0.5, 0.5, 0, 0};
+  CueDef cue = {10, -1, "x", 0.25};
+  PresetRecord def;
   def.durationSeconds = 60;
   def.description = L"Say \"hi\"\\ \u00e9t\u00e9\nnext line";
-  def.segments[0] = {200, 200, 4, 4, 60, 0.5, 0.5, 0, 0};
-  def.segments[1].carrierStartHz = kSegmentEndMarker;
-  def.cues[0] = {10, -1, "x", 0.25};
-  def.cues[1].startSeconds = kCueEndMarker;
+  def.segments = &segment;
+  def.segmentCount = 1;
+  def.cues = &cue;
+  def.cueCount = 1;
   const std::string names[] = {"a \"quoted\" name.wav"};
   const PresetFileResult read =
       ParsePresetText(WritePresetText("Caf\u00e9 \"x\"", def, names).text, "e.toml");

@@ -20,8 +20,8 @@ std::string Preset(const std::string& name) {
 TEST(PresetFolder, ReadsTomlFilesInNameOrderAndLeavesOutTheSeventeenthAndBadOnes) {
   test::TemporaryDirectory folder;
   for (int i = 20; i >= 3; --i) {  // 18 good files, written in reverse
-    std::ofstream(folder.Path() / ("p" + std::to_string(i) + ".toml"))
-        << Preset("P" + std::to_string(i));
+    const std::string number = std::to_string(i);
+    std::ofstream(folder.Path() / ("p" + number + ".toml")) << Preset("P" + number);
   }
   std::ofstream(folder.Path() / "bad.toml") << "name = 1\n";
   std::ofstream(folder.Path() / ".hidden.toml") << Preset("Hidden");
@@ -41,6 +41,30 @@ TEST(PresetFolder, ReadsTomlFilesInNameOrderAndLeavesOutTheSeventeenthAndBadOnes
             folder.Path().string() + ": only 16 presets fit; left out: p8.toml p9.toml");
 }
 
+// A folder of thousands: the line names a few left out and counts the rest. Names from the
+// folder reach the messages escaped, as a terminal may show them.
+TEST(PresetFolder, ALargeFolderGivesOneShortLineAndNamesAreEscaped) {
+  test::TemporaryDirectory folder;
+  const char* const good = "name = \"P\"\n[[segment]]\nseconds = 60\ncarrier = 200\nbeat = 4\n";
+  for (int i = 100000; i < 110000; ++i) {
+    std::ofstream(folder.Path() / (std::to_string(i) + ".toml")) << good;
+  }
+  std::ofstream(folder.Path() / "\x1b[2Jbad.toml") << "name = 1\n";
+  std::ofstream(folder.Path() / "z\x1b]0;owned\a\xc2\x9b.toml") << good;
+
+  const FolderPresets read = ReadPresetFolder(folder.Path().string(), "/samples/");
+  ASSERT_EQ(read.presets.size(), 16u);
+  // The bad file's two errors, then the line.
+  ASSERT_EQ(read.messages.size(), 3u);
+  const std::string path = folder.Path().string();
+  for (const std::string& message : read.messages) ASSERT_EQ(message.rfind(path, 0), 0u);
+  EXPECT_EQ(read.messages[0].substr(path.size()),
+            "/\\u001B[2Jbad.toml:1:8: name must be a text in quotes");
+  EXPECT_EQ(read.messages[2].substr(path.size()),
+            ": only 16 presets fit; left out: 100016.toml 100017.toml 100018.toml 100019.toml "
+            "100020.toml and 9980 more");
+}
+
 TEST(PresetFolder, AFolderThatIsNotThereIsNoError) {
   const FolderPresets read = ReadPresetFolder("/nonexistent/pulsewell/presets", "/samples/");
   EXPECT_TRUE(read.presets.empty());
@@ -50,7 +74,7 @@ TEST(PresetFolder, AFolderThatIsNotThereIsNoError) {
 // Sets or clears an environment variable for the object's life.
 class ScopedVariable {
  public:
-  ScopedVariable(const char* name, const char* value) : name(name) {
+  ScopedVariable(const char* variable, const char* value) : name(variable) {
     if (const char* old = std::getenv(name)) previous = old;
     value ? setenv(name, value, 1) : unsetenv(name);
   }

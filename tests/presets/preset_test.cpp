@@ -21,16 +21,14 @@ class BuiltPreset {
   Preset preset;
 };
 
-TEST(Preset, SegmentEndTimesAreCumulativeAndZeroAfterTheMarker) {
+TEST(Preset, SegmentEndTimesAreCumulativeUpToTheMarker) {
   BuiltPreset accelerated(0, "/opt/");
-  const int32_t expected[] = {120000, 1560000, 1680000, 1800000};
-  for (int i = 0; i < kSegmentSlots; ++i) {
-    EXPECT_EQ(accelerated->segmentEndMs[i], i < 4 ? expected[i] : 0) << "slot " << i;
-  }
+  EXPECT_EQ(accelerated->segmentEndMs, (std::vector<int32_t>{120000, 1560000, 1680000, 1800000}));
+  EXPECT_EQ(accelerated->segmentCount, 4);
   BuiltPreset intense(1, "/opt/");
+  ASSERT_EQ(intense->segmentCount, 24);
   EXPECT_EQ(intense->segmentEndMs[22], 2700000);
   EXPECT_EQ(intense->segmentEndMs[23], 2760000);
-  EXPECT_EQ(intense->segmentEndMs[24], 0);
   EXPECT_EQ(intense->durationSeconds, 2700);
 }
 

@@ -152,6 +152,22 @@ double BandRms(const std::vector<int16_t>& stereo, int channel, double lowHz, do
   return std::sqrt(power / static_cast<double>(n) / static_cast<double>(x.size()));
 }
 
+std::vector<double> AmplitudeSpectrum(const std::vector<int16_t>& stereo, int channel,
+                                      double& binHz, double rate) {
+  const std::vector<double> x = Windowed(Channel(stereo, channel));
+  size_t n = 1;
+  while (n < x.size()) n <<= 1;
+  std::vector<Complex> spectrum(n);
+  std::copy(x.begin(), x.end(), spectrum.begin());
+  Fft(spectrum);
+  binHz = rate / static_cast<double>(n);
+  std::vector<double> amplitude(n / 2);
+  for (size_t k = 0; k < n / 2; ++k) {
+    amplitude[k] = std::abs(spectrum[k]) * 4.0 / static_cast<double>(x.size());
+  }
+  return amplitude;
+}
+
 int LargestStep(const std::vector<int16_t>& stereo, size_t from, size_t to) {
   int largest = 0;
   for (size_t i = from; i < to && i < stereo.size() / 2; ++i) {

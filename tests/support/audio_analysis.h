@@ -32,6 +32,11 @@ double ToneAmplitude(const std::vector<int16_t>& stereo, int channel, double hz,
 double BandRms(const std::vector<int16_t>& stereo, int channel, double lowHz, double highHz,
                double rate = kTestRate);
 
+// The Hann-windowed amplitude spectrum of a channel (a sine of amplitude A peaks near A),
+// zero-padded to a power of two; bin k lies at k x binHz.
+std::vector<double> AmplitudeSpectrum(const std::vector<int16_t>& stereo, int channel,
+                                      double& binHz, double rate = kTestRate);
+
 // The largest sample-to-sample step of either channel over frames [from, to) (clamped to what
 // there is); silence precedes the first frame.
 int LargestStep(const std::vector<int16_t>& stereo, size_t from, size_t to);

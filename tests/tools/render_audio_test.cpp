@@ -1,6 +1,7 @@
 // What pulsewell-render writes, read back from its standard output: the exact length of
 // every preset, reproducibility, the ear frequencies, silence at volume 0, and the chant at
 // its cue times (against a render whose samples are missing).
+#include <algorithm>
 #include <future>
 
 #include "presets/preset_catalogue.h"
@@ -60,6 +61,24 @@ TEST(RenderAudio, TheSameSeedGivesTheSameBytesAndAnotherSeedOthers) {
   EXPECT_EQ(a.frames, 900 * kRate);
   EXPECT_EQ(a.hash, b.hash);
   EXPECT_NE(a.hash, c.hash);
+}
+
+// --start and --length: the part's frames are those of the whole render at the same seed,
+// its header counts them, and a part reaching past the end stops there.
+TEST(RenderAudio, APartIsThatPartOfTheWholeRender) {
+  AudioStream whole("\"$R\" light -q --seed 9 --length 1:02 -o -");
+  AudioStream part("\"$R\" light -q --seed 9 --start 59.5 --length 2.25 -o -");
+  AudioStream tail("\"$R\" light -q --seed 9 --start 14:59 --length 5 -o -");
+  const std::vector<int16_t> all = whole.Read(62 * kRate);
+  ASSERT_EQ(all.size(), 62 * kRate * 2);
+  const size_t partFrames = 2 * kRate + kRate / 4;
+  EXPECT_EQ(part.HeaderDataBytes(), partFrames * 4);
+  const std::vector<int16_t> piece = part.Read(3 * kRate);
+  ASSERT_EQ(piece.size(), partFrames * 2);
+  EXPECT_TRUE(std::equal(piece.begin(), piece.end(), all.begin() + 2 * (59 * kRate + kStep)));
+  EXPECT_EQ(DigestOf(tail).frames, kRate);
+  EXPECT_EQ(part.Close(), 0);
+  EXPECT_EQ(tail.Close(), 0);
 }
 
 TEST(RenderAudio, EarFrequenciesHoldInsideConstantSegments) {
@@ -124,7 +143,7 @@ TEST(RenderAudio, TheChantSoundsAtItsCueTimesAndAMissingSampleIsLeftOutWithAWarn
       if (d != 0 && firstSounding == 0) firstSounding = energy.size() * kStep + i / 2;
       sum += d * d;
     }
-    energy.push_back(sum / a.size());
+    energy.push_back(sum / static_cast<double>(a.size()));
   }
   EXPECT_EQ(with.Close(), 0);
   EXPECT_EQ(without.Close(), 0);
@@ -136,9 +155,9 @@ TEST(RenderAudio, TheChantSoundsAtItsCueTimesAndAMissingSampleIsLeftOutWithAWarn
   EXPECT_NE(warning.find("chant.wav"), std::string::npos) << warning;
   EXPECT_NE(warning.find("0:10, 26:40"), std::string::npos) << warning;
 
-  // Cue 0 starts at 10 s on a silent device; the next step gives it its volume.
-  EXPECT_GE(firstSounding, 21 * kStep);
-  EXPECT_LT(firstSounding, 21 * kStep + kRate / 10);
+  // Cue 0 is heard from 10 s at its volume (the chant's first samples are near silence).
+  EXPECT_GE(firstSounding, 20 * kStep);
+  EXPECT_LT(firstSounding, 20 * kStep + kRate / 100);
   auto quiet = [&](size_t fromStep, size_t toStep) {
     for (size_t s = fromStep; s < toStep; ++s) {
       if (energy[s] != 0) return false;
@@ -147,15 +166,16 @@ TEST(RenderAudio, TheChantSoundsAtItsCueTimesAndAMissingSampleIsLeftOutWithAWarn
   };
   auto heard = [&](double fromSecond, double toSecond) {
     double sum = 0;
-    for (size_t s = static_cast<size_t>(fromSecond * 2); s < toSecond * 2; ++s) sum += energy[s];
+    for (size_t s = static_cast<size_t>(fromSecond * 2); static_cast<double>(s) < toSecond * 2; ++s)
+      sum += energy[s];
     return sum / ((toSecond - fromSecond) * 2) > 1e4;  // an RMS above about 100 of 32767
   };
-  EXPECT_TRUE(quiet(0, 21));
-  // Two plays of the 12 s chant from 10.5 s, then nothing until cue 1 at 26:40 plays it four
+  EXPECT_TRUE(quiet(0, 20));
+  // Two plays of the 12 s chant from 10 s, then nothing until cue 1 at 26:40 plays it four
   // times.
   EXPECT_TRUE(heard(12, 21));
   EXPECT_TRUE(heard(24, 33));
-  EXPECT_TRUE(quiet(70, 3201));
+  EXPECT_TRUE(quiet(69, 3200));
   for (int play = 0; play < 4; ++play) {
     EXPECT_TRUE(heard(1602 + 12 * play, 1611 + 12 * play)) << "play " << play + 1;
   }

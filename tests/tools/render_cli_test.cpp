@@ -40,12 +40,12 @@ TEST(RenderCommand, UnknownOrAmbiguousPresetsExitTwoNamingAllNine) {
 
 TEST(RenderCommand, UsageErrorsExitTwoWithAMessage) {
   for (const char* arguments : {"", "light --volume 101", "light --bogus", "--list 3",
-                                "light -o out.mp3", "light -o out"}) {
+                                "light -o out.aac", "light -o out"}) {
     const Finished run = RunRender(arguments);
     EXPECT_EQ(run.exitCode, 2) << arguments;
     EXPECT_NE(run.err, "") << arguments;
   }
-  EXPECT_NE(RunRender("light -o out.mp3").err.find("'out.mp3'"), std::string::npos);
+  EXPECT_NE(RunRender("light -o out.aac").err.find("'out.aac'"), std::string::npos);
 }
 
 TEST(RenderCommand, UnwritableOutputsExitOneNamingPathAndReasonAndLeaveNothing) {
@@ -105,12 +105,14 @@ std::string WavImage(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bi
   auto u16 = [](uint16_t v) {
     return std::string{static_cast<char>(v), static_cast<char>(v >> 8)};
   };
-  auto u32 = [&](uint32_t v) { return u16(static_cast<uint16_t>(v)) + u16(v >> 16); };
+  auto u32 = [&](uint32_t v) {
+    return u16(static_cast<uint16_t>(v)) + u16(static_cast<uint16_t>(v >> 16));
+  };
   const uint16_t block = static_cast<uint16_t>(channels * bits / 8);
   const std::string samples(rate * block, '\0');
-  return "RIFF" + u32(36 + samples.size()) + "WAVEfmt " + u32(16) + u16(tag) + u16(channels) +
-         u32(rate) + u32(rate * block) + u16(block) + u16(bits) + "data" + u32(samples.size()) +
-         samples;
+  const auto size = static_cast<uint32_t>(samples.size());
+  return "RIFF" + u32(36 + size) + "WAVEfmt " + u32(16) + u16(tag) + u16(channels) + u32(rate) +
+         u32(rate * block) + u16(block) + u16(bits) + "data" + u32(size) + samples;
 }
 
 TEST(RenderCommand, EveryCueSampleLeftOutIsNamedWithItsReasonAndNoneBlocks) {
@@ -126,19 +128,15 @@ TEST(RenderCommand, EveryCueSampleLeftOutIsNamedWithItsReasonAndNoneBlocks) {
   const Case cases[] = {
       {"missing", [](const std::filesystem::path&) {}, "No such file or directory"},
       {"a FIFO", [](const std::filesystem::path& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); },
-       "not a regular file"},
+       "a FIFO, not a regular file"},
       {"a directory",
        [](const std::filesystem::path& at) { std::filesystem::create_directory(at); },
-       "not a regular file"},
-      {"24-bit", write(WavImage(1, 2, 44100, 24)), "24-bit samples are not supported"},
-      {"float", write(WavImage(3, 2, 44100, 32)), "floating-point samples are not supported"},
-      {"70 MB",
-       [](const std::filesystem::path& at) {
-         std::ofstream(at, std::ios::binary) << WavImage(1, 2, 44100, 16);
-         std::filesystem::resize_file(at, 70u << 20);
-       },
-       "larger than 64 MiB"},
-      {"not a WAV", write("ID3" + std::string(4096, 'U')), "not a WAV file"},
+       "a directory, not a file"},
+      {"8 channels", write(WavImage(1, 8, 44100, 16)),
+       "8 channels are not supported (mono or stereo only)"},
+      {"1 Hz", write(WavImage(1, 2, 1, 16)), "a rate of 1 Hz is not supported (4000 to 768000 Hz)"},
+      {"not a sound file", write("ID3" + std::string(4096, 'U')),
+       "not a sound file in a format this program reads (Format not recognised.)"},
   };
   for (const Case& c : cases) {
     ScratchDirectory bare;
@@ -163,6 +161,8 @@ TEST(RenderCommand, EveryUsageErrorIsOneLineNamingTheProgramAndNothingIsWritten)
     std::string message;  // the whole of standard error
   };
   const std::string volume = "pulsewell-render: --volume: expects an integer from 0 to 100, not ";
+  const std::string start =
+      "pulsewell-render: --start: expects a time such as 90, 1:30 or 1:02:03.5, not ";
   const Case cases[] = {
       {"light -o ''", "pulsewell-render: --output: an empty name names no file (see --help)\n"},
       {"light --plot ''", "pulsewell-render: --plot: an empty name names no file (see --help)\n"},
@@ -177,10 +177,25 @@ TEST(RenderCommand, EveryUsageErrorIsOneLineNamingTheProgramAndNothingIsWritten)
       {"light --bogus",
        "pulsewell-render: The following argument was not expected: --bogus (see --help)\n"},
       {"--list 3", "pulsewell-render: --list excludes PRESET (see --help)\n"},
+      {"light --start 1:0", start + "'1:0' (see --help)\n"},
+      {"light --start 1:60", start + "'1:60' (see --help)\n"},
+      {"light --start -5", start + "'-5' (see --help)\n"},
+      {"light --start nan", start + "'nan' (see --help)\n"},
+      {"light --start 1.", start + "'1.' (see --help)\n"},
+      {"light --length 0:00",
+       "pulsewell-render: --length: a part of no length renders nothing (see --help)\n"},
+      {"light --start 15:00",
+       "pulsewell-render: --start 15:00 is not before the end of 'Light Meditation (15m)' "
+       "(15:00)\n"},
+      {"--info light --start 5", "pulsewell-render: --info excludes --start (see --help)\n"},
       // The output's name is checked before the plot is written.
-      {"light --plot p.svg -o x.mp3",
-       "pulsewell-render: cannot tell the format of 'x.mp3': use .wav, .flac or .ogg, or - for "
-       "WAV on standard output\n"},
+      {"light --plot p.svg -o x.aac",
+       "pulsewell-render: cannot tell the format of 'x.aac': use .wav, .flac, .ogg, .mp3 or "
+       ".opus, or - for WAV on standard output\n"},
+      {"light --flac-level 4 -o x.ogg",
+       "pulsewell-render: --flac-level applies to a .flac output, not 'x.ogg'\n"},
+      {"light --flac-level 9 -o x.flac",
+       "pulsewell-render: --flac-level: expects an integer from 0 to 8, not '9' (see --help)\n"},
   };
   ScratchDirectory scratch;
   for (const Case& c : cases) {

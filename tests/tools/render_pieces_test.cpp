@@ -20,7 +20,9 @@
 #include "tools/render/preset_lookup.h"
 #include "tools/render/preset_text.h"
 #include "tools/render/progress_bar.h"
+#include "tools/render/render_presets.h"
 #include "tools/render/svg_writer.h"
+#include "tools/render/timeline_plot.h"
 
 namespace pulsewell::render {
 namespace {
@@ -85,9 +87,10 @@ TEST(OutputName, FormatFollowsTheExtension) {
   } cases[] = {
       {"a.wav", OutputFormat::Wav},   {"dir/a.WAV", OutputFormat::Wav},
       {"a.flac", OutputFormat::Flac}, {"a.ogg", OutputFormat::Ogg},
-      {"-", OutputFormat::Wav},       {"a.mp3", std::nullopt},
-      {"wav", std::nullopt},          {"dir.wav/name", std::nullopt},
-      {"a.wav.tmp", std::nullopt},    {"/dev/null", std::nullopt},
+      {"-", OutputFormat::Wav},       {"a.mp3", OutputFormat::Mp3},
+      {"a.Opus", OutputFormat::Opus}, {"wav", std::nullopt},
+      {"dir.wav/name", std::nullopt}, {"a.wav.tmp", std::nullopt},
+      {"/dev/null", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatForPath(c.path), c.format) << c.path;
   // A device or pipe without a known extension takes WAV; with one, the extension decides.
@@ -150,6 +153,39 @@ TEST(CommandLine, ReadsEachMode) {
   EXPECT_EQ(info.options.preset, "deep");
 }
 
+TEST(CommandLine, TimesAreReadToTheNearestFrame) {
+  const std::pair<const char*, std::optional<int64_t>> cases[] = {
+      {"0", 0},
+      {"90", 90 * 44100},
+      {"1:30", 90 * 44100},
+      {"01:30", 90 * 44100},
+      {"0:01:30.25", 90 * 44100 + 11025},
+      {"0.1", 4410},
+      {"0.00001", 0},    // 0.441 frames
+      {"0.0000114", 1},  // 0.503 frames
+      {"24:00:00", int64_t{24} * 3600 * 44100},
+      {"24:00:00.1", std::nullopt},
+      {"90000", std::nullopt},  // past 24 h
+      {"1:2:03", std::nullopt},
+      {"1:60", std::nullopt},
+      {"1:30:", std::nullopt},
+      {":30", std::nullopt},
+      {"1.", std::nullopt},
+      {".5", std::nullopt},
+      {"1.0000000001", std::nullopt},  // more than nine places
+      {"-1", std::nullopt},
+      {"+1", std::nullopt},
+      {"1e3", std::nullopt},
+      {"nan", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [typed, frames] : cases) EXPECT_EQ(ParseTimeFrames(typed), frames) << typed;
+  const Parsed part = Parse({"light", "--start", "1:00", "--length", "2.5"});
+  ASSERT_FALSE(part.exit);
+  EXPECT_EQ(part.options.startFrame, 60 * 44100);
+  EXPECT_EQ(part.options.lengthFrames, 110250);
+}
+
 TEST(CommandLine, UsageErrorsExitWithTwoAndHelpWithZero) {
   const std::vector<std::vector<const char*>> errors = {
       {},
@@ -168,6 +204,9 @@ TEST(CommandLine, UsageErrorsExitWithTwoAndHelpWithZero) {
       {"--info"},
       {"--list", "-o", "x.wav"},
       {"light", "extra"},
+      {"light", "--start", "x"},
+      {"light", "--length", "0"},
+      {"--list", "--start", "5"},
   };
   for (const auto& arguments : errors) {
     const Parsed parsed = Parse(arguments);
@@ -210,6 +249,39 @@ TEST(PresetText, InfoShowsSegmentsCuesAndWhatIsNeverPlayed) {
   EXPECT_EQ(intense.find("never played"), intense.rfind("never played")) << "only segment 23";
   EXPECT_NE(PresetInfoText(5).find("repeats to the end"), std::string::npos);
   EXPECT_NE(PresetInfoText(0).find("no cues"), std::string::npos);
+}
+
+// A palette file as --info and --plot describe it: every voice and colour, the fades, and a
+// line in the legend for each.
+TEST(PresetText, InfoAndPlotShowEveryVoiceAndColour) {
+  test::TemporaryDirectory folder;
+  const std::filesystem::path path = folder.Path() / "palette.toml";
+  std::ofstream(path) << "name = \"Palette\"\nfade_in = 30\n"
+                         "[[segment]]\nseconds = 60\ncarrier = 200\nbeat = 10\nkind = "
+                         "\"isochronic\"\npink = [0, 0.2]\n"
+                         "[[segment.voice]]\nkind = \"tone\"\nwave = \"triangle\"\n"
+                         "carrier = [100, 150]\nlevel = 0.2\n"
+                         "[[segment]]\nseconds = 60\ncarrier = 250\nbeat = 4\nwhite = 0.1\n";
+  std::vector<std::string> errors;
+  ASSERT_TRUE(UsePresetFile(path.string(), errors)) << errors[0];
+  const std::string info = PresetInfoText(kPresetCount);
+  EXPECT_NE(info.find("fade in 0:30, fade out 0:00"), std::string::npos) << info;
+  EXPECT_NE(info.find("own voice isochronic sine, pink 0 -> 0.2"), std::string::npos) << info;
+  EXPECT_NE(info.find("voice 1  tone triangle, carrier 100 -> 150 Hz, level 0.2"),
+            std::string::npos)
+      << info;
+  EXPECT_NE(info.find("own voice binaural sine, white 0.1"), std::string::npos) << info;
+
+  const std::string svg = TimelinePlotSvg(kPresetCount);
+  // The further voice lives in the first segment only; a tone has no beat line.
+  for (const char* series : {"voice1-carrier", "voice1-level", "pink", "white"}) {
+    EXPECT_NE(svg.find("data-series=\"" + std::string(series) + "\""), std::string::npos) << series;
+  }
+  EXPECT_EQ(svg.find("data-series=\"voice1-beat\""), std::string::npos);
+  for (const char* label : {">voice 1<", ">pink noise<", ">white noise<", ">brown noise<"}) {
+    EXPECT_NE(svg.find(label), std::string::npos) << label;
+  }
+  SetRenderShelf(PresetShelf());
 }
 
 TEST(SvgWriter, EscapesTextAndNestsElements) {

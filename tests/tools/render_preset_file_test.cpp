@@ -1,6 +1,10 @@
 // pulsewell-render with preset files: every built-in exported and rendered again gives the
 // same bytes; a small file of our own sounds as it says (ear frequencies, its cue beside it);
 // --check, --export, --list and the preset folder as a user meets them.
+#include <sndfile.h>
+#include <sys/stat.h>
+
+#include <cmath>
 #include <fstream>
 
 #include "presets/preset_catalogue.h"
@@ -64,16 +68,15 @@ TEST_F(RenderPresetFile, EveryExportedBuiltInRendersTheSameBytesAsTheBuiltIn) {
 std::string MeasuredPreset(const std::string& cueFile) {
   return "name = \"Measured\"\n"
          "[[segment]]\nseconds = 4\ncarrier = 400\nbeat = 10\n"
-         "[[segment]]\nseconds = 4\ncarrier = [200, 300]\nbeat = [4, 8]\n"
-         "[[cue]]\nat = 2\nfile = \"" +
-         cueFile + "\"\n";
+         "[[segment]]\nseconds = 4\ncarrier = [200, 300]\nbeat = [4, 8]\n" +
+         (cueFile.empty() ? "" : "[[cue]]\nat = 2\nfile = \"" + cueFile + "\"\n");
 }
 
 TEST_F(RenderPresetFile, ASmallFileSoundsAsItSaysWithItsCueFromBesideIt) {
   std::filesystem::copy_file(std::filesystem::path(RenderBinary()).parent_path() / "chant.wav",
                              scratch.Path() / "mine.wav");
   WriteText(scratch.Path() / "with.toml", MeasuredPreset("mine.wav"));
-  WriteText(scratch.Path() / "without.toml", MeasuredPreset("nothing-here.wav"));
+  WriteText(scratch.Path() / "without.toml", MeasuredPreset(""));
   AudioStream with("\"$R\" " + Quoted((scratch.Path() / "with.toml").string()) +
                    " -q --seed 4 --volume 100 -o -");
   AudioStream without("\"$R\" " + Quoted((scratch.Path() / "without.toml").string()) +
@@ -98,13 +101,13 @@ TEST_F(RenderPresetFile, ASmallFileSoundsAsItSaysWithItsCueFromBesideIt) {
     EXPECT_NEAR(pulsewell::test::EstimateFrequency(step, 1, 100, 600), m.rightHz, 0.2) << m.step;
   }
 
-  // The cue starts at 2 s on a silent device and sounds from the next step on.
+  // The cue sounds from 2 s on, at its volume from its first frame.
   size_t firstSounding = 0;
   for (size_t i = 0; i < a.size() && firstSounding == 0; ++i) {
     if (a[i] != b[i]) firstSounding = i / 2;
   }
-  EXPECT_GE(firstSounding, 5 * kStep);
-  EXPECT_LT(firstSounding, 5 * kStep + kRate / 10);
+  EXPECT_GE(firstSounding, 4 * kStep);
+  EXPECT_LT(firstSounding, 4 * kStep + kRate / 100);
 }
 
 TEST_F(RenderPresetFile, AnExportElsewhereKeepsTheCueThatLayBesideThePresetFile) {
@@ -182,6 +185,10 @@ TEST_F(RenderPresetFile, ThePresetFolderFollowsTheNineByIndexNameAndFile) {
             "name = \"Alpha drift\"\n[[segment]]\nseconds = 90\n"
             "carrier = 200\nbeat = [10, 8]\n");
   WriteText(folder / "broken.toml", "name = \"x\"\n");
+  // A key nested 250,000 levels deep (500 KB) is left out like any bad file.
+  std::string deep = "name = \"Deep\"\n";
+  for (int i = 0; i < 250000; ++i) deep += "a.";
+  WriteText(folder / "deep.toml", deep + "a = 1\n");
   const std::string env = "XDG_CONFIG_HOME=" + Quoted(scratch.Path().string()) + " ";
 
   const Finished list = RunShell(env + "\"$R\" --list");
@@ -193,6 +200,10 @@ TEST_F(RenderPresetFile, ThePresetFolderFollowsTheNineByIndexNameAndFile) {
                       (folder / "b.toml").string() + "\n");
   EXPECT_EQ(list.out.rfind(" 0  Accelerated Learning (30m)", 0), 0u) << list.out;
   EXPECT_NE(list.err.find((folder / "broken.toml").string() + ":1:1: no [[segment]]"),
+            std::string::npos)
+      << list.err;
+  EXPECT_NE(list.err.find((folder / "deep.toml").string() +
+                          ":2:200: tables, keys and values nest more than 100 levels deep"),
             std::string::npos)
       << list.err;
 
@@ -218,11 +229,144 @@ TEST_F(RenderPresetFile, ThePresetFolderFollowsTheNineByIndexNameAndFile) {
   EXPECT_EQ(std::count(alone.out.begin(), alone.out.end(), '\n'), kPresetCount);
 }
 
+// Names from files and folders reach the terminal escaped: a folder whose name would set the
+// terminal's title (ESC, BEL and the C1 CSI), holding a preset whose cue there is no WAV.
+TEST_F(RenderPresetFile, NamesOfFilesAndFoldersReachTheTerminalEscaped) {
+  const std::filesystem::path hostile = scratch.Path() / "d\x1b]0;owned\a\xc2\x9b";
+  const std::filesystem::path folder = hostile / "pulsewell" / "presets";
+  std::filesystem::create_directories(folder);
+  const std::string file = (folder / "x.toml").string();
+  WriteText(file, MeasuredPreset("broken.wav"));
+  WriteText(folder / "broken.wav", "not a WAV file");
+  WriteText(folder / "bad.toml", "name = 1\n");
+  const std::string shown = "d\\u001B]0;owned\\u0007\\u009B";
+  const std::string env = "XDG_CONFIG_HOME=" + Quoted(hostile.string()) + " ";
+  const std::string output = Quoted((scratch.Path() / "x.wav").string());
+  for (const std::string& command :
+       {env + "\"$R\" --list", "\"$R\" --check " + Quoted(file) + " " + Quoted(folder / "bad.toml"),
+        "\"$R\" --info " + Quoted(file), "\"$R\" -q --seed 1 " + Quoted(file) + " -o " + output}) {
+    const Finished run = RunShell(command);
+    const std::string all = run.out + run.err;
+    EXPECT_NE(all.find(shown), std::string::npos) << command << "\n" << all;
+    for (const char* raw : {"\x1b", "\a", "\xc2\x9b"}) {
+      EXPECT_EQ(all.find(raw), std::string::npos) << command << "\n" << all;
+    }
+  }
+}
+
 TEST(RenderHelp, MentionsPresetFiles) {
   const Finished help = RunShell("\"$R\" --help");
   EXPECT_EQ(help.exitCode, 0);
   for (const char* text : {"--check", "--export", "preset file", "pulsewell/presets"}) {
     EXPECT_NE(help.out.find(text), std::string::npos) << text;
+  }
+}
+
+// Every cue named is read: one that is missing, unreadable or in no playable format makes
+// --check fail with the cue's line and every place it was looked for, and a render of the
+// file stops before anything is written.
+TEST_F(RenderPresetFile, CheckAndRenderRefuseACueThatCannotPlayNamingWhereTheyLooked) {
+  const std::filesystem::path dir = scratch.Path();
+  const std::string samples = std::filesystem::path(RenderBinary()).parent_path().string();
+  WriteText(dir / "text.mp3", std::string(2000, 'x'));
+  ASSERT_EQ(mkfifo((dir / "pipe.wav").c_str(), 0600), 0);
+  struct Case {
+    const char* cue;
+    std::string places;  // after "cannot be played: "
+  };
+  const Case cases[] = {
+      {"gone.flac", (dir / "gone.flac").string() + ": No such file or directory; " + samples +
+                        "/gone.flac: No such file or directory"},
+      {"text.mp3", (dir / "text.mp3").string() +
+                       ": not a sound file in a format this program reads (Format not "
+                       "recognised.)"},
+      {"pipe.wav", (dir / "pipe.wav").string() + ": a FIFO, not a regular file"},
+  };
+  for (const Case& c : cases) {
+    const std::string file = (dir / "cue.toml").string();
+    WriteText(file, MeasuredPreset(c.cue));
+    const std::string line = file + ":12: cue 1: '" + c.cue + "' cannot be played: " + c.places;
+    const Finished check = RunShell("timeout 60 \"$R\" --check " + Quoted(file));
+    EXPECT_EQ(check.exitCode, 2) << c.cue;
+    EXPECT_EQ(check.out, "") << c.cue;
+    EXPECT_EQ(check.err, line + "\n") << c.cue;
+    const Finished render = RunShell("cd " + Quoted(dir.string()) + " && timeout 60 \"$R\" " +
+                                     Quoted(file) + " -q -o out.flac");
+    EXPECT_EQ(render.exitCode, 2) << c.cue;
+    EXPECT_EQ(render.err, "pulsewell-render: " + line + "\n") << c.cue;
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.flac")) << c.cue;
+  }
+}
+
+// Every compressed output names the preset as its title and the seed in a comment, and
+// sounds as the WAV does: its length, and the held 405/395 Hz of the first segment.
+TEST_F(RenderPresetFile, CompressedOutputsCarryTitleAndSeedAndSoundAsTheWavDoes) {
+  const std::filesystem::path file = scratch.Path() / "measured.toml";
+  WriteText(file, MeasuredPreset(""));
+  for (const char* extension : {"flac", "ogg", "mp3", "opus"}) {
+    const std::filesystem::path out = scratch.Path() / ("out." + std::string(extension));
+    const Finished run =
+        RunShell("\"$R\" " + Quoted(file.string()) + " -q --seed 77 -o " + Quoted(out.string()));
+    ASSERT_EQ(run.exitCode, 0) << extension << ": " << run.err;
+    SF_INFO info = {};
+    SNDFILE* sound = sf_open(out.c_str(), SFM_READ, &info);
+    ASSERT_NE(sound, nullptr) << extension;
+    const char* title = sf_get_string(sound, SF_STR_TITLE);
+    EXPECT_STREQ(title, "Measured") << extension;
+    if (std::string(extension) != "mp3") {  // libsndfile reads no comment back from MP3
+      const char* comment = sf_get_string(sound, SF_STR_COMMENT);
+      EXPECT_STREQ(comment, "seed 77") << extension;
+    }
+    EXPECT_NEAR(static_cast<double>(info.frames) / info.samplerate, 8.0, 0.06) << extension;
+    std::vector<short> samples(static_cast<size_t>(info.samplerate) * 2 * 2);
+    sf_readf_short(sound, samples.data(), info.samplerate * 2);
+    sf_close(sound);
+    const std::vector<int16_t> second(samples.begin() + info.samplerate * 2, samples.end());
+    EXPECT_NEAR(pulsewell::test::EstimateFrequency(second, 0, 100, 600, info.samplerate), 405, 0.5)
+        << extension;
+    EXPECT_NEAR(pulsewell::test::EstimateFrequency(second, 1, 100, 600, info.samplerate), 395, 0.5)
+        << extension;
+  }
+}
+
+// A bed decoded on its own thread (48 kHz FLAC, looped with a crossfade) renders the same
+// bytes every time, however the decoder's pace varies, and sounds from the first frame.
+TEST_F(RenderPresetFile, AStreamedBedRendersTheSameBytesEveryTime) {
+  const std::filesystem::path bed = scratch.Path() / "bed.flac";
+  SF_INFO info = {};
+  info.samplerate = 48000;
+  info.channels = 2;
+  info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_24;
+  SNDFILE* sound = sf_open(bed.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(sound, nullptr);
+  std::vector<double> samples(2 * 48000 * 3 / 2);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    samples[i] = 0.4 * std::sin(2 * 3.141592653589793 * 700.0 * static_cast<double>(i / 2) / 48000);
+  }
+  sf_writef_double(sound, samples.data(), static_cast<sf_count_t>(samples.size() / 2));
+  sf_close(sound);
+  WriteText(scratch.Path() / "bed.toml",
+            "name = \"Bed\"\n[[segment]]\nseconds = 6\ncarrier = 200\nbeat = 6\n"
+            "[[cue]]\nat = 0\nfile = \"bed.flac\"\nloops = -1\ncrossfade = 0.2\n");
+  std::vector<int16_t> first;
+  for (int run = 0; run < 4; ++run) {
+    AudioStream render("\"$R\" " + Quoted((scratch.Path() / "bed.toml").string()) +
+                       " -q --seed 3 -o -");
+    const std::vector<int16_t> all = ReadAll(render);
+    EXPECT_EQ(render.Close(), 0);
+    ASSERT_EQ(all.size(), 2 * 6 * kRate);
+    if (run == 0) {
+      first = all;
+      // The bed (700 Hz, at half the player's volume) is heard from the start to the end.
+      EXPECT_GT(
+          pulsewell::test::ToneAmplitude(pulsewell::test::Frames(all, 0, kRate / 2), 0, 700.0),
+          0.15);
+      EXPECT_GT(
+          pulsewell::test::ToneAmplitude(pulsewell::test::Frames(all, 5 * kRate, kRate), 0, 700.0),
+          0.15);
+    } else {
+      EXPECT_TRUE(all == first) << "run " << run;
+    }
   }
 }
 

@@ -80,14 +80,8 @@ Paint VerticalGradient(float top, float bottom, Colour atTop, Colour atBottom) {
   return [=](float, float y) { return Mix(atTop, atBottom, Clamp01((y - top) / (bottom - top))); };
 }
 
-Paint RadialGradient(float cx, float cy, float radius, Colour inner, Colour outer) {
-  return [=](float x, float y) {
-    return Mix(inner, outer, Clamp01(std::hypot(x - cx, y - cy) / radius));
-  };
-}
-
-Canvas::Canvas(int width, int height, Colour fill)
-    : width(width), height(height), pixels(static_cast<size_t>(width) * height, fill) {}
+Canvas::Canvas(int columns, int rows, Colour fill)
+    : width(columns), height(rows), pixels(static_cast<size_t>(columns) * rows, fill) {}
 
 Canvas Canvas::Scaled(int logicalWidth, int logicalHeight, int scale) {
   Canvas canvas(logicalWidth * scale, logicalHeight * scale);

@@ -34,7 +34,6 @@ Shape Ring(float cx, float cy, float radius, float halfWidth);
 
 Paint Solid(Colour colour);
 Paint VerticalGradient(float top, float bottom, Colour atTop, Colour atBottom);
-Paint RadialGradient(float cx, float cy, float radius, Colour inner, Colour outer);
 
 class Canvas {
  public:

@@ -9,7 +9,7 @@ namespace pulsewell::render {
 
 class DescriptorIo {
  public:
-  explicit DescriptorIo(int fd) : fd(fd) {}
+  explicit DescriptorIo(int descriptor) : fd(descriptor) {}
 
   // The callbacks, each taking this object as user data.
   static SF_VIRTUAL_IO Callbacks();

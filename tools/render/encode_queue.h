@@ -24,7 +24,7 @@ class EncodeQueue {
  public:
   static constexpr size_t kSlots = 4;
 
-  explicit EncodeQueue(AudioFileWriter& writer) : writer(writer) {}
+  explicit EncodeQueue(AudioFileWriter& output) : writer(output) {}
   EncodeQueue(const EncodeQueue&) = delete;
   EncodeQueue& operator=(const EncodeQueue&) = delete;
   ~EncodeQueue() { Finish(); }

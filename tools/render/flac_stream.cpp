@@ -120,16 +120,23 @@ std::array<uint8_t, kFlacStreamInfoBytes> FlacStreamInfoBytes(const FlacStreamIn
   return bytes;
 }
 
-std::vector<uint8_t> FlacStreamHeader(const FlacStreamInfo& info, const std::string& vendor) {
+std::vector<uint8_t> FlacStreamHeader(const FlacStreamInfo& info, const std::string& vendor,
+                                      const std::vector<std::string>& comments) {
   std::vector<uint8_t> out = {'f', 'L', 'a', 'C', kBlockStreamInfo};
   PutBe(out, kFlacStreamInfoBytes, 3);
   const auto streamInfo = FlacStreamInfoBytes(info);
   out.insert(out.end(), streamInfo.begin(), streamInfo.end());
   out.push_back(kLastBlock | kBlockVorbisComment);
-  PutBe(out, static_cast<uint32_t>(4 + vendor.size() + 4), 3);
+  size_t length = 4 + vendor.size() + 4;
+  for (const std::string& comment : comments) length += 4 + comment.size();
+  PutBe(out, static_cast<uint32_t>(length), 3);
   AppendLe32(out, static_cast<uint32_t>(vendor.size()));
   out.insert(out.end(), vendor.begin(), vendor.end());
-  AppendLe32(out, 0);  // no comments
+  AppendLe32(out, static_cast<uint32_t>(comments.size()));
+  for (const std::string& comment : comments) {
+    AppendLe32(out, static_cast<uint32_t>(comment.size()));
+    out.insert(out.end(), comment.begin(), comment.end());
+  }
   return out;
 }
 

@@ -29,8 +29,9 @@ struct FlacStreamInfo {
 std::array<uint8_t, kFlacStreamInfoBytes> FlacStreamInfoBytes(const FlacStreamInfo& info);
 
 // "fLaC", the STREAMINFO block at kFlacStreamInfoOffset, then a VORBIS_COMMENT naming
-// `vendor` with no comments.
-std::vector<uint8_t> FlacStreamHeader(const FlacStreamInfo& info, const std::string& vendor);
+// `vendor` with `comments` ("TITLE=...", each below 16 MiB).
+std::vector<uint8_t> FlacStreamHeader(const FlacStreamInfo& info, const std::string& vendor,
+                                      const std::vector<std::string>& comments = {});
 
 uint8_t FlacCrc8(const uint8_t* bytes, size_t size);
 uint16_t FlacCrc16(const uint8_t* bytes, size_t size);

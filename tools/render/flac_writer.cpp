@@ -18,9 +18,6 @@ constexpr uint32_t kRate = 44100;
 constexpr uint32_t kChannels = 2;
 constexpr uint32_t kBits = 16;
 constexpr unsigned kMaxWorkers = 8;
-// Level 1 of 0-8: the same noise in both ears makes adaptive mid-side coding worth nearly
-// all that the slow levels gain, at the speed of the fastest.
-constexpr uint32_t kCompressionLevel = 1;
 constexpr const char* kOutOfMemory = "out of memory";
 
 // FLAC hashes the samples as little-endian 16-bit words, which the buffers already are.
@@ -93,8 +90,11 @@ FlacWriter::~FlacWriter() {
 bool FlacWriter::Open(const std::string& path, int64_t frames, unsigned workers) {
   if (!target.Open(path)) return false;
   seekable = target.Seekable();
+  std::vector<std::string> comments;
+  if (!tags.title.empty()) comments.push_back("TITLE=" + tags.title);
+  if (!tags.comment.empty()) comments.push_back("COMMENT=" + tags.comment);
   const std::vector<uint8_t> header =
-      FlacStreamHeader(StreamInfo(static_cast<uint64_t>(frames)), FLAC__VENDOR_STRING);
+      FlacStreamHeader(StreamInfo(static_cast<uint64_t>(frames)), FLAC__VENDOR_STRING, comments);
   if (!target.WriteAll(header.data(), header.size())) return false;
   StartThreads(std::max(workers, 1u));
   return true;
@@ -268,7 +268,7 @@ bool FlacWriter::Encode(Chunk& chunk, std::string& reason) const {
   FLAC__stream_encoder_set_channels(e, kChannels);
   FLAC__stream_encoder_set_bits_per_sample(e, kBits);
   FLAC__stream_encoder_set_sample_rate(e, kRate);
-  FLAC__stream_encoder_set_compression_level(e, kCompressionLevel);
+  FLAC__stream_encoder_set_compression_level(e, level);
   FLAC__stream_encoder_set_blocksize(e, kBlockFrames);
   // libFLAC's public interface cannot switch off its own MD5 of the chunk, which goes unused:
   // the stream's is the hashing thread's.

@@ -19,9 +19,11 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tools/render/md5.h"
+#include "tools/render/output_name.h"
 #include "tools/render/output_target.h"
 
 namespace pulsewell::render {
@@ -40,6 +42,12 @@ class FlacWriter {
   FlacWriter& operator=(const FlacWriter&) = delete;
   ~FlacWriter();  // stops the threads and abandons an uncommitted file
 
+  static constexpr uint32_t kDefaultLevel = 5;  // flac's own default
+  static constexpr uint32_t kMaxLevel = 8;
+
+  // Before Open: the compression level (0-8) and the tags the stream header carries.
+  void SetLevel(uint32_t compressionLevel) { level = compressionLevel; }
+  void SetTags(OutputTags outputTags) { tags = std::move(outputTags); }
   // `frames` is the exact length of the render: the stream header on a pipe, which cannot
   // be rewritten at the end, still carries it. `workers` encoders, at least 1.
   bool Open(const std::string& path, int64_t frames, unsigned workers = DefaultWorkers());
@@ -91,6 +99,8 @@ class FlacWriter {
   void ReleaseDone();
 
   OutputTarget target;
+  uint32_t level = kDefaultLevel;
+  OutputTags tags;
   bool seekable = false;
   size_t maxInFlight = 0;
   std::unique_ptr<Chunk> filling;  // the rendering thread's, until submitted

@@ -3,6 +3,7 @@
 // output or the sound could not be written, 2 usage.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -15,9 +16,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/terminal_text.h"
 #include "presets/preset.h"
 #include "tools/render/audio_file_writer.h"
 #include "tools/render/command_line.h"
+#include "tools/render/cue_check_text.h"
 #include "tools/render/encode_queue.h"
 #include "tools/render/flac_writer.h"
 #include "tools/render/output_name.h"
@@ -37,7 +40,7 @@ namespace {
 constexpr int kExitFailure = 1;
 
 void Report(const std::string& message) {
-  std::fprintf(stderr, "pulsewell-render: %s\n", message.c_str());
+  std::fprintf(stderr, "pulsewell-render: %s\n", TerminalLines(message).c_str());
 }
 
 // Renders the session into `write`, one step at a time, with the progress bar; the
@@ -62,8 +65,10 @@ bool RenderWithProgress(const SessionSettings& settings, int64_t frames, bool sh
 
 // FLAC encodes in parallel chunks behind the render. The failure to report, or "".
 std::string RenderFlac(const SessionSettings& settings, const std::string& path, int64_t frames,
-                       bool showProgress) {
+                       const OutputTags& tags, uint32_t level, bool showProgress) {
   FlacWriter writer;
+  writer.SetTags(tags);
+  writer.SetLevel(level);
   if (!writer.Open(path, frames)) return writer.Error();
   std::string error;
   const bool rendered = RenderWithProgress(
@@ -74,11 +79,13 @@ std::string RenderFlac(const SessionSettings& settings, const std::string& path,
   return writer.Error().empty() ? error : writer.Error();
 }
 
-// A WAV is a plain copy, written here; Ogg encodes on a thread of its own while the next
-// steps render. The failure to report, or "".
+// A WAV is a plain copy, written here; Ogg, MP3 and Opus encode on a thread of their own
+// while the next steps render. The failure to report, or "".
 std::string RenderThroughSndfile(const SessionSettings& settings, const std::string& path,
-                                 OutputFormat format, int64_t frames, bool showProgress) {
+                                 OutputFormat format, int64_t frames, const OutputTags& tags,
+                                 bool showProgress) {
   AudioFileWriter writer;
+  writer.SetTags(tags);
   if (!writer.Open(path, format, frames)) return writer.Error();
   const bool encodeAside = format != OutputFormat::Wav;
   EncodeQueue encoder(writer);
@@ -95,6 +102,12 @@ std::string RenderThroughSndfile(const SessionSettings& settings, const std::str
   return writer.Error().empty() ? error : writer.Error();
 }
 
+// The frames of the part to render: from --start, --length of them or up to the end.
+int64_t PartFrames(const Options& options, int presetIndex) {
+  const int64_t rest = SessionFrames(presetIndex) - options.startFrame;
+  return options.lengthFrames ? std::min(*options.lengthFrames, rest) : rest;
+}
+
 // The output's name and format, checked before anything is written; nothing when the name
 // tells no format (the message is out).
 std::optional<std::pair<std::string, OutputFormat>> ChooseOutput(const Options& options,
@@ -103,14 +116,20 @@ std::optional<std::pair<std::string, OutputFormat>> ChooseOutput(const Options& 
   const std::optional<OutputFormat> format = FormatForPath(path, IsStreamTarget(path));
   if (!format) {
     Report("cannot tell the format of '" + path +
-           "': use .wav, .flac or .ogg, or - for WAV on standard output");
+           "': use .wav, .flac, .ogg, .mp3 or .opus, or - for WAV on standard output");
+    return std::nullopt;
+  }
+  if (options.flacLevel && *format != OutputFormat::Flac) {
+    Report("--flac-level applies to a .flac output, not '" + path + "'");
     return std::nullopt;
   }
   // Past its size fields a WAV would claim a fraction of the render.
   const int64_t wavFrames = MaxWavFrames();
-  if (*format == OutputFormat::Wav && SessionFrames(presetIndex) > wavFrames) {
-    Report("'" + std::string(RenderShelf().Name(presetIndex)) + "' plays " +
-           FormatClock(SessionFrames(presetIndex) / kSampleRate) + "; a WAV holds at most " +
+  if (*format == OutputFormat::Wav && PartFrames(options, presetIndex) > wavFrames) {
+    const bool whole = PartFrames(options, presetIndex) == SessionFrames(presetIndex);
+    Report("'" + std::string(RenderShelf().Name(presetIndex)) +
+           (whole ? "' plays " : "': the part plays ") +
+           FormatClock(PartFrames(options, presetIndex) / kSampleRate) + "; a WAV holds at most " +
            FormatClock(wavFrames / kSampleRate) + " of 44.1 kHz stereo: use .flac or .ogg");
     return std::nullopt;
   }
@@ -125,17 +144,21 @@ int RenderToFile(const Options& options, int presetIndex, const std::string& pat
   settings.presetIndex = presetIndex;
   settings.volumePercent = options.volumePercent;
   settings.seed = seed;
+  settings.firstFrame = options.startFrame;
+  settings.frameCount = PartFrames(options, presetIndex);
   settings.sampleDirectory = ExecutableDirectory();
   settings.reportWarning = Report;
 
-  const int64_t frames = SessionFrames(presetIndex);
+  const int64_t frames = PartFrames(options, presetIndex);
   const double totalSeconds = static_cast<double>(frames) / kSampleRate;
   const bool showProgress = !options.quiet && isatty(STDERR_FILENO);
   const auto started = std::chrono::steady_clock::now();
+  const OutputTags tags{RenderShelf().Name(presetIndex), "seed " + std::to_string(seed)};
   const std::string failure =
       format == OutputFormat::Flac
-          ? RenderFlac(settings, path, frames, showProgress)
-          : RenderThroughSndfile(settings, path, format, frames, showProgress);
+          ? RenderFlac(settings, path, frames, tags,
+                       options.flacLevel.value_or(FlacWriter::kDefaultLevel), showProgress)
+          : RenderThroughSndfile(settings, path, format, frames, tags, showProgress);
   if (!failure.empty()) {
     Report(failure);
     return kExitFailure;
@@ -165,7 +188,7 @@ int Run(int argc, char** argv) {
   if (options.mode == Options::Mode::List) {
     // The files left out are worth knowing here; a render of another preset keeps quiet.
     for (const std::string& message : UseFolderPresets()) Report(message);
-    std::fputs(PresetListText().c_str(), stdout);
+    std::fputs(TerminalLines(PresetListText()).c_str(), stdout);
     return 0;
   }
 
@@ -188,12 +211,24 @@ int Run(int argc, char** argv) {
   }
   if (options.mode == Options::Mode::Export) return ExportPreset(preset.index, options.output);
   if (options.mode == Options::Mode::Info) {
-    std::fputs(PresetInfoText(preset.index).c_str(), stdout);
+    std::fputs(TerminalLines(PresetInfoText(preset.index)).c_str(), stdout);
     return 0;
   }
 
+  if (options.startFrame >= SessionFrames(preset.index)) {
+    Report("--start " + FormatClock(options.startFrame / kSampleRate) +
+           " is not before the end of '" + RenderShelf().Name(preset.index) + "' (" +
+           FormatClock(SessionFrames(preset.index) / kSampleRate) + ")");
+    return kExitUsage;
+  }
   std::optional<std::pair<std::string, OutputFormat>> output;
   if (options.render && !(output = ChooseOutput(options, preset.index))) return kExitUsage;
+  // A user's preset whose cue cannot play is refused before anything is written.
+  if (const UserPreset* user = RenderShelf().User(preset.index); options.render && user) {
+    const std::vector<std::string> problems = CueProblems(*user);
+    for (const std::string& problem : problems) Report(problem);
+    if (!problems.empty()) return kExitUsage;
+  }
   if (!options.plot.empty()) {
     std::string error;
     if (!WriteWholeFile(options.plot, TimelinePlotSvg(preset.index), error)) {

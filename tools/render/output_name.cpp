@@ -39,6 +39,8 @@ std::optional<OutputFormat> FormatForPath(const std::string& path, bool stream) 
   if (extension == "wav") return OutputFormat::Wav;
   if (extension == "flac") return OutputFormat::Flac;
   if (extension == "ogg") return OutputFormat::Ogg;
+  if (extension == "mp3") return OutputFormat::Mp3;
+  if (extension == "opus") return OutputFormat::Opus;
   return otherwise;
 }
 

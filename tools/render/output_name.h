@@ -7,7 +7,14 @@
 
 namespace pulsewell::render {
 
-enum class OutputFormat { Wav, Flac, Ogg };
+enum class OutputFormat { Wav, Flac, Ogg, Mp3, Opus };
+
+// What a compressed output says about itself, so that music players show it: the preset's
+// name as its title, and the seed in a comment.
+struct OutputTags {
+  std::string title;
+  std::string comment;
+};
 
 // "Light Meditation (15m)" gives "light-meditation-15m": lower case, every run of other
 // characters one hyphen, none at either end; "preset" when no ASCII letter or digit is left.
@@ -16,7 +23,8 @@ std::string FileStem(const std::string& displayName);
 // The file a render writes without -o: the preset's stem with ".wav", in the current directory.
 std::string DefaultOutputName(int presetIndex);
 
-// .wav, .flac or .ogg (any case); "-" is WAV on standard output, and so is a device or pipe
+// .wav, .flac, .ogg, .mp3 or .opus (any case); "-" is WAV on standard output, and so is a device or
+// pipe
 // (`stream`) named without one of those extensions, such as /dev/null. Nothing otherwise.
 std::optional<OutputFormat> FormatForPath(const std::string& path, bool stream = false);
 

@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/terminal_text.h"
 #include "presets/preset.h"
 #include "presets/preset_file.h"
 #include "presets/preset_file_writer.h"
 #include "tools/render/command_line.h"
+#include "tools/render/cue_check_text.h"
 #include "tools/render/output_name.h"
 #include "tools/render/output_target.h"
 #include "tools/render/preset_text.h"
@@ -50,13 +52,27 @@ int CheckPresetFiles(const std::vector<std::string>& paths) {
   bool allGood = true;
   for (const std::string& path : paths) {
     const PresetFileResult file = ReadPresetFile(path, ExecutableDirectory());
+    for (const std::string& warning : file.warnings) {
+      std::fprintf(stderr, "%s\n", TerminalText(warning).c_str());
+    }
+    const std::vector<std::string> cueProblems =
+        file.preset != nullptr ? CueProblems(*file.preset) : std::vector<std::string>{};
+    for (const std::string& problem : cueProblems) {
+      std::fprintf(stderr, "%s\n", TerminalText(problem).c_str());
+    }
+    if (!cueProblems.empty()) {
+      allGood = false;
+      continue;
+    }
     if (file.preset != nullptr) {
-      std::printf("%s: %s\n", path.c_str(),
-                  PresetSummaryText(file.preset->name, file.preset->def).c_str());
+      const std::string line = path + ": " + PresetSummaryText(file.preset->name, file.preset->def);
+      std::printf("%s\n", TerminalText(line).c_str());
       continue;
     }
     allGood = false;
-    for (const std::string& error : file.errors) std::fprintf(stderr, "%s\n", error.c_str());
+    for (const std::string& error : file.errors) {
+      std::fprintf(stderr, "%s\n", TerminalText(error).c_str());
+    }
   }
   std::fflush(stdout);
   return allGood ? 0 : kExitUsage;
@@ -68,13 +84,11 @@ std::string DefaultExportName(int slot) {
 
 int ExportPreset(int slot, const std::string& output) {
   const PresetShelf& shelf = RenderShelf();
-  const PresetDef& record = shelf.Record(slot);
+  const PresetRecord record = shelf.Record(slot);
   const std::string path = output.empty() ? DefaultExportName(slot) : output;
-  std::string cueNames[kCueSlots];
-  for (int i = 0; i < kCueSlots && record.cues[i].startSeconds != kCueEndMarker; ++i) {
-    cueNames[i] = CueName(shelf, slot, i, path);
-  }
-  const PresetFileText file = WritePresetText(shelf.Name(slot), record, cueNames);
+  std::vector<std::string> cueNames(static_cast<size_t>(record.cueCount));
+  for (int i = 0; i < record.cueCount; ++i) cueNames[i] = CueName(shelf, slot, i, path);
+  const PresetFileText file = WritePresetText(shelf.Name(slot), record, cueNames.data());
   if (file.descriptionCut) {
     std::fprintf(stderr,
                  "pulsewell-render: the description is longer than the player's description "
@@ -82,7 +96,7 @@ int ExportPreset(int slot, const std::string& output) {
   }
   std::string error;
   if (!WriteWholeFile(path, file.text, error)) {
-    std::fprintf(stderr, "pulsewell-render: %s\n", error.c_str());
+    std::fprintf(stderr, "pulsewell-render: %s\n", TerminalLines(error).c_str());
     return kExitFailure;
   }
   return 0;

@@ -8,9 +8,10 @@
 
 namespace pulsewell::render {
 
-// Reads each file: a summary line on standard output for a good one ("file: name, 4:00,
-// 2 segments, 1 cue"), the errors on standard error for a bad one. 0 when all are good,
-// kExitUsage otherwise.
+// Reads each file and every cue file it names: a summary line on standard output for a good
+// one ("file: name, 4:00, 2 segments, 1 cue"), the errors on standard error for a bad one (a
+// cue that is missing, unreadable or in a format that cannot be played is an error). 0 when
+// all are good, kExitUsage otherwise.
 int CheckPresetFiles(const std::vector<std::string>& paths);
 
 // Writes the preset in `slot` of the renderer's presets as a preset file to `output`: "-" is

@@ -22,6 +22,56 @@ std::string Ramp(double start, double end) {
   return start == end ? FormatNumber(start) : FormatNumber(start) + " -> " + FormatNumber(end);
 }
 
+const char* KindName(VoiceKind kind) {
+  switch (kind) {
+    case VoiceKind::kBinaural:
+      return "binaural";
+    case VoiceKind::kMonaural:
+      return "monaural";
+    case VoiceKind::kIsochronic:
+      return "isochronic";
+    case VoiceKind::kTone:
+      return "tone";
+  }
+  return "";
+}
+
+const char* WaveName(WaveShape wave) {
+  switch (wave) {
+    case WaveShape::kSine:
+      return "sine";
+    case WaveShape::kSquare:
+      return "square";
+    case WaveShape::kTriangle:
+      return "triangle";
+    case WaveShape::kSawtooth:
+      return "sawtooth";
+  }
+  return "";
+}
+
+// The lines under a segment with a palette: its own voice's kind and shape, the colours, and
+// one line per further voice.
+std::string PaletteLines(const SegmentPalette& palette) {
+  std::string out =
+      "        own voice " + std::string(KindName(palette.kind)) + " " + WaveName(palette.wave);
+  if (palette.pinkStart != 0.0 || palette.pinkEnd != 0.0)
+    out += ", pink " + Ramp(palette.pinkStart, palette.pinkEnd);
+  if (palette.whiteStart != 0.0 || palette.whiteEnd != 0.0)
+    out += ", white " + Ramp(palette.whiteStart, palette.whiteEnd);
+  out += "\n";
+  for (size_t v = 0; v < palette.voices.size(); ++v) {
+    const VoiceDef& voice = palette.voices[v];
+    out += "        voice " + std::to_string(v + 1) + "  " + KindName(voice.kind) + " " +
+           WaveName(voice.wave) + ", carrier " + Ramp(voice.carrierStartHz, voice.carrierEndHz) +
+           " Hz";
+    if (voice.kind != VoiceKind::kTone)
+      out += ", beat " + Ramp(voice.beatStartHz, voice.beatEndHz) + " Hz";
+    out += ", level " + Ramp(voice.levelStart, voice.levelEnd) + "\n";
+  }
+  return out;
+}
+
 std::string Plays(int32_t loopCount) {
   if (loopCount < 0) return "repeats to the end";
   if (loopCount <= 1) return "plays once";
@@ -68,13 +118,10 @@ std::string PresetListText() {
   return out;
 }
 
-std::string PresetSummaryText(const std::string& name, const PresetDef& record) {
-  size_t segments = 0;
-  while (segments < kSegmentSlots && !IsSegmentEnd(record.segments[segments])) ++segments;
-  size_t cues = 0;
-  while (cues < kCueSlots && record.cues[cues].startSeconds != kCueEndMarker) ++cues;
-  return name + ", " + FormatClock(record.durationSeconds) + ", " + SegmentCount(segments) + ", " +
-         CueCount(cues);
+std::string PresetSummaryText(const std::string& name, const PresetRecord& record) {
+  return name + ", " + FormatClock(record.durationSeconds) + ", " +
+         SegmentCount(static_cast<size_t>(record.segmentCount)) + ", " +
+         CueCount(static_cast<size_t>(record.cueCount));
 }
 
 std::string PresetInfoText(int presetIndex) {
@@ -85,6 +132,10 @@ std::string PresetInfoText(int presetIndex) {
                     "\n";
   if (const UserPreset* user = RenderShelf().User(presetIndex)) out += "from " + user->path + "\n";
   out += Wrapped(Utf8FromWide(RenderShelf().Record(presetIndex).description), 78) + "\n";
+  if (timeline.fadeInSeconds != 0 || timeline.fadeOutSeconds != 0) {
+    out += "fade in " + FormatClock(timeline.fadeInSeconds) + ", fade out " +
+           FormatClock(timeline.fadeOutSeconds) + "\n\n";
+  }
 
   char line[160];
   std::snprintf(line, sizeof line, "%4s  %-15s  %-12s  %-12s  %-10s  %-10s", "seg", "time",
@@ -102,6 +153,7 @@ std::string PresetInfoText(int presetIndex) {
                   Ramp(d.noiseLevelStart, d.noiseLevelEnd).c_str(),
                   segment.played ? "" : "  (after the end; never played)");
     out += Trimmed(line);
+    if (segment.palette != nullptr) out += PaletteLines(*segment.palette);
   }
 
   if (timeline.cues.empty()) return out + "\nno cues\n";
@@ -110,7 +162,10 @@ std::string PresetInfoText(int presetIndex) {
     std::snprintf(line, sizeof line, "  %6s  %-18s  %-18s  volume %s",
                   FormatClock(cue.startSeconds).c_str(), cue.fileName.c_str(),
                   Plays(cue.loopCount).c_str(), FormatNumber(cue.volume).c_str());
-    out += Trimmed(line);
+    std::string text = line;
+    if (cue.crossfadeSeconds > 0)
+      text += "  crossfade " + FormatNumber(cue.crossfadeSeconds) + " s";
+    out += Trimmed(text.c_str());
   }
   return out;
 }

@@ -12,6 +12,6 @@ std::string PresetListText();
 std::string PresetInfoText(int presetIndex);
 
 // One line for --check: "name, duration, N segments, M cues".
-std::string PresetSummaryText(const std::string& name, const PresetDef& record);
+std::string PresetSummaryText(const std::string& name, const PresetRecord& record);
 
 }  // namespace pulsewell::render

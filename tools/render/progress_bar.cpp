@@ -62,8 +62,8 @@ std::string ProgressLine(double done, double total, double wallSeconds, int colu
   return bare.substr(0, std::min(bare.size(), room));
 }
 
-ProgressBar::ProgressBar(std::FILE* stream, double totalSeconds, bool enabled)
-    : stream(stream), totalSeconds(totalSeconds), enabled(enabled) {}
+ProgressBar::ProgressBar(std::FILE* out, double seconds, bool shown)
+    : stream(out), totalSeconds(seconds), enabled(shown) {}
 
 void ProgressBar::Update(double doneSeconds) {
   if (!enabled) return;

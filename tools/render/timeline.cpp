@@ -41,18 +41,23 @@ std::string BareName(const char* fileName) {
 
 Timeline DescribeTimeline(int index) {
   const PresetShelf& shelf = RenderShelf();
-  const PresetDef& entry = shelf.Record(index);
+  const PresetRecord entry = shelf.Record(index);
   const UserPreset* user = shelf.User(index);
   Timeline timeline;
   timeline.index = index;
   timeline.name = shelf.Name(index);
   timeline.durationSeconds = entry.durationSeconds;
+  timeline.fadeInSeconds = entry.fadeInSeconds;
+  timeline.fadeOutSeconds = entry.fadeOutSeconds;
 
   int32_t start = 0;
-  for (int i = 0; i < kSegmentSlots && !IsSegmentEnd(entry.segments[i]); ++i) {
+  for (int i = 0; i < entry.segmentCount; ++i) {
     const SegmentDef& def = entry.segments[i];
     TimelineSegment segment;
     segment.def = &def;
+    if (entry.palettes != nullptr && !entry.palettes[i].IsPlain()) {
+      segment.palette = &entry.palettes[i];
+    }
     segment.startSeconds = start;
     segment.played = start < entry.durationSeconds;
     const int32_t end = start + def.durationSeconds;
@@ -67,11 +72,12 @@ Timeline DescribeTimeline(int index) {
     start = end;
   }
 
-  for (int i = 0; i < kCueSlots && entry.cues[i].startSeconds != kCueEndMarker; ++i) {
+  for (int i = 0; i < entry.cueCount; ++i) {
     const CueDef& def = entry.cues[i];
     // A user's cue as the file names it; a built-in's by its bare name.
     const std::string name = user != nullptr ? user->cueNames[i] : BareName(def.fileName);
-    timeline.cues.push_back({def.startSeconds, def.loopCount, name, def.volume});
+    timeline.cues.push_back(
+        {def.startSeconds, def.loopCount, name, def.volume, def.crossfadeSeconds});
   }
   return timeline;
 }

@@ -21,6 +21,7 @@ double ValueAt(const SegmentDef& segment, Quantity quantity, double fraction);
 
 struct TimelineSegment {
   const SegmentDef* def = nullptr;
+  const SegmentPalette* palette = nullptr;  // null for a plain segment
   int32_t startSeconds = 0;
   int32_t endSeconds = 0;    // cut at the preset's duration
   double endFraction = 1.0;  // how much of the segment plays: below 1 where the duration cuts it
@@ -32,12 +33,15 @@ struct TimelineCue {
   int32_t loopCount = 0;
   std::string fileName;  // a built-in's bare name; a user preset's name as its file has it
   double volume = 0.0;
+  double crossfadeSeconds = 0.0;
 };
 
 struct Timeline {
   int index = 0;
   std::string name;
   int32_t durationSeconds = 0;
+  int32_t fadeInSeconds = 0;
+  int32_t fadeOutSeconds = 0;
   std::vector<TimelineSegment> segments;  // every segment before the end marker
   std::vector<TimelineCue> cues;          // every cue before the end marker
 };

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "tools/render/svg_writer.h"
 #include "tools/render/timeline.h"
@@ -15,14 +19,21 @@ constexpr double kLeft = 70;    // room for the value labels
 constexpr double kRight = 890;  // room for the legend beyond the last minute
 constexpr double kTitleHeight = 64;
 constexpr double kAxisHeight = 44;
+constexpr int kMostValueSteps = 5;    // per panel
+constexpr int kMostMinuteSteps = 15;  // on the time axis
 const char* const kFont = "DejaVu Sans, Verdana, sans-serif";
+
+// What a palette adds to a plot: a further voice's carrier, beat or level, or a colour.
+enum class Extra { None, VoiceCarrier, VoiceBeat, VoiceLevel, Pink, White };
 
 struct Series {
   Quantity quantity;
-  const char* id;
-  const char* label;
+  std::string id;
+  std::string label;
   const char* colour;
   const char* dash;  // stroke-dasharray, or "" for a solid line
+  Extra extra = Extra::None;
+  size_t voice = 0;  // of a further voice, from 0
 };
 
 struct Panel {
@@ -31,6 +42,35 @@ struct Panel {
   std::vector<Series> series;
   double fixedTop;  // 0: chosen from the data
 };
+
+// The value of `series` a fraction of the way through `segment`; nullopt where the segment
+// has no such voice (its line breaks there).
+std::optional<double> SeriesValue(const TimelineSegment& segment, const Series& series,
+                                  double fraction) {
+  auto lerp = [fraction](double start, double end) { return start + (end - start) * fraction; };
+  const SegmentPalette* palette = segment.palette;
+  switch (series.extra) {
+    case Extra::None:
+      return ValueAt(*segment.def, series.quantity, fraction);
+    case Extra::Pink:
+      return palette == nullptr ? 0.0 : lerp(palette->pinkStart, palette->pinkEnd);
+    case Extra::White:
+      return palette == nullptr ? 0.0 : lerp(palette->whiteStart, palette->whiteEnd);
+    default:
+      break;
+  }
+  if (palette == nullptr || series.voice >= palette->voices.size()) return std::nullopt;
+  const VoiceDef& voice = palette->voices[series.voice];
+  if (series.extra == Extra::VoiceCarrier) return lerp(voice.carrierStartHz, voice.carrierEndHz);
+  if (series.extra == Extra::VoiceLevel) return lerp(voice.levelStart, voice.levelEnd);
+  if (voice.kind == VoiceKind::kTone) return std::nullopt;
+  return lerp(voice.beatStartHz, voice.beatEndHz);
+}
+
+// Colours for the further voices, after the own voice's.
+const char* const kVoiceColours[] = {"#e377c2", "#17becf", "#bcbd22", "#8c564b",
+                                     "#ff7f0e", "#9467bd", "#2ca02c", "#7f7f7f"};
+constexpr double kLegendLine = 16;
 
 const Panel kPanels[] = {
     {"Frequency (Hz)",
@@ -43,13 +83,15 @@ const Panel kPanels[] = {
     {"Level",
      130,
      {{Quantity::ToneLevel, "tone", "tone", "#2a9d3a", ""},
-      {Quantity::NoiseLevel, "noise", "noise", "#b5651d", "6 3"}},
+      {Quantity::NoiseLevel, "noise", "brown noise", "#b5651d", "6 3"}},
      1.0},
 };
 constexpr double kPanelGap = 18;
 
-// A round step that divides `span` into at most `most` intervals.
+// A round step that divides `span` into at most `most` intervals; 1 for a span of 0 (a panel
+// whose values are all 0, such as the beat of a plain tone).
 double NiceStep(double span, int most) {
+  if (!(span > 0) || !std::isfinite(span)) return 1.0;
   for (double scale = std::pow(10.0, std::floor(std::log10(span / most)));; scale *= 10) {
     for (double step : {1.0, 2.0, 5.0}) {
       if (span / (step * scale) <= most) return step * scale;
@@ -57,36 +99,88 @@ double NiceStep(double span, int most) {
   }
 }
 
+// How many steps from 0 reach `top` (a multiple of `step` up to rounding), at most `most`.
+int TickCount(double top, double step, int most) {
+  return std::clamp(static_cast<int>(std::floor(top / step + 1e-9)), 0, most);
+}
+
 double Peak(const Timeline& timeline, const Panel& panel) {
   double peak = 0;
   for (const TimelineSegment& segment : timeline.segments) {
     if (!segment.played) continue;
     for (const Series& series : panel.series) {
-      peak = std::max({peak, ValueAt(*segment.def, series.quantity, 0),
-                       ValueAt(*segment.def, series.quantity, segment.endFraction)});
+      for (const double fraction : {0.0, segment.endFraction}) {
+        peak = std::max(peak, SeriesValue(segment, series, fraction).value_or(0.0));
+      }
     }
   }
   return peak;
 }
 
-// The points of one curve: each played segment's start and end value, so the polyline
-// passes through every boundary (and shows a jump where one segment does not start where
-// the last one ended).
-std::string Points(const Timeline& timeline, Quantity quantity, double minutesToX, double valueToY,
-                   double bottom) {
-  std::string points;
+// The points of one curve, a run per stretch of segments that have it: each played segment's
+// start and end value, so the polyline passes through every boundary (and shows a jump where
+// one segment does not start where the last one ended).
+std::vector<std::string> Points(const Timeline& timeline, const Series& series, double minutesToX,
+                                double valueToY, double bottom) {
+  std::vector<std::string> runs(1);
   for (const TimelineSegment& segment : timeline.segments) {
     if (!segment.played) continue;
-    const double startValue = ValueAt(*segment.def, quantity, 0);
-    const double endValue = ValueAt(*segment.def, quantity, segment.endFraction);
+    const std::optional<double> startValue = SeriesValue(segment, series, 0);
+    const std::optional<double> endValue = SeriesValue(segment, series, segment.endFraction);
+    if (!startValue || !endValue) {
+      if (!runs.back().empty()) runs.emplace_back();
+      continue;
+    }
     for (const auto& [seconds, value] :
-         {std::pair{segment.startSeconds, startValue}, std::pair{segment.endSeconds, endValue}}) {
+         {std::pair{segment.startSeconds, *startValue}, std::pair{segment.endSeconds, *endValue}}) {
+      std::string& points = runs.back();
       if (!points.empty()) points += ' ';
       points += SvgWriter::Number(kLeft + seconds / 60.0 * minutesToX) + "," +
                 SvgWriter::Number(bottom - value * valueToY);
     }
   }
-  return points;
+  if (runs.back().empty()) runs.pop_back();
+  return runs;
+}
+
+// The panels for `timeline`: the built-ins' three, with a line for each further voice's
+// carrier, beat and level and for pink and white noise where the timeline has them, each
+// panel tall enough for its legend.
+std::vector<Panel> PanelsFor(const Timeline& timeline) {
+  std::vector<Panel> panels(std::begin(kPanels), std::end(kPanels));
+  size_t voices = 0;
+  bool pink = false;
+  bool white = false;
+  for (const TimelineSegment& segment : timeline.segments) {
+    if (segment.palette == nullptr) continue;
+    voices = std::max(voices, segment.palette->voices.size());
+    pink = pink || segment.palette->pinkStart != 0 || segment.palette->pinkEnd != 0;
+    white = white || segment.palette->whiteStart != 0 || segment.palette->whiteEnd != 0;
+  }
+  for (size_t v = 0; v < voices; ++v) {
+    const std::string n = std::to_string(v + 1);
+    const char* colour = kVoiceColours[v % std::size(kVoiceColours)];
+    const char* dash = v < std::size(kVoiceColours) ? "" : "2 2";
+    panels[0].series.push_back({Quantity::Carrier, "voice" + n + "-carrier", "voice " + n, colour,
+                                dash, Extra::VoiceCarrier, v});
+    panels[1].series.push_back(
+        {Quantity::Beat, "voice" + n + "-beat", "voice " + n, colour, dash, Extra::VoiceBeat, v});
+    panels[2].series.push_back({Quantity::ToneLevel, "voice" + n + "-level", "voice " + n, colour,
+                                dash, Extra::VoiceLevel, v});
+  }
+  if (pink) {
+    panels[2].series.push_back(
+        {Quantity::NoiseLevel, "pink", "pink noise", "#f08080", "6 3", Extra::Pink, 0});
+  }
+  if (white) {
+    panels[2].series.push_back(
+        {Quantity::NoiseLevel, "white", "white noise", "#999999", "6 3", Extra::White, 0});
+  }
+  for (Panel& panel : panels) {
+    panel.height =
+        std::max(panel.height, 12 + kLegendLine * static_cast<double>(panel.series.size()));
+  }
+  return panels;
 }
 
 std::string LoopText(int32_t loopCount) {
@@ -100,9 +194,10 @@ std::string TimelinePlotSvg(int presetIndex) {
   const Timeline timeline = DescribeTimeline(presetIndex);
   const double minutes = timeline.durationSeconds / 60.0;
   const double minutesToX = (kRight - kLeft) / minutes;
+  const std::vector<Panel> panels = PanelsFor(timeline);
 
   double panelsHeight = 0;
-  for (const Panel& panel : kPanels) panelsHeight += panel.height + kPanelGap;
+  for (const Panel& panel : panels) panelsHeight += panel.height + kPanelGap;
   const double height = kTitleHeight + panelsHeight + kAxisHeight;
   const double plotTop = kTitleHeight;
   const double plotBottom = kTitleHeight + panelsHeight - kPanelGap;
@@ -132,12 +227,13 @@ std::string TimelinePlotSvg(int presetIndex) {
   svg.Close();
 
   double top = plotTop;
-  for (const Panel& panel : kPanels) {
+  for (const Panel& panel : panels) {
     const double bottom = top + panel.height;
     const double peak = panel.fixedTop > 0 ? panel.fixedTop : Peak(timeline, panel) * 1.08;
-    const double valueStep = NiceStep(peak, 5);
-    const double valueTop =
-        panel.fixedTop > 0 ? panel.fixedTop : std::ceil(peak / valueStep) * valueStep;
+    const double valueStep = NiceStep(peak, kMostValueSteps);
+    const double valueTop = panel.fixedTop > 0
+                                ? panel.fixedTop
+                                : std::max(1.0, std::ceil(peak / valueStep)) * valueStep;
     const double valueToY = panel.height / valueTop;
 
     svg.Open("g", {{"class", "panel"},
@@ -155,7 +251,9 @@ std::string TimelinePlotSvg(int presetIndex) {
                            {"text-anchor", "middle"},
                            {"transform", "rotate(-90 20 " + middle + ")"},
                            {"font-weight", "bold"}});
-    for (double value = 0; value <= valueTop + 1e-9; value += valueStep) {
+    const int valueTicks = TickCount(valueTop, valueStep, kMostValueSteps);
+    for (int tick = 0; tick <= valueTicks; ++tick) {
+      const double value = tick * valueStep;
       const std::string y = SvgWriter::Number(bottom - value * valueToY);
       svg.Element("line", {{"x1", SvgWriter::Number(kLeft)},
                            {"x2", SvgWriter::Number(kRight)},
@@ -175,16 +273,14 @@ std::string TimelinePlotSvg(int presetIndex) {
 
     double legendY = top + 12;
     for (const Series& series : panel.series) {
-      SvgAttributes line = {
-          {"class", "series"},
-          {"data-series", series.id},
-          {"fill", "none"},
-          {"stroke", series.colour},
-          {"stroke-width", "2"},
-          {"stroke-linejoin", "round"},
-          {"points", Points(timeline, series.quantity, minutesToX, valueToY, bottom)}};
-      if (*series.dash) line.push_back({"stroke-dasharray", series.dash});
-      svg.Element("polyline", line);
+      for (const std::string& points : Points(timeline, series, minutesToX, valueToY, bottom)) {
+        SvgAttributes line = {{"class", "series"},   {"data-series", series.id},
+                              {"fill", "none"},      {"stroke", series.colour},
+                              {"stroke-width", "2"}, {"stroke-linejoin", "round"},
+                              {"points", points}};
+        if (*series.dash) line.push_back({"stroke-dasharray", series.dash});
+        svg.Element("polyline", line);
+      }
 
       SvgAttributes key = {{"x1", SvgWriter::Number(kRight + 8)},
                            {"x2", SvgWriter::Number(kRight + 28)},
@@ -197,16 +293,18 @@ std::string TimelinePlotSvg(int presetIndex) {
       svg.Text(series.label, {{"x", SvgWriter::Number(kRight + 32)},
                               {"y", SvgWriter::Number(legendY)},
                               {"font-size", "11"}});
-      legendY += 16;
+      legendY += kLegendLine;
     }
     svg.Close();
     top = bottom + kPanelGap;
   }
 
   // The time axis.
-  const double minuteStep = NiceStep(minutes, 15);
+  const double minuteStep = NiceStep(minutes, kMostMinuteSteps);
   svg.Open("g", {{"class", "time-axis"}, {"text-anchor", "middle"}});
-  for (double minute = 0; minute <= minutes + 1e-9; minute += minuteStep) {
+  const int minuteTicks = TickCount(minutes, minuteStep, kMostMinuteSteps);
+  for (int tick = 0; tick <= minuteTicks; ++tick) {
+    const double minute = tick * minuteStep;
     const std::string x = SvgWriter::Number(kLeft + minute * minutesToX);
     svg.Element("line", {{"x1", x},
                          {"x2", x},

@@ -65,6 +65,12 @@ void HostKeyPress(UINT virtualKey, bool ctrl) {
   HostKeyHeld(virtualKey, ctrl, 0);
 }
 
+void HostKeyPress(UINT virtualKey, bool ctrl, bool alt) {
+  if (alt) detail::SetKeyDown(VK_MENU, true);
+  HostKeyHeld(virtualKey, ctrl, 0);
+  if (alt) detail::SetKeyDown(VK_MENU, false);
+}
+
 void HostKeyHeld(UINT virtualKey, bool ctrl, int repeats) {
   if (ctrl) detail::SetKeyDown(VK_CONTROL, true);
   detail::HostKey(virtualKey, true);

@@ -33,6 +33,7 @@ void HostPointerMove(int x, int y);
 void HostPointerUp(int x, int y);
 void HostTap(int x, int y);                     // down and up at one point
 void HostKeyPress(UINT virtualKey, bool ctrl);  // down and up
+void HostKeyPress(UINT virtualKey, bool ctrl, bool alt);
 // Down, `repeats` auto-repeated downs as a key held down gives, and up.
 void HostKeyHeld(UINT virtualKey, bool ctrl, int repeats);
 void HostWheel(int notches);  // positive away from the user

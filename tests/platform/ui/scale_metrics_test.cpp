@@ -1,7 +1,7 @@
 // What the program measures does not depend on the scale the window system draws at: metrics,
 // text extents and layouts, window and bitmap sizes, scroll positions and the pixels that
 // solid drawing reaches, in logical pixels, are the same at scales 1, 2 and 3. Text drawn at a
-// finer scale keeps the spaces between its words.
+// finer scale keeps its word gaps in proportion.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -120,48 +120,77 @@ std::vector<int> MeasureAt(int scale) {
   return seen;
 }
 
-// The widest run of blank display columns inside the ink of `text`, drawn at `scale` in the
-// preset list's face.
-int WidestGapAt(int scale, const wchar_t* text) {
+// Inked more than half: a column an edge of a letter only tints counts as blank at every
+// scale alike.
+bool Dark(uint32_t pixel) {
+  return (pixel & 0xFF) + (pixel >> 8 & 0xFF) + (pixel >> 16 & 0xFF) < 3 * 128;
+}
+
+// The blank runs of display columns between the words of `text`, left to right, drawn at
+// `scale` in `face` (13 px cell): the widest runs inside its ink, one fewer than its words.
+std::vector<int> WordGapsAt(int scale, const wchar_t* face, const wchar_t* text) {
   WindowSystemAt system(scale, 0);
   HWND window = system.window;
-  if (window == nullptr) return 0;
+  if (window == nullptr) return {};
   HostRunUntilIdle();
-  LOGFONT condensed{};
-  condensed.lfHeight = 13;
-  wcsncpy(condensed.lfFaceName, L"DejaVu Sans Condensed", LF_FACESIZE - 1);
-  HFONT font = CreateFontIndirect(&condensed);
+  LOGFONT logFont{};
+  logFont.lfHeight = 13;
+  wcsncpy(logFont.lfFaceName, face, LF_FACESIZE - 1);
+  HFONT font = CreateFontIndirect(&logFont);
   HDC dc = GetDC(window);
   HGDIOBJ previous = SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
-  RECT line{10, 10, 200, 30};
+  RECT line{10, 10, 230, 30};
   DrawTextW(dc, text, -1, &line, DT_SINGLELINE);
   SelectObject(dc, previous);
   ReleaseDC(window, dc);
   DeleteObject(font);
   HostRunUntilIdle();
   const ScreenImage image = HostCaptureScreen();
-  int widest = 0;
+  struct Run {
+    int x;
+    int width;
+  };
+  std::vector<Run> runs;
   int lastInked = -1;
-  for (int x = 0; x < 200 * scale; ++x) {
+  for (int x = 0; x < 230 * scale; ++x) {
     bool inked = false;
-    for (int y = 10 * scale; y < 26 * scale && !inked; ++y) inked = image.Pixel(x, y) != 0xFFFFFF;
+    for (int y = 10 * scale; y < 26 * scale && !inked; ++y) inked = Dark(image.Pixel(x, y));
     if (!inked) continue;
-    if (lastInked >= 0) widest = std::max(widest, x - lastInked - 1);
+    if (lastInked >= 0 && x - lastInked > 1) runs.push_back(Run{lastInked + 1, x - lastInked - 1});
     lastInked = x;
   }
-  return widest;
+  const size_t words = std::count(text, text + wcslen(text), L' ') + 1;
+  std::stable_sort(runs.begin(), runs.end(), [](Run a, Run b) { return a.width > b.width; });
+  runs.resize(std::min(runs.size(), words - 1));
+  std::sort(runs.begin(), runs.end(), [](Run a, Run b) { return a.x < b.x; });
+  std::vector<int> gaps;
+  for (Run run : runs) gaps.push_back(run.width);
+  return gaps;
 }
 
-// Hinting sets a word of the small logical face narrower, against its size, than the finer
-// face; placed where the logical face puts them, finer words must still leave their spaces.
-TEST(ScaledText, WordsKeepTheSpaceBetweenThem) {
-  for (const wchar_t* text : {L"Enhanced Creativity", L"Accelerated Learning"}) {
-    const int logical = WidestGapAt(1, text);
-    ASSERT_GT(logical, 0);
-    for (int scale : {2, 3}) {
-      EXPECT_GE(WidestGapAt(scale, text), scale * logical * 3 / 4)
-          << ::testing::PrintToString(std::wstring(text)) << " at scale " << scale;
+// Each line is set at a finer scale as at scale 1, its word gaps scaled with it: hinting sets
+// a small face's words narrower or wider, against its size, than the finer face, so words
+// drawn whole from where the logical face starts them would leave doubled gaps or run
+// together. Hinting also rounds each letter's edge to a whole pixel of its own face, so
+// either side of a gap may lie up to `scale` display pixels from the scaled edge.
+TEST(ScaledText, WordGapsScaleWithTheText) {
+  const wchar_t* faces[] = {L"DejaVu Sans Condensed", L"Impact"};
+  const wchar_t* texts[] = {L"Enhanced Creativity (15m)", L"Accelerated Learning (30m)",
+                            L"Moves from everyday beta state down"};
+  for (const wchar_t* face : faces) {
+    for (const wchar_t* text : texts) {
+      const std::vector<int> logical = WordGapsAt(1, face, text);
+      ASSERT_EQ(logical.size(), static_cast<size_t>(std::count(text, text + wcslen(text), L' ')));
+      for (int scale : {2, 3, 4}) {
+        const std::vector<int> fine = WordGapsAt(scale, face, text);
+        ASSERT_EQ(fine.size(), logical.size());
+        for (size_t k = 0; k < fine.size(); ++k) {
+          EXPECT_NEAR(fine[k], scale * logical[k], 2 * scale)
+              << ::testing::PrintToString(std::wstring(text)) << " in " << face << ", gap " << k
+              << " at scale " << scale;
+        }
+      }
     }
   }
 }

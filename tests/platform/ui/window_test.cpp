@@ -3,6 +3,7 @@
 // moves, window scrolling and rotation.
 #include <thread>
 
+#include "platform/ui/resource.h"
 #include "platform/ui/shell.h"
 #include "tests/platform/ui/ui_fixture.h"
 
@@ -154,6 +155,44 @@ TEST_F(WindowTest, RotationResizesFullScreenWindowsAndTellsThem) {
   EXPECT_EQ(HostCaptureScreen().width, 320);
   HostRotateScreen();
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 240);
+}
+
+// The input comes in batches: Control is often up again before the loop reads the Q. The
+// shortcut and the typed character go by the keys held at the press.
+TEST_F(WindowTest, ShortcutsGoByTheModifiersHeldWhenTheKeyWentDown) {
+  HWND window = MakeTopLevel();
+  Settle();
+  constexpr int kCmd = 4242;
+  const ACCEL entries[] = {{FVIRTKEY | FNOINVERT | FCONTROL, 'Q', kCmd}};
+  ASSERT_TRUE(RegisterAccelerators(GetModuleHandleForTests(), 77, entries, 1));
+  HACCEL table = LoadAccelerators(GetModuleHandleForTests(), MAKEINTRESOURCE(77));
+  ASSERT_NE(table, nullptr);
+  struct Case {
+    bool ctrl;
+    bool translated;
+    WPARAM character;
+  };
+  for (const Case c : {Case{true, true, 17}, Case{false, false, 'q'}}) {
+    Log().clear();
+    HostKeyPress('Q', c.ctrl);  // Control released before anything is read
+    int commands = 0;
+    WPARAM typed = 0;
+    MSG message{};
+    while (PeekMessage(&message, nullptr, 0, 0, true)) {
+      if (message.message == WM_CHAR) typed = message.wParam;
+      if (TranslateAccelerator(window, table, &message)) {
+        ++commands;
+        continue;
+      }
+      TranslateMessage(&message);
+      DispatchMessage(&message);
+    }
+    EXPECT_EQ(commands, c.translated ? 1 : 0) << c.ctrl;
+    EXPECT_EQ(MessagesTo(window, WM_COMMAND).size(), c.translated ? 1u : 0u) << c.ctrl;
+    if (!c.translated) {
+      EXPECT_EQ(typed, c.character);
+    }
+  }
 }
 
 TEST_F(WindowTest, DestroyedWindowRefusesPostsAndInvalidation) {

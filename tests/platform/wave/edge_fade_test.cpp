@@ -29,8 +29,8 @@ constexpr size_t kFadeLimit = 441;  // 10 ms
 std::vector<int16_t> Tone(double leftHz, double rightHz) {
   return StereoFrames(kToneFrames, [=](size_t i, int c) {
     const double hz = c == 0 ? leftHz : rightHz;
-    return static_cast<int16_t>(
-        std::lround(16000.0 * std::cos(2.0 * std::numbers::pi * hz * i / 44100.0)));
+    return static_cast<int16_t>(std::lround(
+        16000.0 * std::cos(2.0 * std::numbers::pi * hz * static_cast<double>(i) / 44100.0)));
   });
 }
 
@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
         EdgeCase{"VolumeToZeroAndBack",
                  {{20000, Act::kVolumeOff}, {30000, Act::kVolumeOn}},
                  {0, 20000, 30000, kToneFrames}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 }  // namespace
 }  // namespace pulsewell::platform::test

@@ -114,10 +114,10 @@ INSTANTIATE_TEST_SUITE_P(Formats, Conversion,
                                            ConversionCase{48000, 16, 2},
                                            ConversionCase{11025, 8, 1}, ConversionCase{8000, 8, 1},
                                            ConversionCase{32000, 8, 2}),
-                         [](const auto& info) {
-                           return std::to_string(info.param.rate) + "Hz" +
-                                  std::to_string(info.param.bits) + "bit" +
-                                  std::to_string(info.param.channels) + "ch";
+                         [](const auto& test) {
+                           return std::to_string(test.param.rate) + "Hz" +
+                                  std::to_string(test.param.bits) + "bit" +
+                                  std::to_string(test.param.channels) + "ch";
                          });
 
 std::vector<int16_t> Constant(size_t frames, int16_t left, int16_t right) {
@@ -284,6 +284,49 @@ TEST_F(ManualMixer, BadCallsAreRefusedWithTheirCodes) {
   Pull(20);  // a device without a callback still plays and finishes its buffers
   EXPECT_EQ(header.dwFlags, WHDR_PREPARED | WHDR_DONE);
   EXPECT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
+}
+
+// The envelope follows its device's frames and shapes the whole mix: another device's sound
+// (a cue) starting later, and the frames where the leading device has run dry.
+TEST_F(ManualMixer, TheMixEnvelopeShapesEveryDeviceOnItsLeadersClock) {
+  Completions leaderDone;
+  Completions otherDone;
+  HWAVEOUT leader = Open(kCdFormat, &leaderDone);
+  HWAVEOUT other = Open(kCdFormat, &otherDone);
+  const MixEnvelope envelope{1000, 500, 3000};
+  SetMixEnvelope(leader, envelope);
+  std::vector<int16_t> tone = StereoFrames(2500, [](size_t, int) { return int16_t{8000}; });
+  std::vector<int16_t> cue = StereoFrames(3000, [](size_t, int) { return int16_t{4000}; });
+  WAVEHDR toneHeader = Header(tone.data(), tone.size() * 2);
+  WAVEHDR cueHeader = Header(cue.data(), cue.size() * 2);
+  Queue(leader, &toneHeader);
+  const std::vector<int16_t> first = Pull(400);
+  Queue(other, &cueHeader);
+  std::vector<int16_t> out = Pull(3000);
+  out.insert(out.begin(), first.begin(), first.end());
+  for (size_t i = 0; i < 3400; ++i) {
+    const int sum = (i < 2500 ? 8000 : 0) + (i >= 400 ? 4000 : 0);
+    // Past its 2500 frames the leader is dry: the gain holds at its last frame's.
+    const double gain = MixEnvelopeGain(envelope, std::min<size_t>(i, 2499));
+    ASSERT_NEAR(out[2 * i], sum * gain, 0.5001) << i;
+    ASSERT_EQ(out[2 * i + 1], out[2 * i]) << i;
+  }
+  // Raised-cosine: half way up at the middle of the rise, flat between the fades.
+  EXPECT_DOUBLE_EQ(MixEnvelopeGain(envelope, 500), 0.5);
+  EXPECT_DOUBLE_EQ(MixEnvelopeGain(envelope, 0), 0.0);
+  EXPECT_DOUBLE_EQ(MixEnvelopeGain(envelope, 1500), 1.0);
+  EXPECT_DOUBLE_EQ(MixEnvelopeGain(envelope, 2750), 0.5);
+  EXPECT_DOUBLE_EQ(MixEnvelopeGain(envelope, 3000), 0.0);
+  // A new sound after a break starts the envelope again.
+  waveOutBreak(leader);
+  WAVEHDR again = Header(tone.data(), tone.size() * 2);
+  Queue(leader, &again);
+  const std::vector<int16_t> next = Pull(600);
+  EXPECT_EQ(next[0], 0);
+  EXPECT_NEAR(next[2 * 500], 8000 * 0.5, 0.5001);
+  Pull(2000);
+  EXPECT_EQ(waveOutClose(other), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveOutClose(leader), MMSYSERR_NOERROR);
 }
 
 TEST(WaveOutput, PullingWithoutTheManualMixerWritesNothing) {

@@ -35,12 +35,26 @@ using ::pulsewell::test::WavAudio;
 class RealTimeSink : public ::testing::Test {
  protected:
   void Choose(const std::string& audio) { setenv("PULSEWELL_AUDIO", audio.c_str(), 1); }
+  // Points libpulse at a socket where no sound server listens.
+  void WithoutSoundServer() { setenv("PULSE_SERVER", "unix:/nonexistent/pulse/native", 1); }
+  void SetUp() override {
+    const char* server = std::getenv("PULSE_SERVER");
+    if (server != nullptr) pulseServer = server;
+  }
   void TearDown() override {
     ShutdownWaveOutput();
     unsetenv("PULSEWELL_AUDIO");
     unsetenv("PULSEWELL_DEBUG");
     unsetenv("SDL_AUDIODRIVER");
+    if (pulseServer.empty()) {
+      unsetenv("PULSE_SERVER");
+    } else {
+      setenv("PULSE_SERVER", pulseServer.c_str(), 1);
+    }
   }
+
+ private:
+  std::string pulseServer;
 };
 
 // 100 ms of 440 Hz left and 300 Hz right: whole cycles, so buffers repeat seamlessly.
@@ -88,6 +102,20 @@ TEST_F(RealTimeSink, NullSinkDeliversCompletionsInOrderOnItsOwnThread) {
 TEST_F(RealTimeSink, SdlSinkDeliversCompletionsInOrderOnItsOwnThread) {
   Choose("sdl");
   setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ExpectRingPlayback(12);
+}
+
+// By default the layer plays through the sound server; where none answers, through SDL.
+TEST_F(RealTimeSink, WithoutASoundServerTheDefaultPlaysThroughSdl) {
+  unsetenv("PULSEWELL_AUDIO");
+  WithoutSoundServer();
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  setenv("PULSEWELL_DEBUG", "1", 1);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(waveOutGetNumDevs(), 1u);
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  EXPECT_THAT(printed, ::testing::HasSubstr("no sound server answers"));
+  EXPECT_THAT(printed, ::testing::HasSubstr("playing through SDL"));
   ExpectRingPlayback(12);
 }
 
@@ -159,7 +187,7 @@ TEST_P(RestingSink, RestsWhileNothingPlaysAndResumesOnWriteAndRestart) {
 
 INSTANTIATE_TEST_SUITE_P(Sinks, RestingSink,
                          ::testing::Values(RestCase{"null", nullptr}, RestCase{"sdl", "dummy"}),
-                         [](const auto& info) { return std::string(info.param.audio); });
+                         [](const auto& test) { return std::string(test.param.audio); });
 
 // Frames that are never silent, so where they start in a recording is plain.
 std::vector<int16_t> Marked(size_t frames, int16_t base) {
@@ -255,7 +283,7 @@ TEST_P(ExitWithoutShutdown, ExitsCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(Sinks, ExitWithoutShutdown,
                          ::testing::Values(RestCase{"null", nullptr}, RestCase{"sdl", "dummy"}),
-                         [](const auto& info) { return std::string(info.param.audio); });
+                         [](const auto& test) { return std::string(test.param.audio); });
 
 // The first completion blocks until the test lets it go, with a reset waiting meanwhile; the
 // blocked callback then needs the layer's lock, which the waiting reset must not hold.
@@ -393,6 +421,7 @@ struct RefusedChoice {
   const char* audio;
   const char* sdlDriver;
   const char* reason;  // part of the message
+  bool soundServer = true;
 };
 
 class RefusedSink : public RealTimeSink, public ::testing::WithParamInterface<RefusedChoice> {};
@@ -401,6 +430,7 @@ TEST_P(RefusedSink, OpeningFailsSaysWhyAndFallsBackToNothing) {
   const RefusedChoice c = GetParam();
   Choose(c.audio);
   if (c.sdlDriver != nullptr) setenv("SDL_AUDIODRIVER", c.sdlDriver, 1);
+  if (!c.soundServer) WithoutSoundServer();
   setenv("PULSEWELL_DEBUG", "1", 1);
   ::testing::internal::CaptureStderr();
   HWAVEOUT device = nullptr;
@@ -416,18 +446,26 @@ TEST_P(RefusedSink, OpeningFailsSaysWhyAndFallsBackToNothing) {
 }
 
 std::string RefusedChoiceName(const ::testing::TestParamInfo<RefusedChoice>& info) {
-  static const char* const kNames[] = {"UnknownSink", "FileWithoutPath", "UncreatableFile",
-                                       "MissingSdlDriver"};
+  static const char* const kNames[] = {"UnknownSink",      "FileWithoutPath",
+                                       "UncreatableFile",  "MissingSdlDriver",
+                                       "NoSoundServer",    "NoSoundServerForANamedSink",
+                                       "PulseWithoutSink", "NothingWhereNoServerAndNoSdl"};
   return kNames[info.index];
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Choices, RefusedSink,
-    ::testing::Values(RefusedChoice{"speakers", nullptr, "not sdl, null or file:PATH"},
-                      RefusedChoice{"file:", nullptr, "not sdl, null or file:PATH"},
-                      RefusedChoice{"file:/nonexistent-dir/out.wav", nullptr,
-                                    "cannot create /nonexistent-dir/out.wav"},
-                      RefusedChoice{"sdl", "no-such-driver", "SDL audio"}),
+    ::testing::Values(
+        RefusedChoice{"speakers", nullptr, "not pulse, pulse:SINK, sdl, null or file:PATH"},
+        RefusedChoice{"file:", nullptr, "not pulse, pulse:SINK, sdl, null or file:PATH"},
+        RefusedChoice{"file:/nonexistent-dir/out.wav", nullptr,
+                      "cannot create /nonexistent-dir/out.wav"},
+        RefusedChoice{"sdl", "no-such-driver", "SDL audio"},
+        // Asked for by name, the sound server has no fallback.
+        RefusedChoice{"pulse", nullptr, "no sound server answers", false},
+        RefusedChoice{"pulse:speakers", nullptr, "no sound server answers", false},
+        RefusedChoice{"pulse:", nullptr, "not pulse, pulse:SINK, sdl, null or file:PATH"},
+        RefusedChoice{"", "no-such-driver", "no sound server answers", false}),
     RefusedChoiceName);
 
 // A recording into a FIFO is refused at once, read or not: opening one that no one reads
@@ -460,7 +498,7 @@ TEST_P(FifoRecording, IsRefusedWithoutBlocking) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ReadOrNot, FifoRecording, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Read" : "Unread"; });
+                         [](const auto& test) { return test.param ? "Read" : "Unread"; });
 
 TEST_F(RealTimeSink, WithoutDebugNothingIsPrinted) {
   Choose("speakers");

@@ -8,6 +8,20 @@
 
 namespace pulsewell {
 
+namespace {
+
+// "path:12:5: what is wrong" without its "path:12:5: ".
+std::string_view WithoutPlace(std::string_view error, std::string_view path) {
+  if (!error.starts_with(path)) return error;
+  error.remove_prefix(path.size());
+  size_t at = 0;
+  while (at < error.size() && (error[at] == ':' || (error[at] >= '0' && error[at] <= '9'))) ++at;
+  if (at < error.size() && error[at] == ' ') ++at;
+  return error.substr(at);
+}
+
+}  // namespace
+
 bool IsSequenceFileName(std::string_view path) {
   if (path.size() < 4) return false;
   const std::string_view tail = path.substr(path.size() - 4);
@@ -38,7 +52,15 @@ PresetFileResult ParseSequenceFile(std::string_view text, const std::string& pat
   std::vector<std::string> warnings;
   const std::string toml = SequenceFileToToml(text, path, result.errors, warnings);
   if (toml.empty()) return result;
-  return ParsePresetText(toml, path);
+  result = ParsePresetText(toml, path);
+  // The places in the converted text mean nothing to the sequence's author: what is wrong is
+  // said of the timeline as a whole.
+  for (std::string& error : result.errors) {
+    error = path +
+            ": the sequence's timeline cannot be played: " + std::string(WithoutPlace(error, path));
+  }
+  result.warnings.insert(result.warnings.begin(), warnings.begin(), warnings.end());
+  return result;
 }
 
 }  // namespace pulsewell

@@ -149,7 +149,7 @@ struct Block {
 
 class Parser {
  public:
-  explicit Parser(const std::string& path) : path(path) {}
+  explicit Parser(const std::string& file) : path(file) {}
 
   ParseResult Parse(std::string_view text) {
     if (!IsText(text)) return Finish();

@@ -12,6 +12,7 @@
 #include "platform/system/small_file.h"
 #include "presets/clock_text.h"
 #include "presets/description_box.h"
+#include "presets/sbg_file.h"
 #include "presets/toml.h"
 #include "presets/toml_pre_scan.h"
 
@@ -651,7 +652,8 @@ PresetFileResult ReadPresetFile(const std::string& path, const std::string& samp
     failed.errors.push_back(TerminalText(path + ": " + reason));
     return failed;
   }
-  PresetFileResult result = ParsePresetText(text, path);
+  PresetFileResult result =
+      IsSequenceFileName(path) ? ParseSequenceFile(text, path) : ParsePresetText(text, path);
   if (result.preset == nullptr) return result;
   UserPreset& preset = *result.preset;
   for (size_t i = 0; i < preset.cues.size(); ++i) {

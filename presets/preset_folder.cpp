@@ -7,6 +7,7 @@
 
 #include "base/terminal_text.h"
 #include "presets/preset_file.h"
+#include "presets/sbg_file.h"
 #include "presets/preset_shelf.h"
 
 namespace pulsewell {
@@ -15,7 +16,7 @@ namespace {
 
 constexpr size_t kLeftOutNamed = 5;
 
-// The names of the folder's *.toml entries, sorted; files, links and odd entries alike (the
+// The names of the folder's *.toml and *.sbg entries, sorted; files, links and odd entries alike (the
 // reader says what is wrong with an entry that is not a readable file).
 std::vector<std::string> PresetFileNames(const std::filesystem::path& folder,
                                          std::vector<std::string>& messages) {
@@ -31,7 +32,9 @@ std::vector<std::string> PresetFileNames(const std::filesystem::path& folder,
   for (const std::filesystem::directory_iterator end; entries != end; entries.increment(failed)) {
     if (failed) break;
     const std::string name = entries->path().filename().string();
-    if (name.size() > 5 && name[0] != '.' && name.ends_with(".toml")) names.push_back(name);
+    const bool preset = (name.size() > 5 && name.ends_with(".toml")) ||
+                        (name.size() > 4 && IsSequenceFileName(name));
+    if (preset && name[0] != '.') names.push_back(name);
   }
   std::sort(names.begin(), names.end());
   return names;

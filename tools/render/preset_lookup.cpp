@@ -70,7 +70,7 @@ PresetLookup FindPreset(const std::string& text) {
 
 bool IsPresetFilePath(const std::string& text) {
   if (text.find('/') != std::string::npos) return true;
-  return LowerCase(text).ends_with(".toml");
+  return LowerCase(text).ends_with(".toml") || LowerCase(text).ends_with(".sbg");
 }
 
 }  // namespace pulsewell::render

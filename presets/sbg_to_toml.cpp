@@ -1,0 +1,180 @@
+#include "presets/sbg_to_toml.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "base/utf8.h"
+#include "presets/description_box.h"
+
+namespace pulsewell::sbg {
+
+namespace {
+
+constexpr size_t kMaxNameCharacters = 40;
+// A silent voice keeps its position where the file's channel sounds nothing.
+constexpr double kSilentCarrierHz = 200.0;
+
+std::string Number(double value) {
+  char text[32];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+  std::string written(text, error == std::errc() ? end : text);
+  // TOML wants a digit after a point and reads "1e+20" as a float already; "3" stays an
+  // integer, which the reader takes as the same value.
+  return written;
+}
+
+std::string Held(Span span) {
+  if (span.from == span.to) return Number(span.from);
+  std::string pair = "[";
+  pair += Number(span.from);
+  pair += ", ";
+  pair += Number(span.to);
+  pair += "]";
+  return pair;
+}
+
+std::string Quoted(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (u < 0x20 || u == 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04X", u);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::string FirstCharacters(const std::string& text, size_t count) {
+  size_t characters = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && characters++ == count) {
+      return text.substr(0, i);
+    }
+  }
+  return text;
+}
+
+const char* WaveName(Wave wave) {
+  switch (wave) {
+    case Wave::Square:
+      return "square";
+    case Wave::Triangle:
+      return "triangle";
+    case Wave::Sawtooth:
+      return "sawtooth";
+    default:
+      return "sine";
+  }
+}
+
+const char* ColourName(Tone::Colour colour) {
+  switch (colour) {
+    case Tone::Colour::Brown:
+      return "brown";
+    case Tone::Colour::White:
+      return "white";
+    default:
+      return "pink";
+  }
+}
+
+bool Silent(Span span) {
+  return span.from == 0.0 && span.to == 0.0;
+}
+
+// One "key = value" line.
+void Put(std::string& out, std::string_view key, std::string_view value) {
+  out.append(key).append(" = ").append(value).append("\n");
+}
+
+std::string Text(const char* value) {
+  return Quoted(value);
+}
+
+// The keys of one voice; `own` for the segment's own voice, whose level is "tone" and whose
+// kind is binaural, monaural or isochronic (a plain tone is a binaural one without beat).
+void WriteVoice(std::string& out, const Voice& voice, bool own) {
+  const char* levelKey = own ? "tone" : "level";
+  switch (voice.kind) {
+    case Tone::Kind::Empty:
+      if (!own) Put(out, "kind", Text("tone"));
+      Put(out, "carrier", Number(kSilentCarrierHz));
+      if (own) Put(out, "beat", "0");
+      Put(out, levelKey, "0");
+      return;
+    case Tone::Kind::Spin:
+      Put(out, "kind", Text("spin"));
+      Put(out, "colour", Text(ColourName(voice.colour)));
+      Put(out, "width", Held(voice.widthMicroseconds));
+      Put(out, "beat", Held(voice.beatHz));
+      Put(out, levelKey, Held(voice.level));
+      return;
+    case Tone::Kind::Plain:
+      if (!own) Put(out, "kind", Text("tone"));
+      break;
+    case Tone::Kind::Isochronic:
+      Put(out, "kind", Text("isochronic"));
+      break;
+    default:
+      break;
+  }
+  if (voice.wave != Wave::Sine) Put(out, "wave", Text(WaveName(voice.wave)));
+  Put(out, "carrier", Held(voice.carrierHz));
+  if (voice.kind != Tone::Kind::Plain) {
+    Put(out, "beat", Held(voice.beatHz));
+  } else if (own) {
+    Put(out, "beat", "0");
+  }
+  Put(out, levelKey, Held(voice.level));
+}
+
+}  // namespace
+
+std::string TimelineToToml(const Sequence& sequence, const Timeline& timeline,
+                           const std::string& fallbackName) {
+  std::string out;
+  const std::string name = sequence.name.empty() ? fallbackName : sequence.name;
+  Put(out, "name", Quoted(FirstCharacters(name, kMaxNameCharacters)));
+  if (!sequence.description.empty()) {
+    const std::wstring fitting = FittingDescription(WideFromUtf8(sequence.description));
+    Put(out, "description", Quoted(Utf8FromWide(fitting.c_str())));
+  }
+  for (const Segment& segment : timeline.segments) {
+    out += "\n[[segment]]\n";
+    Put(out, "seconds", std::to_string(segment.seconds));
+    size_t voices = segment.voices.size();
+    while (voices > 1 && segment.voices[voices - 1].kind == Tone::Kind::Empty) --voices;
+    WriteVoice(out, voices > 0 ? segment.voices[0] : Voice{}, true);
+    if (!Silent(segment.brown)) Put(out, "noise", Held(segment.brown));
+    if (!Silent(segment.pink)) Put(out, "pink", Held(segment.pink));
+    if (!Silent(segment.white)) Put(out, "white", Held(segment.white));
+    if (!sequence.background.empty()) Put(out, "mix", Held(segment.mix));
+    for (size_t v = 1; v < voices; ++v) {
+      out += "[[segment.voice]]\n";
+      WriteVoice(out, segment.voices[v], false);
+    }
+    for (const Bell& bell : segment.bells) {
+      out += "[[segment.voice]]\n";
+      Put(out, "kind", Text("bell"));
+      Put(out, "carrier", Number(bell.carrierHz));
+      Put(out, "level", Number(bell.level));
+    }
+  }
+  if (!sequence.background.empty()) {
+    out += "\n[[cue]]\n";
+    Put(out, "at", "0");
+    Put(out, "file", Quoted(sequence.background));
+    Put(out, "loops", "-1");
+  }
+  return out;
+}
+
+}  // namespace pulsewell::sbg

@@ -7,8 +7,8 @@
 
 #include "base/terminal_text.h"
 #include "presets/preset_file.h"
-#include "presets/sbg_file.h"
 #include "presets/preset_shelf.h"
+#include "presets/sbg_file.h"
 
 namespace pulsewell {
 
@@ -16,8 +16,8 @@ namespace {
 
 constexpr size_t kLeftOutNamed = 5;
 
-// The names of the folder's *.toml and *.sbg entries, sorted; files, links and odd entries alike (the
-// reader says what is wrong with an entry that is not a readable file).
+// The names of the folder's *.toml and *.sbg entries, sorted; files, links and odd entries alike
+// (the reader says what is wrong with an entry that is not a readable file).
 std::vector<std::string> PresetFileNames(const std::filesystem::path& folder,
                                          std::vector<std::string>& messages) {
   std::vector<std::string> names;

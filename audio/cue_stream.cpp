@@ -231,8 +231,12 @@ void CueStream::Decode() {
       const int64_t got =
           rate.Read(mixed.data() + frames * 2, kCueStreamBufferFrames - frames, reason);
       if (got < 0) {
+        // The reason before the end: whoever sees the stream ended must find why it did.
+        {
+          std::lock_guard guard(mutex);
+          failure = "cue sample '" + plan.path + "' stopped: " + reason;
+        }
         Queue(header, frames, true);
-        Fail(reason);
         return;
       }
       frames += static_cast<size_t>(got);

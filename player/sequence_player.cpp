@@ -112,6 +112,75 @@ void SequencePlayer::SelectPreset(int32_t index) {
   cueWarning = CueLeftOutWarning(*currentPreset, cueBank.LoadCues(*currentPreset));
 }
 
+namespace {
+
+// How long a seek waits for the audio thread to begin the run it moves.
+constexpr uint32_t kRunStartWaitMs = 2000;
+
+}  // namespace
+
+bool SequencePlayer::Seek(int64_t ms) {
+  const Preset* preset = nullptr;
+  uint32_t run = 0;
+  {
+    RunLock lock(runMutex);
+    if (!runActive || state == Stopped || !stepper.has_value()) return false;
+    preset = &stepper->RunPreset();
+    run = runsBegun;
+    if (ms >= runDurationMs) {
+      seekToEnd = true;
+      ++seeks;
+      platform::ReleaseSemaphore(stepSemaphore, 1);
+      return true;
+    }
+  }
+  const int64_t frame = std::max<int64_t>(ms, 0) * kRenderSampleRate / 1000;
+  const auto step = static_cast<int32_t>(frame / static_cast<int64_t>(kFramesPerStep));
+  // The state at `frame`, reached from the run's first frame as playing through reaches it.
+  ToneGenerator::SynthState start;
+  if (!generator.RunStartState(start, kRunStartWaitMs)) return false;
+  TimelineStepper timeline(*preset);
+  ToneGenerator scratch;
+  scratch.LoadState(start);
+  for (int32_t j = 0; j <= step; ++j) {
+    const StepValues values = timeline.At(j);
+    scratch.SetParameters(values.leftHz, values.rightHz, values.toneLevel, values.noiseLevel);
+    scratch.SkipFrames(j < step
+                           ? kFramesPerStep
+                           : static_cast<size_t>(frame - static_cast<int64_t>(j) *
+                                                             static_cast<int64_t>(kFramesPerStep)));
+  }
+  const StepValues values = timeline.At(step);
+
+  RunLock lock(runMutex);
+  if (!runActive || runsBegun != run || state == Stopped) return false;
+  generator.SetParameters(values.leftHz, values.rightHz, values.toneLevel, values.noiseLevel);
+  generator.SeekRun(scratch.SavedState(), frame, step);
+  PushVolume();
+  StartCuesAt(*preset, timeline, frame);
+  if (state == Paused) cueBank.PauseAll();
+  ++seeks;
+  seekStep = step;
+  seekToEnd = false;
+  platform::ReleaseSemaphore(stepSemaphore, 1);
+  return true;
+}
+
+// Every cue begun before `frame` and not yet over plays on from its place there; the others
+// are silent.
+void SequencePlayer::StartCuesAt(const Preset& preset, TimelineStepper& timeline, int64_t frame) {
+  cueBank.StopAll();
+  if (preset.cues == nullptr) return;
+  for (int i = 0; i < kCueSlots && i < CueBank::kSlots; ++i) {
+    if (preset.cues[i].startSeconds == kCueEndMarker) break;
+    const int32_t start = timeline.CueStartStep(i);
+    if (start < 0) continue;
+    const int64_t into = frame - static_cast<int64_t>(start) * static_cast<int64_t>(kFramesPerStep);
+    if (into < 0) continue;
+    cueBank.StartCueAt(i, preset.cues[i].loopCount, static_cast<uint64_t>(into));
+  }
+}
+
 void SequencePlayer::SetVolume(int32_t percent) {
   RunLock lock(runMutex);
   volumePercent = percent;
@@ -249,6 +318,8 @@ bool SequencePlayer::PlayOneRun(RunLock& lock) {
   const int32_t steps = stepper->StepCount();
   runDurationMs = stepper->RunPreset().durationSeconds * 1000;
   bool completed = steps > 0;
+  uint32_t seen = seeks;
+  seekToEnd = false;
   if (completed) {
     // The generator starts only once the run's first step has handed in its tones, so that
     // no frame of the run is mixed from the silence the last one left behind.
@@ -257,11 +328,24 @@ bool SequencePlayer::PlayOneRun(RunLock& lock) {
     runHeard = true;
   }
   runChanged.NotifyAll();
+  // A seek moves the loop to the step after the one it landed in (that one it set itself).
+  const auto seeked = [&] {
+    if (seeks == seen) return false;
+    seen = seeks;
+    return true;
+  };
   for (int32_t k = 1; completed && k <= steps; ++k) {
-    if (!AwaitClock(lock, [&] { return renderedStep.load(std::memory_order_acquire) >= k; })) {
+    if (!AwaitClock(lock, [&] {
+          return seeks != seen || renderedStep.load(std::memory_order_acquire) >= k;
+        })) {
       return false;
     }
     if (state == Stopped) break;
+    if (seeked()) {
+      if (seekToEnd) break;
+      k = seekStep;
+      continue;
+    }
     StepValues values;
     if (k < steps) {
       values = stepper->At(k);
@@ -269,8 +353,15 @@ bool SequencePlayer::PlayOneRun(RunLock& lock) {
       generator.HandInStep(k);
     }
     const int64_t first = static_cast<int64_t>(k) * static_cast<int64_t>(kFramesPerStep);
-    if (!AwaitClock(lock, [&] { return generator.HeardFrames() >= first; })) return false;
+    if (!AwaitClock(lock, [&] { return seeks != seen || generator.HeardFrames() >= first; })) {
+      return false;
+    }
     if (state == Stopped) break;
+    if (seeked()) {
+      if (seekToEnd) break;
+      k = seekStep;
+      continue;
+    }
     if (k == steps) {
       completed = true;
       break;

@@ -55,6 +55,14 @@ class SequencePlayer {
   void Pause();
   void Stop();
   void SelectPreset(int32_t index);
+  // Moves the run in progress, playing or paused, to `ms` into it (clamped to 0): the timeline,
+  // the tones' phases, the noise and every cue (its place in its sample and the plays it has
+  // left) go on as they would have there, heard at once, and the elapsed time is the new place.
+  // A place at or past the end ends the run as reaching the end does. Without a run (stopped)
+  // it does nothing: a new run starts at the beginning. Returns whether it acted. The state at
+  // the new place is computed on the caller's thread, about as long as a render up to it takes
+  // (half a second for 45 minutes), with no lock held: the sound goes on meanwhile.
+  bool Seek(int64_t ms);
   void SetVolume(int32_t percent);
   void VolumeUp(int32_t step);
   void VolumeDown(int32_t step);
@@ -121,6 +129,7 @@ class SequencePlayer {
   static void OnStepRendered(void* player, int32_t step);
   static void OnHeard(void* player);
   void AwaitRunEnd(RunLock& lock);
+  void StartCuesAt(const Preset& preset, TimelineStepper& timeline, int64_t frame);
   void WakeSequencer();
 
   ToneGenerator& generator;
@@ -159,6 +168,9 @@ class SequencePlayer {
   bool runActive = false;         // a run is in progress on the sequencer thread
   bool sequencerRunning = false;  // Run is in its loop, so a new run's first step will come
   uint32_t runsBegun = 0;         // runs the sequencer has begun
+  uint32_t seeks = 0;             // seeks done, so the sequencer notices one
+  int32_t seekStep = 0;           // the step the latest seek landed in
+  bool seekToEnd = false;         // the latest seek was at or past the end
 };
 
 // Thread body for the sequencer thread; `argument` is the SequencePlayer.

@@ -119,26 +119,26 @@ constexpr uint32_t kRunStartWaitMs = 2000;
 
 }  // namespace
 
-bool SequencePlayer::Seek(int64_t ms) {
+SequencePlayer::SeekResult SequencePlayer::Seek(int64_t ms) {
   const Preset* preset = nullptr;
   uint32_t run = 0;
   {
     RunLock lock(runMutex);
-    if (!runActive || state == Stopped || !stepper.has_value()) return false;
+    if (!runActive || state == Stopped || !stepper.has_value()) return SeekResult::Ignored;
     preset = &stepper->RunPreset();
     run = runsBegun;
     if (ms >= runDurationMs) {
       seekToEnd = true;
       ++seeks;
       platform::ReleaseSemaphore(stepSemaphore, 1);
-      return true;
+      return SeekResult::Ended;
     }
   }
   const int64_t frame = std::max<int64_t>(ms, 0) * kRenderSampleRate / 1000;
   const auto step = static_cast<int32_t>(frame / static_cast<int64_t>(kFramesPerStep));
   // The state at `frame`, reached from the run's first frame as playing through reaches it.
   ToneGenerator::SynthState start;
-  if (!generator.RunStartState(start, kRunStartWaitMs)) return false;
+  if (!generator.RunStartState(start, kRunStartWaitMs)) return SeekResult::Ignored;
   TimelineStepper timeline(*preset);
   ToneGenerator scratch;
   scratch.LoadState(start);
@@ -153,7 +153,7 @@ bool SequencePlayer::Seek(int64_t ms) {
   const StepValues values = timeline.At(step);
 
   RunLock lock(runMutex);
-  if (!runActive || runsBegun != run || state == Stopped) return false;
+  if (!runActive || runsBegun != run || state == Stopped) return SeekResult::Ignored;
   generator.SetParameters(values.leftHz, values.rightHz, values.toneLevel, values.noiseLevel);
   generator.SeekRun(scratch.SavedState(), frame, step);
   PushVolume();
@@ -163,7 +163,7 @@ bool SequencePlayer::Seek(int64_t ms) {
   seekStep = step;
   seekToEnd = false;
   platform::ReleaseSemaphore(stepSemaphore, 1);
-  return true;
+  return SeekResult::Moved;
 }
 
 // Every cue begun before `frame` and not yet over plays on from its place there; the others

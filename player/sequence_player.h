@@ -59,10 +59,11 @@ class SequencePlayer {
   // the tones' phases, the noise and every cue (its place in its sample and the plays it has
   // left) go on as they would have there, heard at once, and the elapsed time is the new place.
   // A place at or past the end ends the run as reaching the end does. Without a run (stopped)
-  // it does nothing: a new run starts at the beginning. Returns whether it acted. The state at
+  // it does nothing: a new run starts at the beginning. Returns what it did. The state at
   // the new place is computed on the caller's thread, about as long as a render up to it takes
   // (half a second for 45 minutes), with no lock held: the sound goes on meanwhile.
-  bool Seek(int64_t ms);
+  enum class SeekResult { Ignored, Moved, Ended };
+  SeekResult Seek(int64_t ms);
   void SetVolume(int32_t percent);
   void VolumeUp(int32_t step);
   void VolumeDown(int32_t step);

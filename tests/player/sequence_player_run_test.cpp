@@ -323,26 +323,26 @@ TEST_F(SequencerRunTest, ASeekGoesOnAsTheWholeRunHasItThere) {
   };
   StartRun();
   Step();
-  ASSERT_TRUE(player.Seek(2300));
+  ASSERT_EQ(player.Seek(2300), SequencePlayer::SeekResult::Moved);
   EXPECT_EQ(player.ElapsedMs(), 2300u);
   expectFrom(2300);
   player.Pause();
-  ASSERT_TRUE(player.Seek(700));
+  ASSERT_EQ(player.Seek(700), SequencePlayer::SeekResult::Moved);
   EXPECT_EQ(player.ElapsedMs(), 700u);
   EXPECT_EQ(player.State(), Paused);
   player.Play();
   expectFrom(700);
   // Back to the start, then before it (clamped).
-  ASSERT_TRUE(player.Seek(-5000));
+  ASSERT_EQ(player.Seek(-5000), SequencePlayer::SeekResult::Moved);
   EXPECT_EQ(player.ElapsedMs(), 0u);
   expectFrom(0);
   EXPECT_EQ(completions, 0);
   // Past the end: the run ends as reaching the end does.
-  ASSERT_TRUE(player.Seek(60000));
+  ASSERT_EQ(player.Seek(60000), SequencePlayer::SeekResult::Ended);
   ASSERT_TRUE(ListenUntil([] { return completions == 1; }));
   EXPECT_EQ(resets, 1);
   EXPECT_EQ(player.State(), Stopped);
-  EXPECT_FALSE(player.Seek(1000)) << "no run to move";
+  EXPECT_EQ(player.Seek(1000), SequencePlayer::SeekResult::Ignored) << "no run to move";
 }
 
 }  // namespace

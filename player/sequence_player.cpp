@@ -136,26 +136,38 @@ SequencePlayer::SeekResult SequencePlayer::Seek(int64_t ms) {
   }
   const int64_t frame = std::max<int64_t>(ms, 0) * kRenderSampleRate / 1000;
   const auto step = static_cast<int32_t>(frame / static_cast<int64_t>(kFramesPerStep));
-  // The state at `frame`, reached from the run's first frame as playing through reaches it.
-  ToneGenerator::SynthState start;
-  if (!generator.RunStartState(start, kRunStartWaitMs)) return SeekResult::Ignored;
-  TimelineStepper timeline(*preset);
+  // The state at `frame`, reached as playing through reaches it: from the run's first frame, or
+  // from the last place sought in this run when that lies before (keys pressed one after another).
   ToneGenerator scratch;
-  scratch.LoadState(start);
-  for (int32_t j = 0; j <= step; ++j) {
+  int64_t at = 0;
+  if (seekPointRun == run && seekPointFrame >= 0 && seekPointFrame <= frame) {
+    scratch.LoadState(seekPoint);
+    at = seekPointFrame;
+  } else {
+    ToneGenerator::SynthState start;
+    if (!generator.RunStartState(start, kRunStartWaitMs)) return SeekResult::Ignored;
+    scratch.LoadState(start);
+  }
+  TimelineStepper timeline(*preset);
+  for (;;) {
+    const auto j = static_cast<int32_t>(at / static_cast<int64_t>(kFramesPerStep));
     const StepValues values = timeline.At(j);
     scratch.SetParameters(values.leftHz, values.rightHz, values.toneLevel, values.noiseLevel);
-    scratch.SkipFrames(j < step
-                           ? kFramesPerStep
-                           : static_cast<size_t>(frame - static_cast<int64_t>(j) *
-                                                             static_cast<int64_t>(kFramesPerStep)));
+    const int64_t to =
+        std::min(frame, static_cast<int64_t>(j + 1) * static_cast<int64_t>(kFramesPerStep));
+    scratch.SkipFrames(static_cast<size_t>(to - at));
+    at = to;
+    if (j == step) break;
   }
+  seekPointRun = run;
+  seekPointFrame = frame;
+  seekPoint = scratch.SavedState();
   const StepValues values = timeline.At(step);
 
   RunLock lock(runMutex);
   if (!runActive || runsBegun != run || state == Stopped) return SeekResult::Ignored;
   generator.SetParameters(values.leftHz, values.rightHz, values.toneLevel, values.noiseLevel);
-  generator.SeekRun(scratch.SavedState(), frame, step);
+  generator.SeekRun(seekPoint, frame, step);
   PushVolume();
   StartCuesAt(*preset, timeline, frame);
   if (state == Paused) cueBank.PauseAll();

@@ -326,6 +326,9 @@ TEST_F(SequencerRunTest, ASeekGoesOnAsTheWholeRunHasItThere) {
   ASSERT_EQ(player.Seek(2300), SequencePlayer::SeekResult::Moved);
   EXPECT_EQ(player.ElapsedMs(), 2300u);
   expectFrom(2300);
+  // On from there: reached from the place sought before, not from the start.
+  ASSERT_EQ(player.Seek(3100), SequencePlayer::SeekResult::Moved);
+  expectFrom(3100);
   player.Pause();
   ASSERT_EQ(player.Seek(700), SequencePlayer::SeekResult::Moved);
   EXPECT_EQ(player.ElapsedMs(), 700u);

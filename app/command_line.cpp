@@ -16,6 +16,8 @@ const char kUsageText[] =
     "Keys:\n"
     "  Space          play / pause\n"
     "  + / -          volume up / down 5 %\n"
+    "  Left / Right   seek 30 s back / on (past the end ends the session)\n"
+    "  Home           back to the start\n"
     "  F4, Alt+Down   open the preset list\n"
     "  T              sleep timer: off, 15, 30, 45, 60, 90 min\n"
     "  Ctrl+A         about box\n"

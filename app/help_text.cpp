@@ -23,7 +23,7 @@ const wchar_t kHelpText[] =
     L"tones and let them do their work. Results will follow!\n\n"
     L" Never use Pulsewell when driving, operating machines or under the influence of drugs "
     L"or alcohol.\n\n"
-    L"Keys: Space plays and pauses, + and \u2212 set the volume, F4 opens the list, T the sleep "
-    L"timer. Tap the time to see the time left.\n\n";
+    L"Keys: Space plays and pauses, + \u2212 volume, Left/Right seek 30 s, Home the start, F4 "
+    L"the list, T the sleep timer. Tap the time: time left.\n\n";
 
 }  // namespace pulsewell

@@ -382,6 +382,16 @@ LRESULT OnCommand(HWND window, WPARAM wParam, LPARAM lParam) {
     case CmdSleepTimer:
       OnSleepTimerKey(window);
       return 0;
+    case CmdSeekBack:
+    case CmdSeekForward:
+    case CmdSeekStart: {
+      const int64_t now = player.ElapsedMs();
+      const int64_t to = LOWORD(wParam) == CmdSeekStart  ? 0
+                         : LOWORD(wParam) == CmdSeekBack ? now - kSeekKeyMs
+                                                         : now + kSeekKeyMs;
+      if (player.Seek(to) == SequencePlayer::SeekResult::Moved) MediaSeeked();
+      return 0;
+    }
     default:
       return DefWindowProc(window, WM_COMMAND, wParam, lParam);
   }
@@ -628,6 +638,9 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       return 0;
     case WM_TIMER:
       if (wParam == kSleepTimerTimerId) CheckSleepTimer(window);
+      return 0;
+    case kMsgMediaSeek:
+      OnMediaSeek(lParam);
       return 0;
     case kMsgMediaRequest:
       OnMediaRequest(window, wParam, lParam);

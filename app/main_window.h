@@ -24,9 +24,15 @@ inline constexpr int CmdPresetList = 115;
 inline constexpr int CmdHelp = 117;
 inline constexpr int CmdQuit = 40000;
 inline constexpr int CmdAbout = 40002;
-// Desktop keys beyond the device's: F4 and Alt+Down open the preset list, T the sleep timer.
+// Desktop keys beyond the device's: F4 and Alt+Down open the preset list, T the sleep timer,
+// Left and Right seek 30 s back and on, Home to the start.
 inline constexpr int CmdOpenPresetList = 40010;
 inline constexpr int CmdSleepTimer = 40011;
+inline constexpr int CmdSeekBack = 40012;
+inline constexpr int CmdSeekForward = 40013;
+inline constexpr int CmdSeekStart = 40014;
+// How far Left and Right move the session.
+inline constexpr int64_t kSeekKeyMs = 30000;
 
 // The list field's and the help page's colour, 0x00BBGGRR.
 inline constexpr platform::COLORREF kPanelColour = 0xC36200;

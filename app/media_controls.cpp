@@ -54,6 +54,14 @@ void PostRequest(MediaRequest request, double volume) {
   platform::PostMessage(window, kMsgMediaRequest, static_cast<platform::WPARAM>(request), percent);
 }
 
+// Bus thread: the place asked for, in ms (the player's unit), to the user-interface thread.
+void PostSeek(int64_t positionUs) {
+  platform::HWND window = MainWindow();
+  if (window == nullptr) return;
+  platform::PostMessage(window, kMsgMediaSeek, 0,
+                        static_cast<platform::LPARAM>(std::max<int64_t>(positionUs, 0) / 1000));
+}
+
 }  // namespace
 
 void StartMediaControls() {
@@ -65,6 +73,7 @@ void StartMediaControls() {
   setup.artUrl = platform::InstalledIconUrl("pulsewell");
   setup.state = CurrentState;
   setup.request = PostRequest;
+  setup.seek = PostSeek;
   platform::StartMediaSession(setup);
 }
 
@@ -75,6 +84,17 @@ void StopMediaControls() {
 
 void MediaControlsChanged() {
   platform::MediaSessionChanged();
+}
+
+void MediaSeeked() {
+  platform::MediaSessionSeeked(int64_t{ProgramPlayer().ElapsedMs()} * 1000);
+}
+
+void OnMediaSeek(platform::LPARAM ms) {
+  if (ProgramPlayer().Seek(static_cast<int64_t>(ms)) == SequencePlayer::SeekResult::Moved) {
+    MediaSeeked();
+  }
+  MediaControlsChanged();
 }
 
 void OnMediaRequest(platform::HWND window, platform::WPARAM request, platform::LPARAM percent) {

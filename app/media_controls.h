@@ -13,6 +13,8 @@ namespace pulsewell {
 // Posted to the main window by the bus thread: wParam a platform::MediaRequest, lParam the
 // volume percent (already on the 5 % steps) for SetVolume.
 inline constexpr platform::UINT kMsgMediaRequest = platform::WM_USER + 2;
+// Posted by the bus thread for Seek and SetPosition: lParam the place in ms, from 0 on.
+inline constexpr platform::UINT kMsgMediaSeek = platform::WM_USER + 3;
 
 // Connects to the session bus and offers the media controls; without a bus the player runs
 // on as before.
@@ -23,6 +25,12 @@ void StopMediaControls();
 // thread.
 void MediaControlsChanged();
 
+// The player has moved to another place in the run (a key or a bus request): the desktop
+// hears of it (Seeked). Any thread.
+void MediaSeeked();
+
 void OnMediaRequest(platform::HWND window, platform::WPARAM request, platform::LPARAM percent);
+// Moves the run to `ms` (a kMsgMediaSeek), and tells the desktop when it did.
+void OnMediaSeek(platform::LPARAM ms);
 
 }  // namespace pulsewell

@@ -37,6 +37,9 @@ constexpr platform::ACCEL kDesktopKeys[] = {
     {platform::FVIRTKEY | platform::FNOINVERT | platform::FALT, platform::VK_DOWN,
      CmdOpenPresetList},
     {platform::FVIRTKEY | platform::FNOINVERT, 'T', CmdSleepTimer},
+    {platform::FVIRTKEY | platform::FNOINVERT, platform::VK_LEFT, CmdSeekBack},
+    {platform::FVIRTKEY | platform::FNOINVERT, platform::VK_RIGHT, CmdSeekForward},
+    {platform::FVIRTKEY | platform::FNOINVERT, platform::VK_HOME, CmdSeekStart},
 };
 
 // An image and its versions drawn at 2x, 3x and 4x.

@@ -7,6 +7,7 @@
 
 #include "audio/cue_decoder.h"
 #include "audio/cue_file.h"
+#include "platform/wave/wave_mixer.h"
 #include "presets/clock_text.h"
 
 namespace pulsewell {
@@ -121,7 +122,36 @@ platform::MMRESULT CueBank::StartCue(int index, int32_t loops) {
   if (slot.data == nullptr && slot.file == nullptr) return platform::MMSYSERR_ERROR;
   RetireDevice(slot);
   if (slot.file != nullptr) return StartStream(slot, loops);
+  return StartWhole(slot, loops, 0);
+}
 
+platform::MMRESULT CueBank::StartCueAt(int index, int32_t loops, uint64_t framesInto) {
+  if (index < 0 || index >= kSlots) return platform::MMSYSERR_INVALPARAM;
+  if (framesInto == 0) return StartCue(index, loops);
+  std::lock_guard operation(operationLock);
+  CueSlot& slot = slots[index];
+  if (slot.data == nullptr && slot.file == nullptr) return platform::MMSYSERR_ERROR;
+  RetireDevice(slot);
+  if (slot.file != nullptr) return StartStream(slot, loops, framesInto);
+  const uint64_t align = slot.format.nBlockAlign;
+  const uint64_t playFrames = align > 0 ? slot.dataLength / align : 0;
+  if (playFrames == 0 || slot.format.nSamplesPerSec == 0) return platform::MMSYSERR_NOERROR;
+  // The sample frame the device has reached, rounded to the nearest.
+  const uint64_t rate = slot.format.nSamplesPerSec;
+  const uint64_t played = (framesInto * rate + platform::kMixerRate / 2) / platform::kMixerRate;
+  const uint64_t playsDone = played / playFrames;
+  const bool endless = loops < 0 && loops != -2;
+  int32_t left = loops;
+  if (!endless) {
+    const uint64_t plays = loops > 1 ? static_cast<uint64_t>(loops) : 1;
+    if (playsDone >= plays) return platform::MMSYSERR_NOERROR;  // over by then
+    left = static_cast<int32_t>(plays - playsDone);
+  }
+  return StartWhole(slot, left, static_cast<size_t>((played % playFrames) * align));
+}
+
+// The first play from byte `firstByte` of the samples, the others whole.
+platform::MMRESULT CueBank::StartWhole(CueSlot& slot, int32_t loops, size_t firstByte) {
   platform::WAVEHDR* header = new (std::nothrow) platform::WAVEHDR[kCueHeadersPerStart]();
   if (header == nullptr) return platform::MMSYSERR_NOMEM;
   for (int h = 0; h < kCueHeadersPerStart; ++h) {
@@ -129,6 +159,8 @@ platform::MMRESULT CueBank::StartCue(int index, int32_t loops) {
     header[h].dwBufferLength = static_cast<uint32_t>(slot.dataLength);
     header[h].dwUser = LoopValueAddress(slot.loopsLeft);
   }
+  header[0].lpData += firstByte;
+  header[0].dwBufferLength -= static_cast<uint32_t>(firstByte);
   {
     std::lock_guard guard(slotLock);
     slot.loopsLeft = loops;
@@ -190,11 +222,11 @@ platform::MMRESULT CueBank::OpenDevice(const platform::WAVEFORMATEX& format,
   return result;
 }
 
-platform::MMRESULT CueBank::StartStream(CueSlot& slot, int32_t loops) {
+platform::MMRESULT CueBank::StartStream(CueSlot& slot, int32_t loops, uint64_t skipFrames) {
   std::shared_ptr<CueStream> stream;
   try {
     stream = std::make_shared<CueStream>(
-        CueStreamPlan{slot.file, slot.path, loops, slot.crossfadeSeconds});
+        CueStreamPlan{slot.file, slot.path, loops, slot.crossfadeSeconds, skipFrames});
   } catch (const std::bad_alloc&) {
     return platform::MMSYSERR_NOMEM;
   }
@@ -328,6 +360,9 @@ void CueBank::HandleDone(platform::HWAVEOUT device, platform::WAVEHDR* header) {
     if (header != &slot.header[0] && header != &slot.header[1]) continue;
     --slot.headersQueued;
     if (NextPlayFollows(slot, *header)) {
+      // A play begun mid-sample by a seek is whole from its repetition on.
+      header->lpData = reinterpret_cast<char*>(slot.data + slot.dataOffset);
+      header->dwBufferLength = static_cast<uint32_t>(slot.dataLength);
       if (platform::waveOutWrite(device, header, kHeaderSize) == platform::MMSYSERR_NOERROR) {
         ++slot.headersQueued;
       }

@@ -97,6 +97,12 @@ class CueBank {
   // when its decoding has started.
 
   platform::MMRESULT StartCue(int index, int32_t loops);
+  // A seek: slot `index` as if StartCue(index, loops) had been called `framesInto` frames (at
+  // the mixer's rate) ago: its remaining plays, the first from its place inside the sample.
+  // A cue read whole starts at the sample frame nearest that place (exact at the mixer's rate);
+  // a streamed cue decodes and drops what it would have played, on its own thread, so it goes
+  // on frame for frame. Returns 0 when started, or when the cue was already over.
+  platform::MMRESULT StartCueAt(int index, int32_t loops, uint64_t framesInto);
   // Sets each open device to master x the slot's volume / 65535 on both channels, and keeps
   // master for the cues started later.
   void SetVolume(uint16_t master);
@@ -130,7 +136,8 @@ class CueBank {
   bool LoadSlot(CueSlot& slot, const CueDef& cue, const Preset& preset, CueLeftOut& leftOut);
   bool NextPlayFollows(CueSlot& slot, const platform::WAVEHDR& header);
   void HandleDone(platform::HWAVEOUT device, platform::WAVEHDR* header);
-  platform::MMRESULT StartStream(CueSlot& slot, int32_t loops);
+  platform::MMRESULT StartStream(CueSlot& slot, int32_t loops, uint64_t skipFrames = 0);
+  platform::MMRESULT StartWhole(CueSlot& slot, int32_t loops, size_t firstByte);
   platform::MMRESULT OpenDevice(const platform::WAVEFORMATEX& format, platform::WaveOutProc done,
                                 uintptr_t instance, platform::HWAVEOUT& device);
 

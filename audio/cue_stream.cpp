@@ -222,6 +222,28 @@ void CueStream::Decode() {
     return;
   }
   std::vector<float> mixed(kCueStreamBufferFrames * 2);
+  // A seek: what the cue would have played by then is decoded and dropped, so that it goes on
+  // frame for frame (loops and crossfades included).
+  for (uint64_t skip = plan.skipFrames; skip > 0;) {
+    {
+      std::lock_guard guard(mutex);
+      if (stopped) return;
+    }
+    const int64_t got =
+        rate.Read(mixed.data(),
+                  static_cast<size_t>(std::min<uint64_t>(skip, kCueStreamBufferFrames)), reason);
+    if (got < 0) {
+      Fail(reason);
+      return;
+    }
+    if (got == 0) {
+      std::lock_guard guard(mutex);
+      ended = true;  // over before the place sought
+      changed.NotifyAll();
+      return;
+    }
+    skip -= static_cast<uint64_t>(got);
+  }
   for (;;) {
     platform::WAVEHDR* header = NextFreeBuffer();
     if (header == nullptr) return;

@@ -37,6 +37,8 @@ struct CueStreamPlan {
   std::string path;   // for messages
   int32_t loops = 1;  // as StartCue's: n plays; 0, 1 and -2 once; other negatives endless
   double crossfadeSeconds = 0.0;
+  // Frames at the mixer's rate dropped before the first one queued: a seek into the cue.
+  uint64_t skipFrames = 0;
 };
 
 class CueStream {

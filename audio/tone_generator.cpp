@@ -49,7 +49,8 @@ inline int16_t Saturated(int32_t sum) {
 
 }  // namespace
 
-ToneGenerator::ToneGenerator() {
+ToneGenerator::ToneGenerator()
+    : runStart(std::make_unique<SynthState>()), seekTo(std::make_unique<SynthState>()) {
   for (int32_t i = 0; i < kTableSize; ++i) {
     sineTable[i] = static_cast<int16_t>(std::sin(i * kTwoPi * kOneOverTableSize) * kFullScale);
   }
@@ -389,11 +390,16 @@ void ToneGenerator::Start() {
 }
 
 void ToneGenerator::StartRun() {
+  uint32_t run = 0;
   {
     std::lock_guard lock(stepLock);
     handedIn = 0;
     heardFrames.store(0, std::memory_order_release);
-    runs.fetch_add(1, std::memory_order_release);
+    run = runs.fetch_add(1, std::memory_order_release) + 1;
+  }
+  {
+    std::lock_guard lock(seekLock);
+    startedRun = run;
   }
   stepChanged.NotifyAll();
   running.store(1, std::memory_order_release);
@@ -527,7 +533,11 @@ size_t ToneGenerator::RenderWhileRunning(int16_t* out, size_t frames) {
       // The buffer ends here, so that the device reports this frame as played.
       awaitedStep = static_cast<int32_t>(runFrame / kStepFrames);
       endedAtStep = true;
-      runClock->onStepRendered(runClock->context, awaitedStep);
+      // Under stepLock, so that a seek's run never hears of a step of the run before it.
+      std::lock_guard lock(stepLock);
+      if (runs.load(std::memory_order_acquire) == renderedRun) {
+        runClock->onStepRendered(runClock->context, awaitedStep);
+      }
       break;
     }
   }
@@ -549,7 +559,78 @@ bool ToneGenerator::TakeRunStart() {
   if (std::exchange(renderedRun, run) == run) return false;
   runFrame = 0;
   awaitedStep = -1;
+  std::lock_guard lock(seekLock);
+  seekCut = seekRun == run;
+  if (seekCut) {
+    LoadState(*seekTo);
+    runFrame = seekFrame;
+  } else {
+    runStart->audio = audio;
+    runStart->noise = noise;
+    runStartRun = run;
+    runStartTaken.NotifyAll();
+  }
   return true;
+}
+
+bool ToneGenerator::TakeSeekCut() {
+  return std::exchange(seekCut, false);
+}
+
+namespace {
+
+// Never a parameter sequence in force (those are even), nor a tone amplitude (16 bits): a
+// loaded state takes the published set afresh and rebuilds its tone table from it.
+constexpr uint32_t kUnseenSequence = 1;
+constexpr int32_t kUnbuiltAmplitude = INT32_MIN;
+
+}  // namespace
+
+void ToneGenerator::LoadState(const SynthState& state) {
+  audio = state.audio;
+  noise = state.noise;
+  audio.seenSequence = kUnseenSequence;
+  audio.toneAmplitude = kUnbuiltAmplitude;
+}
+
+ToneGenerator::SynthState ToneGenerator::SavedState() const {
+  SynthState state;
+  state.audio = audio;
+  state.noise = noise;
+  return state;
+}
+
+bool ToneGenerator::RunStartState(SynthState& state, uint32_t ms) {
+  std::unique_lock lock(seekLock);
+  if (!runStartTaken.WaitFor(lock, ms,
+                             [&] {
+                               return (startedRun != 0 && runStartRun == startedRun) ||
+                                      platform::QuitRequested();
+                             }) ||
+      platform::QuitRequested()) {
+    return false;
+  }
+  state = *runStart;
+  return true;
+}
+
+void ToneGenerator::SeekRun(const SynthState& state, int64_t frame, int32_t step) {
+  {
+    std::lock_guard lock(stepLock);
+    std::lock_guard seek(seekLock);
+    *seekTo = state;
+    seekFrame = frame;
+    handedIn = step;
+    heardFrames.store(frame, std::memory_order_release);
+    seekRun = runs.fetch_add(1, std::memory_order_release) + 1;
+    // The step reached, as the clock hears of it, before any report of the new run.
+    if (const RunClock* runClock = clock.load(std::memory_order_acquire)) {
+      runClock->onStepRendered(runClock->context, step);
+    }
+  }
+  stepChanged.NotifyAll();
+  { std::lock_guard lock(startLock); }
+  started.NotifyAll();
 }
 
 }  // namespace pulsewell

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -112,6 +113,24 @@ class ToneGenerator {
   // Advances the oscillators and the noise by `frames` frames exactly as RenderFrames would,
   // without mixing them: how a render or a seek reaches the state at a frame mid-session.
   void SkipFrames(size_t frames);
+
+  // The oscillators and the noise between two frames: what a seek carries from the run's first
+  // frame to the frame it lands on.
+  class SynthState;
+  // A scratch generator (one thread): takes `state` as its own, or gives its own.
+  void LoadState(const SynthState& state);
+  SynthState SavedState() const;
+  // Sequencer or user-interface thread: the state at the first frame of the latest run, once
+  // the audio thread has begun rendering it; false after `ms` without it (or on quit).
+  bool RunStartState(SynthState& state, uint32_t ms);
+  // Sequencer thread, with the run's clock stopped at `step` (its parameters set): the run goes
+  // on from `state` as frame `frame` of it (inside step `step`), heard at once. Its frames
+  // queued from before are dropped (the wave layer fades the cut) and none of them counts as
+  // heard; HeardFrames is `frame` from now on.
+  void SeekRun(const SynthState& state, int64_t frame, int32_t step);
+  // Audio thread, after TakeRunStart: whether that start was a seek, whose frames queued before
+  // it must not be heard.
+  bool TakeSeekCut();
 
   // The live stream's fill: RenderFrames over blocks of kBlockFrames, each from the parameter
   // set in force as it begins, stopping at the first block boundary at which `running` is
@@ -220,6 +239,24 @@ class ToneGenerator {
   std::mutex stepLock;
   platform::Condition stepChanged{stepLock};
   int32_t handedIn = 0;
+
+  // Seeks: the state at the latest run's first frame (captured by the audio thread as it takes
+  // the run's start; runStartRun tells which run it belongs to) and the state a seek hands in.
+  std::mutex seekLock;
+  platform::Condition runStartTaken{seekLock};
+  std::unique_ptr<SynthState> runStart;
+  uint32_t runStartRun = 0;
+  uint32_t startedRun = 0;  // the latest StartRun's run number
+  std::unique_ptr<SynthState> seekTo;
+  int64_t seekFrame = 0;
+  uint32_t seekRun = 0;  // the run number the seek started, under seekLock
+  bool seekCut = false;  // audio thread
+};
+
+class ToneGenerator::SynthState {
+  friend class ToneGenerator;
+  AudioState audio;
+  BrownNoise noise;
 };
 
 }  // namespace pulsewell

@@ -90,10 +90,14 @@ size_t ToneStream::FillBuffer() {
     if (filled == kFramesPerBuffer || (filled > 0 && generator.EndedAtStep())) return filled;
     if (platform::QuitRequested() || !generator.WaitUntilRunning()) return 0;
     if (generator.TakeRunStart()) {
+      const bool seek = generator.TakeSeekCut();
       if (generator.TakeOutputHeld()) {
         // A run stopped while paused: what it left queued is not heard any more.
         device.Reset();
         device.Restart();
+      } else if (seek) {
+        // A seek is heard at once: the frames queued from before it go (the cut fades).
+        device.Reset();
       } else if (filled > 0 && !QueueBuffer(filled)) {
         // The frames so far end the stopped run and go out as they are; the new run, which
         // has other tones at other phases, follows them after a break, so that the device

@@ -112,6 +112,87 @@ void SequencePlayer::SelectPreset(int32_t index) {
   cueWarning = CueLeftOutWarning(*currentPreset, cueBank.LoadCues(*currentPreset));
 }
 
+namespace {
+
+// How long a seek waits for the audio thread to begin the run it moves.
+constexpr uint32_t kRunStartWaitMs = 2000;
+
+}  // namespace
+
+SequencePlayer::SeekResult SequencePlayer::Seek(int64_t ms) {
+  const Preset* preset = nullptr;
+  uint32_t run = 0;
+  {
+    RunLock lock(runMutex);
+    if (!runActive || state == Stopped || !stepper.has_value()) return SeekResult::Ignored;
+    preset = &stepper->RunPreset();
+    run = runsBegun;
+    if (ms >= runDurationMs) {
+      seekToEnd = true;
+      ++seeks;
+      platform::ReleaseSemaphore(stepSemaphore, 1);
+      return SeekResult::Ended;
+    }
+  }
+  const int64_t frame = std::max<int64_t>(ms, 0) * kRenderSampleRate / 1000;
+  const auto step = static_cast<int32_t>(frame / static_cast<int64_t>(kFramesPerStep));
+  // The state at `frame`, reached as playing through reaches it: from the run's first frame, or
+  // from the last place sought in this run when that lies before (keys pressed one after another).
+  ToneGenerator scratch;
+  int64_t at = 0;
+  if (seekPointRun == run && seekPointFrame >= 0 && seekPointFrame <= frame) {
+    scratch.LoadState(seekPoint);
+    at = seekPointFrame;
+  } else {
+    ToneGenerator::SynthState start;
+    if (!generator.RunStartState(start, kRunStartWaitMs)) return SeekResult::Ignored;
+    scratch.LoadState(start);
+  }
+  TimelineStepper timeline(*preset);
+  for (;;) {
+    const auto j = static_cast<int32_t>(at / static_cast<int64_t>(kFramesPerStep));
+    const StepValues values = timeline.At(j);
+    scratch.SetParameters(values.leftHz, values.rightHz, values.toneLevel, values.noiseLevel);
+    const int64_t to =
+        std::min(frame, static_cast<int64_t>(j + 1) * static_cast<int64_t>(kFramesPerStep));
+    scratch.SkipFrames(static_cast<size_t>(to - at));
+    at = to;
+    if (j == step) break;
+  }
+  seekPointRun = run;
+  seekPointFrame = frame;
+  seekPoint = scratch.SavedState();
+  const StepValues values = timeline.At(step);
+
+  RunLock lock(runMutex);
+  if (!runActive || runsBegun != run || state == Stopped) return SeekResult::Ignored;
+  generator.SetParameters(values.leftHz, values.rightHz, values.toneLevel, values.noiseLevel);
+  generator.SeekRun(seekPoint, frame, step);
+  PushVolume();
+  StartCuesAt(*preset, timeline, frame);
+  if (state == Paused) cueBank.PauseAll();
+  ++seeks;
+  seekStep = step;
+  seekToEnd = false;
+  platform::ReleaseSemaphore(stepSemaphore, 1);
+  return SeekResult::Moved;
+}
+
+// Every cue begun before `frame` and not yet over plays on from its place there; the others
+// are silent.
+void SequencePlayer::StartCuesAt(const Preset& preset, TimelineStepper& timeline, int64_t frame) {
+  cueBank.StopAll();
+  if (preset.cues == nullptr) return;
+  for (int i = 0; i < kCueSlots && i < CueBank::kSlots; ++i) {
+    if (preset.cues[i].startSeconds == kCueEndMarker) break;
+    const int32_t start = timeline.CueStartStep(i);
+    if (start < 0) continue;
+    const int64_t into = frame - static_cast<int64_t>(start) * static_cast<int64_t>(kFramesPerStep);
+    if (into < 0) continue;
+    cueBank.StartCueAt(i, preset.cues[i].loopCount, static_cast<uint64_t>(into));
+  }
+}
+
 void SequencePlayer::SetVolume(int32_t percent) {
   RunLock lock(runMutex);
   volumePercent = percent;
@@ -251,6 +332,8 @@ bool SequencePlayer::PlayOneRun(RunLock& lock) {
   const int32_t steps = stepper->StepCount();
   runDurationMs = stepper->RunPreset().durationSeconds * 1000;
   bool completed = steps > 0;
+  uint32_t seen = seeks;
+  seekToEnd = false;
   if (completed) {
     // The generator starts only once the run's first step has handed in its tones, so that
     // no frame of the run is mixed from the silence the last one left behind.
@@ -259,11 +342,24 @@ bool SequencePlayer::PlayOneRun(RunLock& lock) {
     runHeard = true;
   }
   runChanged.NotifyAll();
+  // A seek moves the loop to the step after the one it landed in (that one it set itself).
+  const auto seeked = [&] {
+    if (seeks == seen) return false;
+    seen = seeks;
+    return true;
+  };
   for (int32_t k = 1; completed && k <= steps; ++k) {
-    if (!AwaitClock(lock, [&] { return renderedStep.load(std::memory_order_acquire) >= k; })) {
+    if (!AwaitClock(lock, [&] {
+          return seeks != seen || renderedStep.load(std::memory_order_acquire) >= k;
+        })) {
       return false;
     }
     if (state == Stopped) break;
+    if (seeked()) {
+      if (seekToEnd) break;
+      k = seekStep;
+      continue;
+    }
     StepValues values;
     if (k < steps) {
       values = stepper->At(k);
@@ -271,8 +367,15 @@ bool SequencePlayer::PlayOneRun(RunLock& lock) {
       generator.HandInStep(k);
     }
     const int64_t first = static_cast<int64_t>(k) * static_cast<int64_t>(kFramesPerStep);
-    if (!AwaitClock(lock, [&] { return generator.HeardFrames() >= first; })) return false;
+    if (!AwaitClock(lock, [&] { return seeks != seen || generator.HeardFrames() >= first; })) {
+      return false;
+    }
     if (state == Stopped) break;
+    if (seeked()) {
+      if (seekToEnd) break;
+      k = seekStep;
+      continue;
+    }
     if (k == steps) {
       completed = true;
       break;

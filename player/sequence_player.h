@@ -7,7 +7,7 @@
 // the render's timing to the frame.
 //
 // Threads: the constructor runs on the thread that becomes the user-interface thread; the
-// commands (Play, Pause, Stop, SelectPreset, volume) run on the user-interface thread; Run is
+// commands (Play, Pause, Stop, SelectPreset, Seek, volume) run on the user-interface thread; Run is
 // the sequencer thread's body; the clock's calls come from the audio and notification
 // threads; the queries may be called from any thread (every shared field is atomic or
 // published whole).
@@ -55,6 +55,16 @@ class SequencePlayer {
   void Pause();
   void Stop();
   void SelectPreset(int32_t index);
+  // Moves the run in progress, playing or paused, to `ms` into it (clamped to 0): the timeline,
+  // the tones' phases, the noise and every cue (its place in its sample and the plays it has
+  // left) go on as they would have there, heard at once, and the elapsed time is the new place.
+  // A place at or past the end ends the run as reaching the end does. Without a run (stopped)
+  // it does nothing: a new run starts at the beginning. Returns what it did. The state at
+  // the new place is computed on the caller's thread, about as long as a render up to it takes
+  // (half a second for 45 minutes; from the last place sought when that lies before), with no
+  // lock held: the sound goes on meanwhile. One thread at a time (the user-interface thread).
+  enum class SeekResult { Ignored, Moved, Ended };
+  SeekResult Seek(int64_t ms);
   void SetVolume(int32_t percent);
   void VolumeUp(int32_t step);
   void VolumeDown(int32_t step);
@@ -121,6 +131,7 @@ class SequencePlayer {
   static void OnStepRendered(void* player, int32_t step);
   static void OnHeard(void* player);
   void AwaitRunEnd(RunLock& lock);
+  void StartCuesAt(const Preset& preset, TimelineStepper& timeline, int64_t frame);
   void WakeSequencer();
 
   ToneGenerator& generator;
@@ -159,6 +170,14 @@ class SequencePlayer {
   bool runActive = false;         // a run is in progress on the sequencer thread
   bool sequencerRunning = false;  // Run is in its loop, so a new run's first step will come
   uint32_t runsBegun = 0;         // runs the sequencer has begun
+  uint32_t seeks = 0;             // seeks done, so the sequencer notices one
+  int32_t seekStep = 0;           // the step the latest seek landed in
+  bool seekToEnd = false;         // the latest seek was at or past the end
+  // The latest place sought and the generator's state there, in run seekPointRun: a later seek
+  // of the same run that lies beyond it starts from it. Used by Seek's caller only.
+  uint32_t seekPointRun = 0;
+  int64_t seekPointFrame = -1;
+  ToneGenerator::SynthState seekPoint;
 };
 
 // Thread body for the sequencer thread; `argument` is the SequencePlayer.

@@ -73,9 +73,45 @@ PW_REQUEST_HANDLER(Raise)
 PW_REQUEST_HANDLER(Quit)
 #undef PW_REQUEST_HANDLER
 
-// CanSeek is false: seeking has no effect.
-int IgnoredMethod(sd_bus_message* call, void*, sd_bus_error*) {
+bool Seekable(const MediaState& state) {
+  return state.status != MediaStatus::Stopped;
+}
+
+// Relative to the position now; before the start is the start, past the end ends the
+// session there (as playing to the end does).
+int SeekMethod(sd_bus_message* call, void* userdata, sd_bus_error*) {
+  int64_t offset = 0;
+  if (const int r = sd_bus_message_read(call, "x", &offset); r < 0) return r;
+  Session* session = static_cast<Session*>(userdata);
+  const MediaState now = Snapshot(userdata);
+  if (session->setup.seek != nullptr && Seekable(now)) {
+    int64_t target = 0;
+    if (__builtin_add_overflow(now.positionUs, offset, &target)) {
+      target = offset > 0 ? INT64_MAX : 0;
+    }
+    session->setup.seek(target < 0 ? 0 : target);
+  }
   return sd_bus_reply_method_return(call, "");
+}
+
+// Ignored, as MPRIS asks, for another track's id or a place outside the track.
+int SetPositionMethod(sd_bus_message* call, void* userdata, sd_bus_error*) {
+  const char* track = nullptr;
+  int64_t position = 0;
+  if (const int r = sd_bus_message_read(call, "ox", &track, &position); r < 0) return r;
+  Session* session = static_cast<Session*>(userdata);
+  const MediaState now = Snapshot(userdata);
+  if (session->setup.seek != nullptr && Seekable(now) && track != nullptr &&
+      MediaTrackId(now.track) == track && position >= 0 && position <= now.lengthUs) {
+    session->setup.seek(position);
+  }
+  return sd_bus_reply_method_return(call, "");
+}
+
+int GetCanSeek(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply,
+               void* userdata, sd_bus_error*) {
+  return sd_bus_message_append(reply, "b",
+                               static_cast<Session*>(userdata)->setup.seek != nullptr ? 1 : 0);
 }
 
 int OpenUriMethod(sd_bus_message*, void*, sd_bus_error* error) {
@@ -200,8 +236,8 @@ const sd_bus_vtable kPlayerVtable[] = {
     SD_BUS_METHOD("PlayPause", "", "", PlayPauseMethod, kUnprivileged),
     SD_BUS_METHOD("Stop", "", "", StopMethod, kUnprivileged),
     SD_BUS_METHOD("Play", "", "", PlayMethod, kUnprivileged),
-    SD_BUS_METHOD("Seek", "x", "", IgnoredMethod, kUnprivileged),
-    SD_BUS_METHOD("SetPosition", "ox", "", IgnoredMethod, kUnprivileged),
+    SD_BUS_METHOD("Seek", "x", "", SeekMethod, kUnprivileged),
+    SD_BUS_METHOD("SetPosition", "ox", "", SetPositionMethod, kUnprivileged),
     SD_BUS_METHOD("OpenUri", "s", "", OpenUriMethod, kUnprivileged),
     SD_BUS_SIGNAL("Seeked", "x", 0),
     SD_BUS_PROPERTY("PlaybackStatus", "s", GetPlaybackStatus, 0, kEmits),
@@ -216,7 +252,7 @@ const sd_bus_vtable kPlayerVtable[] = {
     SD_BUS_PROPERTY("CanGoPrevious", "b", GetCanGoPrevious, 0, kEmits),
     SD_BUS_PROPERTY("CanPlay", "b", GetBool<true>, 0, kConst),
     SD_BUS_PROPERTY("CanPause", "b", GetBool<true>, 0, kConst),
-    SD_BUS_PROPERTY("CanSeek", "b", GetBool<false>, 0, kConst),
+    SD_BUS_PROPERTY("CanSeek", "b", GetCanSeek, 0, kConst),
     SD_BUS_PROPERTY("CanControl", "b", GetBool<true>, 0, kConst), SD_BUS_VTABLE_END};
 
 // Asking for and giving up the name never waits for the bus's answer: a bus daemon that stops
@@ -325,6 +361,13 @@ bool StartMediaSession(const MediaSessionSetup& setup) {
 
 void MediaSessionChanged() {
   SessionBusPost(AnnounceChanges);
+}
+
+void MediaSessionSeeked(int64_t positionUs) {
+  SessionBusPost([positionUs](sd_bus* bus) {
+    if (!Running()) return;
+    sd_bus_emit_signal(bus, kObjectPath, kPlayerInterface, "Seeked", "x", positionUs);
+  });
 }
 
 void StopMediaSession() {

@@ -46,6 +46,10 @@ struct MediaSessionSetup {
   std::string artUrl;        // file URL of the program's icon; empty for none
   MediaState (*state)() = nullptr;
   void (*request)(MediaRequest request, double volume) = nullptr;
+  // Seek and SetPosition, checked: the place asked for in the current track, from 0 on (at or
+  // past its length when the session is to end there). Only while the track plays or is
+  // paused; like `request`, it must only post. Without it CanSeek is false and both do nothing.
+  void (*seek)(int64_t positionUs) = nullptr;
 };
 
 // Registers the object and takes the name (…<busName>.instance<pid> when another process
@@ -54,6 +58,9 @@ bool StartMediaSession(const MediaSessionSetup& setup);
 // Tells the bus that the state, the track or the volume may have changed: the properties that
 // did change are announced (PropertiesChanged). Does nothing while no session runs.
 void MediaSessionChanged();
+// Tells the desktop that the player has moved to `positionUs` (the Seeked signal). Any thread;
+// nothing while no session runs.
+void MediaSessionSeeked(int64_t positionUs);
 // Drops the name and the object. Call before CloseSessionBus.
 void StopMediaSession();
 

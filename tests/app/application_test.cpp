@@ -244,6 +244,44 @@ TEST_F(Application, F4AndAltDownOpenThePresetListAndTCyclesTheSleepTimer) {
   EXPECT_EQ(listKeysSeen, (std::vector<int>{1, 1, 0, 15, 0}));
 }
 
+// Left and Right move the run 30 s back and on, Home to its start; before the start is the
+// start, and past the end the session ends as at its end. Nothing is pulled from the mixer,
+// so the elapsed time moves only by the keys.
+std::vector<uint32_t> seekKeysSeen;
+int seekTick = 0;
+void SeekKeysUser(HWND, UINT, UINT_PTR id, uint32_t) {
+  SequencePlayer& player = ProgramPlayer();
+  const int tick = seekTick++;
+  if (tick > 0) seekKeysSeen.push_back(player.State() == Stopped ? 9999999u : player.ElapsedMs());
+  const UINT keys[] = {VK_RIGHT, VK_RIGHT, VK_LEFT, VK_HOME, VK_LEFT, VK_RIGHT};
+  if (tick == 0) {
+    ChoosePreset(MainWindow(), kPowerSleep10);
+    PressPlayButton(MainWindow());
+  }
+  if (tick < 6) {
+    HostKeyPress(keys[tick], false);
+  } else if (tick == 7) {
+    // Twenty steps of 30 s reach the end of the ten minutes.
+    for (int i = 0; i < 20; ++i) HostKeyPress(VK_RIGHT, false);
+  } else if (tick == 8) {
+    if (player.State() != Stopped) {
+      --seekTick;  // the run's end is the sequencer's: wait for it
+      seekKeysSeen.pop_back();
+      return;
+    }
+    KillTimer(nullptr, id);
+    PostMessage(MainWindow(), WM_COMMAND, CmdQuit, 0);
+  }
+}
+
+TEST_F(Application, LeftRightAndHomeSeek) {
+  UseManualMixer();
+  ASSERT_NE(SetTimer(nullptr, 0, 50, SeekKeysUser), 0u);
+  EXPECT_EQ(RunApplication(instance, nullptr, L"", SW_SHOW), 0);
+  EXPECT_EQ(seekKeysSeen,
+            (std::vector<uint32_t>{30000, 60000, 30000, 0, 0, 30000, 30000, 9999999}));
+}
+
 // A broken preset file is told through the notification service at the start, and again
 // after a second start has the folder read anew.
 void ReloadingUser(HWND, UINT, UINT_PTR id, uint32_t) {

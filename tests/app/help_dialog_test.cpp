@@ -31,7 +31,7 @@ using namespace pulsewell::platform;
 TEST(HelpText, HasTheVersionLineAndFiveParagraphs) {
   const std::wstring_view text = kHelpText;
   constexpr std::wstring_view kVersionLine = L"Pulsewell v" PULSEWELL_VERSION " \n\n";
-  EXPECT_EQ(text.size(), kVersionLine.size() + 1353u);
+  EXPECT_EQ(text.size(), kVersionLine.size() + 1363u);
   ASSERT_TRUE(text.starts_with(kVersionLine));
   ASSERT_TRUE(text.ends_with(L"\n\n"));
   EXPECT_FALSE(text.ends_with(L"\n\n\n"));
@@ -53,7 +53,8 @@ TEST(HelpText, HasTheVersionLineAndFiveParagraphs) {
   }
   EXPECT_EQ(paragraphs[3].front(), L' ');
   EXPECT_NE(paragraphs[0].front(), L' ');
-  for (const wchar_t* key : {L"Space", L"F4", L"T the sleep timer", L"time left"}) {
+  for (const wchar_t* key :
+       {L"Space", L"Left/Right seek", L"Home", L"F4", L"T the sleep timer", L"time left"}) {
     EXPECT_NE(paragraphs[4].find(key), std::wstring_view::npos) << key;
   }
 }

@@ -358,5 +358,67 @@ TEST_F(CueBankTest, PlaysTheGeneratedSamples) {
   DestroyPreset(chant);
 }
 
+// A cue started at a place inside it (a seek) plays frame for frame what the cue started at
+// its time plays from there on: read whole at the mixer's rate, streamed (a crossfade), on a
+// later play of its loop; after its last play it stays silent. A cue read whole at another
+// rate starts on its nearest sample frame, and the converter's first two frames interpolate
+// from the silence before it: from the third frame on it is the whole play's, give or take
+// the channel conversion's rounding (one step in a few of the samples).
+TEST_F(CueBankTest, StartedAtAPlaceItGoesOnAsTheWholePlayHasIt) {
+  const std::string water = test::SampleDirectory() + "waterrunning.wav";
+  const std::string chant = test::SampleDirectory() + "chant.wav";
+  ASSERT_FALSE(HasFailure());
+  // Pulls `frames` frames, each block once the streamed cues have it queued.
+  const auto listen = [&](size_t frames) {
+    std::vector<int16_t> heard;
+    for (size_t done = 0; done < frames;) {
+      const size_t n = std::min<size_t>(4096, frames - done);
+      bank.AwaitStreams(n);
+      const std::vector<int16_t> block = Pull(n);
+      heard.insert(heard.end(), block.begin(), block.end());
+      done += n;
+    }
+    return heard;
+  };
+  struct Case {
+    const char* what;
+    std::string path;
+    int32_t loops;
+    double crossfade;
+    size_t into;
+    size_t warmUp;  // frames the converter needs before it is the whole play's
+  };
+  const Case cases[] = {
+      {"water, endless, third play", water, -1, 0.0, 13 * platform::kMixerRate + 123, 0},
+      {"chant, second of two plays", chant, 2, 0.0, 13 * platform::kMixerRate + 250, 2},
+      {"water streamed with a crossfade", water, 3, 0.5, 7 * platform::kMixerRate + 77, 0},
+  };
+  constexpr size_t kHeard = platform::kMixerRate;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Load({CueDef{0, c.loops, c.path.c_str(), 1.0, c.crossfade}});
+    bank.SetVolume(65535);
+    ASSERT_EQ(bank.StartCue(0, c.loops), platform::MMSYSERR_NOERROR);
+    const std::vector<int16_t> whole = listen(c.into + kHeard);
+    bank.StopAll();
+    Pull(4096);
+    ASSERT_EQ(bank.StartCueAt(0, c.loops, c.into), platform::MMSYSERR_NOERROR);
+    const std::vector<int16_t> sought = listen(kHeard);
+    const std::vector<int16_t> expected(whole.begin() + 2 * c.into, whole.end());
+    ASSERT_GT(test::ChannelRms(expected, 0), 0.01);
+    size_t same = 2 * c.warmUp;
+    const int tolerance = c.warmUp > 0 ? 1 : 0;
+    while (same < sought.size() && std::abs(sought[same] - expected[same]) <= tolerance) ++same;
+    EXPECT_EQ(same, sought.size()) << "frame " << same / 2 << " differs";
+    bank.StopAll();
+    Pull(4096);
+  }
+  // After its plays: nothing.
+  Load({CueDef{0, 2, chant.c_str(), 1.0}});
+  bank.SetVolume(65535);
+  ASSERT_EQ(bank.StartCueAt(0, 2, 25 * platform::kMixerRate), platform::MMSYSERR_NOERROR);
+  EXPECT_EQ(SoundingFrames(Pull(platform::kMixerRate)), 0u);
+}
+
 }  // namespace
 }  // namespace pulsewell

@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/player_process.h"
+#include "tests/support/background_command.h"
 #include "tests/support/temporary_directory.h"
 
 namespace pulsewell::e2e {
@@ -187,6 +189,71 @@ TEST_F(MediaControlsE2e, AnnouncesStateAndVolumeChanges) {
     SleepMs(kPollMs);
   EXPECT_TRUE(seen("string \"PlaybackStatus\"") && seen("\"Playing\"")) << monitor.Output();
   EXPECT_TRUE(seen("string \"Volume\"") && seen("double 0.3")) << monitor.Output();
+}
+
+// Seek moves by an offset (before the start is the start), SetPosition to a place in the
+// current track; another track's id or a place outside the track is ignored; each move is
+// announced with Seeked; a seek past the end ends the session.
+TEST_F(MediaControlsE2e, SeekAndSetPositionMoveTheSession) {
+  EXPECT_EQ(Playerctl({"metadata", "mpris:length"}), "1800000000");
+  std::string answer;
+  RunCommand({"busctl", "--user", "get-property", "org.mpris.MediaPlayer2.pulsewell",
+              "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Player", "CanSeek"},
+             &answer);
+  EXPECT_EQ(Trimmed(answer), "b true");
+  test::BackgroundCommand monitor;
+  ASSERT_TRUE(monitor.Start({"dbus-monitor", "--session",
+                             "type='signal',interface='org.mpris.MediaPlayer2.Player',"
+                             "member='Seeked'"},
+                            runtimeDir.Path().string() + "/seeked.txt"));
+  for (int waited = 0; waited < kAnswerTimeoutMs && monitor.Output().empty(); waited += kPollMs)
+    SleepMs(kPollMs);
+  std::string last;
+  Playerctl({"play"});
+  ASSERT_TRUE(WaitForAnswer({"status"}, "Playing", &last)) << last;
+  // Polls the position until it lies in [low, high).
+  const auto positionWithin = [&](double low, double high) {
+    double at = -1.0;
+    for (int waited = 0; waited < kAnswerTimeoutMs; waited += kPollMs) {
+      at = Seconds(Playerctl({"position"}));
+      if (at >= low && at < high) return true;
+      SleepMs(kPollMs);
+    }
+    ADD_FAILURE() << "position " << at << " not in [" << low << ", " << high << ")";
+    return false;
+  };
+  const auto setPosition = [&](const std::string& track, const std::string& us) {
+    return RunCommand({"dbus-send", "--session", "--print-reply",
+                       "--dest=org.mpris.MediaPlayer2.pulsewell", "/org/mpris/MediaPlayer2",
+                       "org.mpris.MediaPlayer2.Player.SetPosition", "objpath:" + track,
+                       "int64:" + us});
+  };
+  ASSERT_EQ(setPosition("/org/pulsewell/Track/0", "600000000"), 0);
+  positionWithin(600.0, 610.0);
+  Playerctl({"position", "30-"});  // Seek by −30 s
+  positionWithin(570.0, 580.0);
+  for (const auto& [track, us] :
+       std::vector<std::pair<std::string, std::string>>{{"/org/pulsewell/Track/1", "100000000"},
+                                                        {"/org/pulsewell/Track/0", "-1"},
+                                                        {"/org/pulsewell/Track/0", "1800000001"}}) {
+    EXPECT_EQ(setPosition(track, us), 0) << track << " " << us;
+  }
+  positionWithin(570.0, 590.0);
+  Playerctl({"position", "10000-"});
+  positionWithin(0.0, 10.0);
+  for (int waited = 0;
+       waited < kAnswerTimeoutMs && monitor.Output().find("int64 0") == std::string::npos;
+       waited += kPollMs)
+    SleepMs(kPollMs);
+  const std::string seen = monitor.Output();
+  EXPECT_NE(seen.find("int64 600000000"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("int64 570000000"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("int64 0"), std::string::npos) << seen;
+  Playerctl({"position", "5000+"});
+  EXPECT_TRUE(WaitForAnswer({"status"}, "Stopped", &last)) << last;
+  // Stopped, there is no run to move.
+  ASSERT_EQ(setPosition("/org/pulsewell/Track/0", "600000000"), 0);
+  EXPECT_EQ(Playerctl({"position"}), "0.000000");
 }
 
 TEST_F(MediaControlsE2e, QuitEndsThePlayerAsCtrlQDoes) {

@@ -4,6 +4,7 @@
 // preset runs in a moment and every run is frame for frame the same.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -286,6 +287,70 @@ TEST_F(SequencerRunTest, LivePlaybackIsTheRenderFrameForFrame) {
                                   << rendered[same] << " " << live[same + 2] << " "
                                   << rendered[same + 2];
   ASSERT_TRUE(ListenUntil([] { return completions == 1; }));
+}
+
+// A seek, playing and paused, goes on frame for frame as the whole run has it at the new place
+// (the tones' phases and the noise included); the elapsed time is the new place at once. The
+// frames queued before the seek may still come first: the render's frames are looked for
+// after them.
+TEST_F(SequencerRunTest, ASeekGoesOnAsTheWholeRunHasItThere) {
+  player.SelectPreset(kUserSlot);
+  player.SetVolume(100);
+  ToneGenerator reference;
+  reference.noise.seed = kSeed;
+  TimelineStepper timeline(*player.SelectedPreset());
+  std::vector<int16_t> rendered(2 * kFramesPerStep * static_cast<size_t>(timeline.StepCount()));
+  for (int32_t step = 0; step < timeline.StepCount(); ++step) {
+    const StepValues values = timeline.At(step);
+    reference.SetParameters(values.leftHz, values.rightHz, values.toneLevel, values.noiseLevel);
+    reference.RenderFrames(rendered.data() + 2 * kFramesPerStep * step, kFramesPerStep);
+  }
+  const auto expectFrom = [&](int64_t ms) {
+    SCOPED_TRACE(ms);
+    const size_t first = static_cast<size_t>(ms * 44100 / 1000);
+    std::vector<int16_t> heard;
+    std::vector<int16_t> block(2 * 1024);
+    // The frames queued before (a ring at most), then the quarter second looked for.
+    const size_t wanted = 2 * (ToneStream::kBufferCount * ToneStream::kFramesPerBuffer + 12288);
+    while (heard.size() < wanted && player.State() != Stopped) {
+      // Near the run's end the ring empties: the last 200 ms are pulled as they come.
+      ASSERT_TRUE(WaitUntil([&] {
+        return QueuedToneBuffers() >= 3 || player.ElapsedMs() >= 3800 || player.State() == Stopped;
+      }));
+      platform::PullMixer(block.data(), 1024);
+      heard.insert(heard.end(), block.begin(), block.end());
+    }
+    const size_t length = 2 * 11025;  // a quarter second, over a step boundary for some
+    ASSERT_LE(2 * first + length, rendered.size());
+    const auto at = std::search(heard.begin(), heard.end(), rendered.begin() + 2 * first,
+                                rendered.begin() + 2 * first + length);
+    EXPECT_NE(at, heard.end()) << "the frames from " << ms << " ms were not heard";
+  };
+  StartRun();
+  Step();
+  ASSERT_EQ(player.Seek(2300), SequencePlayer::SeekResult::Moved);
+  EXPECT_EQ(player.ElapsedMs(), 2300u);
+  expectFrom(2300);
+  // On from there: reached from the place sought before, not from the start.
+  ASSERT_EQ(player.Seek(2900), SequencePlayer::SeekResult::Moved);
+  expectFrom(2900);
+  player.Pause();
+  ASSERT_EQ(player.Seek(700), SequencePlayer::SeekResult::Moved);
+  EXPECT_EQ(player.ElapsedMs(), 700u);
+  EXPECT_EQ(player.State(), Paused);
+  player.Play();
+  expectFrom(700);
+  // Back to the start, then before it (clamped).
+  ASSERT_EQ(player.Seek(-5000), SequencePlayer::SeekResult::Moved);
+  EXPECT_EQ(player.ElapsedMs(), 0u);
+  expectFrom(0);
+  EXPECT_EQ(completions, 0);
+  // Past the end: the run ends as reaching the end does.
+  ASSERT_EQ(player.Seek(60000), SequencePlayer::SeekResult::Ended);
+  ASSERT_TRUE(ListenUntil([] { return completions == 1; }));
+  EXPECT_EQ(resets, 1);
+  EXPECT_EQ(player.State(), Stopped);
+  EXPECT_EQ(player.Seek(1000), SequencePlayer::SeekResult::Ignored) << "no run to move";
 }
 
 }  // namespace

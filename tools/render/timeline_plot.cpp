@@ -78,6 +78,8 @@ std::optional<double> SeriesValue(const TimelineSegment& segment, const Series& 
       break;
   }
   if (voice.kind == VoiceKind::kTone || voice.kind == VoiceKind::kBell) return std::nullopt;
+  // A spin's negative beat swings the other way first: its rate is what the panel shows.
+  if (spin) return std::abs(lerp(voice.beatStartHz, voice.beatEndHz));
   return lerp(voice.beatStartHz, voice.beatEndHz);
 }
 

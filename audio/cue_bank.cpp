@@ -176,7 +176,7 @@ platform::MMRESULT CueBank::StartWhole(CueSlot& slot, int32_t loops, size_t firs
   slot.device = device;
 
   // Heard from its first frame at its level.
-  result = platform::waveOutSetVolume(device, BothChannels(Level(master, slot.volume)));
+  result = platform::waveOutSetVolume(device, BothChannels(LevelOf(slot)));
   for (int h = 0; h < kCueHeadersPerStart && result == platform::MMSYSERR_NOERROR; ++h) {
     result = platform::waveOutPrepareHeader(device, &header[h], kHeaderSize);
   }
@@ -235,7 +235,7 @@ platform::MMRESULT CueBank::StartStream(CueSlot& slot, int32_t loops, uint64_t s
   platform::MMRESULT result = OpenDevice(format, &CueStream::OnBufferDone,
                                          reinterpret_cast<uintptr_t>(stream.get()), device);
   if (result != platform::MMSYSERR_NOERROR) return result;
-  platform::waveOutSetVolume(device, BothChannels(Level(master, slot.volume)));
+  platform::waveOutSetVolume(device, BothChannels(LevelOf(slot)));
   if (!CueStream::Begin(stream, device)) {
     platform::waveOutClose(device);
     return platform::MMSYSERR_NOMEM;
@@ -247,12 +247,30 @@ platform::MMRESULT CueBank::StartStream(CueSlot& slot, int32_t loops, uint64_t s
   return platform::MMSYSERR_NOERROR;
 }
 
+// The segment's mix scales the level the cue always had; exactly 1 leaves it untouched.
+uint32_t CueBank::LevelOf(const CueSlot& slot) const {
+  const uint32_t level = Level(master, slot.volume);
+  if (mix >= 1.0) return level;
+  if (!(mix > 0.0)) return 0;
+  return static_cast<uint32_t>(static_cast<double>(level) * mix);
+}
+
 void CueBank::SetVolume(uint16_t masterVolume) {
   std::lock_guard operation(operationLock);
+  ApplyVolume(masterVolume, mix);
+}
+
+void CueBank::SetVolume(uint16_t masterVolume, double cueMix) {
+  std::lock_guard operation(operationLock);
+  ApplyVolume(masterVolume, cueMix);
+}
+
+void CueBank::ApplyVolume(uint16_t masterVolume, double cueMix) {
   master = masterVolume;
+  mix = cueMix;
   for (CueSlot& slot : slots) {
     if (slot.device == nullptr) continue;
-    platform::waveOutSetVolume(slot.device, BothChannels(Level(master, slot.volume)));
+    platform::waveOutSetVolume(slot.device, BothChannels(LevelOf(slot)));
   }
 }
 

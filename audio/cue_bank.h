@@ -103,9 +103,11 @@ class CueBank {
   // a streamed cue decodes and drops what it would have played, on its own thread, so it goes
   // on frame for frame. Returns 0 when started, or when the cue was already over.
   platform::MMRESULT StartCueAt(int index, int32_t loops, uint64_t framesInto);
-  // Sets each open device to master x the slot's volume / 65535 on both channels, and keeps
-  // master for the cues started later.
+  // Sets each open device to master x the slot's volume / 65535 x mix on both channels, and
+  // keeps master and mix for the cues started later. Without a mix, the last one given stays
+  // (1 until one is); at exactly 1 the level is master x volume / 65535 as it always was.
   void SetVolume(uint16_t master);
+  void SetVolume(uint16_t master, double mix);
   // Silences and resets every open device; nothing is queued again.
   void StopAll();
   void PauseAll();
@@ -144,7 +146,11 @@ class CueBank {
   mutable std::mutex operationLock;
   mutable std::mutex slotLock;
   CueSlot slots[kSlots] = {};
+  uint32_t LevelOf(const CueSlot& slot) const;
+  void ApplyVolume(uint16_t masterVolume, double cueMix);  // under operationLock
+
   uint16_t master = 0;  // the latest SetVolume's, under operationLock
+  double mix = 1.0;     // likewise
 };
 
 }  // namespace pulsewell

@@ -14,7 +14,10 @@ struct VoiceParameters {
   WaveShape wave = WaveShape::kSine;
   double carrierHz = 0.0;
   double beatHz = 0.0;
-  double level = 0.0;  // 0 to 1 of full scale
+  double level = 0.0;    // 0 to 1 of full scale
+  double widthUs = 0.0;  // a spin's swing of the delay between the ears
+  NoiseColour colour = NoiseColour::kPink;
+  bool strike = false;  // a bell is struck on this set (its segment's first step)
 };
 
 struct MixParameters {

@@ -14,6 +14,8 @@ constexpr double kSampleRate = 44100.0;
 constexpr float kFullScale = 32767.0f;
 constexpr size_t kPass = 256;
 constexpr int32_t kGateSize = 1024;
+const double kBellDecayPerFrame = std::exp(-1.0 / VoiceBank::kBellDecayFrames);
+const double kBellAttackPerFrame = std::exp(-1.0 / VoiceBank::kBellAttackFrames);
 
 // Linear interpolation in a band-limited cycle at `phase` (cycles, [0, 1)), then the advance.
 inline float Oscillate(wave_tables::Table table, double& phase, double step) {
@@ -55,6 +57,7 @@ double StepFor(double hz) {
 }  // namespace
 
 VoiceBank::VoiceBank() {
+  SpinDelay::PrepareKernel();
   for (int32_t i = 0; i <= kGateSize; ++i) {
     const double x = static_cast<double>(i) / kGateSize;
     double g = 0.0;
@@ -77,6 +80,15 @@ void VoiceBank::SetTarget(float target, float& level, float& goal, size_t& easeL
   easeStep = (target - level) / static_cast<float>(kEaseFrames);
 }
 
+void VoiceBank::SeedColours(uint32_t seed) {
+  colours.Seed(seed);
+  for (uint32_t i = 0; i < static_cast<uint32_t>(kMaxVoices); ++i) {
+    const uint32_t own = (seed ^ (0x9E3779B9u * (i + 1))) * 2654435761u + 1u;
+    voices[i].colours.Seed(own);
+    voices[i].brown = BrownNoise{own, 0.0f};
+  }
+}
+
 void VoiceBank::Continue(double leftPhase, double rightPhase, int32_t toneLevel,
                          int32_t noiseLevel) {
   Voice& first = voices[0];
@@ -87,13 +99,100 @@ void VoiceBank::Continue(double leftPhase, double rightPhase, int32_t toneLevel,
   voiceCount = std::max(voiceCount, 1);
   brownLevel.level = brownLevel.target = static_cast<float>(noiseLevel);
   brownLevel.easeLeft = 0;
+  // A bell of an earlier run rings no more into this one.
+  for (Voice& voice : voices) {
+    if (voice.set.kind != VoiceKind::kBell) continue;
+    voice.ringDecay = voice.ringAttack = 0.0;
+    voice.level = voice.target = 0.0f;
+    voice.easeLeft = 0;
+  }
+}
+
+// Struck: the ring starts over from what sounds at this position (so a bell struck again while
+// it rings, or over a voice it replaces, does not jump), rising within a few milliseconds.
+// Not struck (a bell reached mid-segment): whatever sounded there dies away as its ring.
+void VoiceBank::TakeBell(Voice& voice, const VoiceParameters& set, VoiceKind before,
+                         bool sounding) {
+  const double now = before == VoiceKind::kBell ? voice.ringDecay - voice.ringAttack
+                     : sounding                 ? 1.0
+                                                : 0.0;
+  if (set.strike) {
+    voice.ringDecay = 1.0;
+    voice.ringAttack = 1.0 - now;
+  } else if (before != VoiceKind::kBell) {
+    voice.ringDecay = now;
+    voice.ringAttack = 0.0;
+  }
+  if (voice.ringDecay < kBellGone) return;  // rung out: silent until struck again
+  const float target = static_cast<float>(set.level) * kFullScale;
+  if (!sounding) {
+    voice.level = voice.target = target;  // the ring is the onset
+    voice.easeLeft = 0;
+    return;
+  }
+  SetTarget(target, voice.level, voice.target, voice.easeLeft, voice.easeStep);
+}
+
+// A spin that starts from silence (or from another kind) fills its line first, so that its
+// noise is there from the first frame, and takes its width at once.
+void VoiceBank::TakeSpin(Voice& voice, const VoiceParameters& set, VoiceKind before,
+                         bool sounding) {
+  const double width = set.widthUs * 1e-6 * kSampleRate;
+  if (before != VoiceKind::kSpin || !sounding) {
+    for (int32_t i = 0; i < SpinDelay::kSize; ++i) voice.delay.Push(SpinDraw(voice));
+    voice.width = voice.widthTarget = width;
+    voice.widthLeft = 0;
+  } else if (width != voice.widthTarget) {
+    voice.widthTarget = width;
+    voice.widthLeft = kEaseFrames;
+    voice.widthStep = (width - voice.width) / static_cast<double>(kEaseFrames);
+  }
+  voice.step[0] = StepFor(set.beatHz);
+  voice.table[0] = wave_tables::TableFor(WaveShape::kSine, std::abs(set.beatHz));
+  SetTarget(static_cast<float>(set.level) * kFullScale, voice.level, voice.target, voice.easeLeft,
+            voice.easeStep);
+}
+
+float VoiceBank::SpinDraw(Voice& voice) {
+  float white = 0.0f;
+  float pink = 0.0f;
+  switch (voice.set.colour) {
+    case NoiseColour::kBrown:
+      return voice.brown.Next();
+    case NoiseColour::kWhite:
+      voice.colours.Next(white, pink);
+      return white;
+    case NoiseColour::kPink:
+      break;
+  }
+  voice.colours.Next(white, pink);
+  return pink;
 }
 
 void VoiceBank::Take(const MixParameters& mix) {
   const int32_t count = std::clamp(mix.voiceCount, 0, kMaxVoices);
   for (int32_t i = 0; i < count; ++i) {
     Voice& voice = voices[i];
+    const VoiceKind before = voice.set.kind;
+    const bool sounding = voice.level != 0.0f || voice.target != 0.0f;
+    if (before == VoiceKind::kBell && mix.voices[i].kind != VoiceKind::kBell) {
+      // Taken by another voice: the ring's strength becomes the level it eases from.
+      voice.level *= static_cast<float>(voice.ringDecay - voice.ringAttack);
+      voice.target = voice.level;
+      voice.easeLeft = 0;
+      voice.ringDecay = voice.ringAttack = 0.0;
+    }
     voice.set = mix.voices[i];
+    if (voice.set.kind == VoiceKind::kBell) {
+      voice.step[0] = StepFor(voice.set.carrierHz);
+      voice.table[0] = wave_tables::TableFor(WaveShape::kSine, voice.set.carrierHz);
+      TakeBell(voice, voice.set, before, sounding);
+      continue;
+    }
+    if (voice.set.kind == VoiceKind::kSpin) {
+      TakeSpin(voice, voice.set, before, sounding);
+      continue;
+    }
     const double c = voice.set.carrierHz;
     const double halfBeat = voice.set.beatHz * 0.5;
     const bool pair =
@@ -109,6 +208,7 @@ void VoiceBank::Take(const MixParameters& mix) {
   }
   for (int32_t i = count; i < voiceCount; ++i) {
     Voice& voice = voices[i];
+    if (voice.set.kind == VoiceKind::kBell) continue;  // rings on until it has died away
     SetTarget(0.0f, voice.level, voice.target, voice.easeLeft, voice.easeStep);
   }
   voiceCount = std::max(voiceCount, count);
@@ -119,9 +219,61 @@ void VoiceBank::Take(const MixParameters& mix) {
   }
 }
 
+void VoiceBank::RenderBell(Voice& voice, const float* level, float* left, float* right,
+                           size_t frames) {
+  double decay = voice.ringDecay;
+  double attack = voice.ringAttack;
+  double p = voice.phase[0];
+  const double s = voice.step[0];
+  const wave_tables::Table table = voice.table[0];
+  for (size_t k = 0; k < frames; ++k) {
+    const auto ring = static_cast<float>(decay - attack);
+    const float both = level[k] * ring * Oscillate(table, p, s);
+    left[k] += both;
+    right[k] += both;
+    decay *= kBellDecayPerFrame;
+    attack *= kBellAttackPerFrame;
+  }
+  voice.phase[0] = p;
+  voice.ringDecay = decay;
+  voice.ringAttack = attack;
+  if (decay < kBellGone) {
+    voice.ringDecay = voice.ringAttack = 0.0;
+    voice.level = voice.target = 0.0f;
+    voice.easeLeft = 0;
+  }
+}
+
+// Left hears the noise delayed by half the swing, right advanced by it, around the line's
+// centre: the delay between the ears is width x sin(beat phase).
+void VoiceBank::RenderSpin(Voice& voice, const float* level, float* left, float* right,
+                           size_t frames) {
+  double p = voice.phase[0];
+  const double s = voice.step[0];
+  const wave_tables::Table table = voice.table[0];
+  for (size_t k = 0; k < frames; ++k) {
+    voice.delay.Push(SpinDraw(voice));
+    if (voice.widthLeft > 0) {
+      voice.width = --voice.widthLeft == 0 ? voice.widthTarget : voice.width + voice.widthStep;
+    }
+    const double half = 0.5 * voice.width * static_cast<double>(Oscillate(table, p, s));
+    left[k] += level[k] * voice.delay.Read(SpinDelay::kCentre + half);
+    right[k] += level[k] * voice.delay.Read(SpinDelay::kCentre - half);
+  }
+  voice.phase[0] = p;
+}
+
 void VoiceBank::RenderVoice(Voice& voice, float* left, float* right, size_t frames) {
   float level[kPass];
   Levels(voice.level, voice.easeLeft, voice.easeStep, voice.target, level, frames);
+  if (voice.set.kind == VoiceKind::kBell) {
+    RenderBell(voice, level, left, right, frames);
+    return;
+  }
+  if (voice.set.kind == VoiceKind::kSpin) {
+    RenderSpin(voice, level, left, right, frames);
+    return;
+  }
   double p0 = voice.phase[0];
   double p1 = voice.phase[1];
   const double s0 = voice.step[0];
@@ -160,6 +312,9 @@ void VoiceBank::RenderVoice(Voice& voice, float* left, float* right, size_t fram
         right[k] += both;
       }
       break;
+    case VoiceKind::kBell:
+    case VoiceKind::kSpin:
+      return;  // their own loops, below
   }
   voice.phase[0] = p0;
   voice.phase[1] = p1;

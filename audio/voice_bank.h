@@ -1,8 +1,10 @@
 // The mix of a palette step: up to sixteen voices (binaural, monaural, isochronic, plain
-// tone; four band-limited shapes) over brown, pink and white noise, summed with saturation.
+// tone, bell, spin; four band-limited shapes) over brown, pink and white noise, summed with
+// saturation.
 // The ToneGenerator hands it each new MixParameters and the brown walk; voice n keeps its
 // phases from one set to the next, and a level change (a voice that comes or goes included)
-// is eased over kEaseFrames so that nothing clicks.
+// is eased over kEaseFrames so that nothing clicks. A bell struck by a set rings down on its
+// own (kBellDecayFrames), past the end of its segment while no other voice takes its place.
 //
 // Threads: the audio thread (or the offline renderer's) only, inside the ToneGenerator.
 #pragma once
@@ -13,6 +15,7 @@
 #include "audio/brown_noise.h"
 #include "audio/colour_noise.h"
 #include "audio/mix_parameters.h"
+#include "audio/spin_delay.h"
 #include "audio/wave_tables.h"
 
 namespace pulsewell {
@@ -24,6 +27,11 @@ class VoiceBank {
   // edges of an eighth of a period each; silent for the second half.
   static constexpr double kGateOpen = 0.5;
   static constexpr double kGateEdge = 0.125;
+  // A bell's ring: exp(-t / decay) - exp(-t / attack). It peaks about 3 ms after the strike
+  // at 0.99 of its level, is 60 dB down after 2 s and is gone (-100 dB) after 3.3 s.
+  static constexpr double kBellDecayFrames = 2.0 * 44100.0 / 6.907755278982137;  // ln 1000
+  static constexpr double kBellAttackFrames = 22.05;                             // 0.5 ms
+  static constexpr double kBellGone = 1e-5;
 
   VoiceBank();
 
@@ -36,7 +44,8 @@ class VoiceBank {
   // with Continue (levels at once, no easing, in full-scale units) and takes the phases back.
   void Continue(double leftPhase, double rightPhase, int32_t toneLevel, int32_t noiseLevel);
   double Voice0Phase(int ear) const { return voices[0].phase[ear]; }
-  void SeedColours(uint32_t seed) { colours.Seed(seed); }
+  // The colours' seed, and from it each spin voice's own noise.
+  void SeedColours(uint32_t seed);
 
  private:
   struct Voice {
@@ -51,6 +60,17 @@ class VoiceBank {
     float target = 0.0f;
     size_t easeLeft = 0;
     float easeStep = 0.0f;
+    // A bell's ring: the decay and the attack term (the ring is their difference).
+    double ringDecay = 0.0;
+    double ringAttack = 0.0;
+    // A spin's delay swing in frames, eased toward target, and its noise.
+    double width = 0.0;
+    double widthTarget = 0.0;
+    double widthStep = 0.0;
+    size_t widthLeft = 0;
+    ColourNoise colours;
+    BrownNoise brown;
+    SpinDelay delay;
   };
   struct Noise {
     float level = 0.0f;
@@ -60,6 +80,11 @@ class VoiceBank {
   };
 
   void RenderVoice(Voice& voice, float* left, float* right, size_t frames);
+  void RenderBell(Voice& voice, const float* level, float* left, float* right, size_t frames);
+  void RenderSpin(Voice& voice, const float* level, float* left, float* right, size_t frames);
+  void TakeBell(Voice& voice, const VoiceParameters& set, VoiceKind before, bool sounding);
+  void TakeSpin(Voice& voice, const VoiceParameters& set, VoiceKind before, bool sounding);
+  float SpinDraw(Voice& voice);
   static void SetTarget(float target, float& level, float& goal, size_t& easeLeft, float& easeStep);
 
   Voice voices[kMaxVoices];

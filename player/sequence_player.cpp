@@ -240,7 +240,8 @@ uint16_t SequencePlayer::MasterVolume() const {
 }
 
 // At once, rather than at the next step: the live stream's device takes it within 5 ms and the
-// cues with it. Every step pushes it again, in its own order.
+// cues with it, at the segment's cue mix in force. Every step pushes it again, in its own
+// order, with its own mix.
 void SequencePlayer::PushVolume() {
   const uint16_t master = MasterVolume();
   generator.SetMasterVolume(master);
@@ -380,7 +381,9 @@ bool SequencePlayer::PlayOneRun(RunLock& lock) {
       completed = true;
       break;
     }
-    PushVolume();
+    const uint16_t master = MasterVolume();
+    generator.SetMasterVolume(master);
+    cueBank.SetVolume(master, values.cueMix);
     for (int32_t i = 0; i < values.cueStartCount; ++i) {
       cueBank.StartCue(values.cueStarts[i].slot, values.cueStarts[i].loops);
     }

@@ -39,7 +39,7 @@ void PushTones(const StepValues& values, ToneGenerator& generator) {
 void PushStep(const StepValues& values, uint16_t masterVolume, ToneGenerator& generator,
               CueBank& cues) {
   generator.SetMasterVolume(masterVolume);
-  cues.SetVolume(masterVolume);
+  cues.SetVolume(masterVolume, values.cueMix);
   PushTones(values, generator);
   for (int32_t i = 0; i < values.cueStartCount; ++i) {
     cues.StartCue(values.cueStarts[i].slot, values.cueStarts[i].loops);

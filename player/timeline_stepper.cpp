@@ -13,7 +13,11 @@ bool HasSegment(const Preset& preset, int32_t index) {
 }  // namespace
 
 TimelineStepper::TimelineStepper(const Preset& timeline)
-    : preset(timeline), durationMs(timeline.durationSeconds * 1000) {}
+    : preset(timeline), durationMs(timeline.durationSeconds * 1000) {
+  for (int32_t s = 0; preset.palettes != nullptr && HasSegment(preset, s); ++s) {
+    voiced = voiced || !preset.palettes[s].TonesPlain();
+  }
+}
 
 int32_t TimelineStepper::StepCount() const {
   return durationMs > 0 ? (durationMs + kTimelineStepMs - 1) / kTimelineStepMs : 0;
@@ -120,6 +124,10 @@ void TimelineStepper::FillMix(int32_t t, StepValues& values) const {
       lengthMs > 0.0 ? std::clamp(static_cast<double>(t - startMs) / lengthMs, 0.0, 1.0) : 0.0;
   auto at = [along](double from, double to) { return from + (to - from) * along; };
 
+  values.cueMix = at(palette.mixStart, palette.mixEnd);
+  if (!voiced) return;
+  // A bell is struck on its segment's first step only.
+  const bool first = t == FirstStepOf(segmentIndex) * kTimelineStepMs;
   values.plain = false;
   MixParameters& mix = values.mix;
   mix.voices[0] =
@@ -128,9 +136,14 @@ void TimelineStepper::FillMix(int32_t t, StepValues& values) const {
   mix.voiceCount = 1;
   for (const VoiceDef& voice : palette.voices) {
     if (mix.voiceCount == kMaxVoices) break;
-    mix.voices[mix.voiceCount++] = VoiceParameters{
-        voice.kind, voice.wave, at(voice.carrierStartHz, voice.carrierEndHz),
-        at(voice.beatStartHz, voice.beatEndHz), at(voice.levelStart, voice.levelEnd)};
+    mix.voices[mix.voiceCount++] = VoiceParameters{voice.kind,
+                                                   voice.wave,
+                                                   at(voice.carrierStartHz, voice.carrierEndHz),
+                                                   at(voice.beatStartHz, voice.beatEndHz),
+                                                   at(voice.levelStart, voice.levelEnd),
+                                                   at(voice.widthStartUs, voice.widthEndUs),
+                                                   voice.colour,
+                                                   first && voice.kind == VoiceKind::kBell};
   }
   mix.brown = values.noiseLevel;
   mix.pink = at(palette.pinkStart, palette.pinkEnd);

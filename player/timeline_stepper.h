@@ -38,6 +38,9 @@ struct StepValues {
   // leave it empty and take the generator's fast path.
   bool plain = true;
   MixParameters mix;
+  // The gain on every cue while this step plays (a segment's `mix`); exactly 1 unless a
+  // segment says otherwise.
+  double cueMix = 1.0;
   // The step time has reached the preset's duration (or the step is negative): no run plays
   // this step, and every other field is zero, as the end-of-run reset leaves the generator.
   bool ended = false;
@@ -85,6 +88,9 @@ class TimelineStepper {
 
   const Preset& preset;
   int32_t durationMs = 0;
+  // Some segment's tones need the voice bank; a timeline whose palettes only set a cue mix
+  // keeps the fast path.
+  bool voiced = false;
   // The cursor: `ramp` and `segmentIndex` hold what step `nextStep` starts from, before its
   // segment check.
   int32_t nextStep = -1;

@@ -8,9 +8,12 @@
 
 namespace pulsewell {
 
-// How a voice's carrier and beat reach the ears.
-enum class VoiceKind : uint8_t { kBinaural, kMonaural, kIsochronic, kTone };
+// How a voice's carrier and beat reach the ears. A bell is struck at its segment's first frame
+// and rings down on its own; a spin is noise whose delay between the ears swings at the beat
+// (both only as further voices).
+enum class VoiceKind : uint8_t { kBinaural, kMonaural, kIsochronic, kTone, kBell, kSpin };
 enum class WaveShape : uint8_t { kSine, kSquare, kTriangle, kSawtooth };
+enum class NoiseColour : uint8_t { kPink, kBrown, kWhite };
 
 // The segment's own voice plus at most this many.
 inline constexpr int kMaxExtraVoices = 15;
@@ -26,6 +29,10 @@ struct VoiceDef {
   double beatEndHz = 0.0;
   double levelStart = 0.0;
   double levelEnd = 0.0;
+  // A spin's swing of the delay between the ears, in microseconds, and its noise.
+  double widthStartUs = 0.0;
+  double widthEndUs = 0.0;
+  NoiseColour colour = NoiseColour::kPink;
 };
 
 struct SegmentPalette {
@@ -36,13 +43,18 @@ struct SegmentPalette {
   double whiteStart = 0.0;
   double whiteEnd = 0.0;
   std::vector<VoiceDef> voices;  // the further voices, in order
+  // The gain on every cue while the segment plays.
+  double mixStart = 1.0;
+  double mixEnd = 1.0;
 
-  // True when the segment sounds as a catalogue segment does: its own binaural sine voice
-  // over brown noise, nothing else.
-  bool IsPlain() const {
+  // True when the segment's tones sound as a catalogue segment's do: its own binaural sine
+  // voice over brown noise, nothing else.
+  bool TonesPlain() const {
     return kind == VoiceKind::kBinaural && wave == WaveShape::kSine && pinkStart == 0.0 &&
            pinkEnd == 0.0 && whiteStart == 0.0 && whiteEnd == 0.0 && voices.empty();
   }
+  // ... and its cues at their own volume too.
+  bool IsPlain() const { return TonesPlain() && mixStart == 1.0 && mixEnd == 1.0; }
 };
 
 }  // namespace pulsewell

@@ -196,7 +196,9 @@ constexpr std::pair<std::string_view, VoiceKind> kVoiceKinds[] = {
     {"binaural", VoiceKind::kBinaural},
     {"monaural", VoiceKind::kMonaural},
     {"isochronic", VoiceKind::kIsochronic},
-    {"tone", VoiceKind::kTone}};
+    {"tone", VoiceKind::kTone},
+    {"bell", VoiceKind::kBell},
+    {"spin", VoiceKind::kSpin}};
 constexpr std::pair<std::string_view, WaveShape> kWaves[] = {{"sine", WaveShape::kSine},
                                                              {"square", WaveShape::kSquare},
                                                              {"triangle", WaveShape::kTriangle},
@@ -225,33 +227,99 @@ void CheckVoice(Checker& checker, VoiceKind kind, const Ramp& carrier, const Ram
   }
 }
 
+constexpr std::pair<std::string_view, NoiseColour> kColours[] = {
+    {"pink", NoiseColour::kPink}, {"brown", NoiseColour::kBrown}, {"white", NoiseColour::kWhite}};
+
+// Keys that a voice of `kind` must not have, with the reason.
+void RefuseKeys(Checker& checker, const toml::table& table, const std::string& context,
+                std::initializer_list<std::pair<std::string_view, const char*>> refused) {
+  for (const auto& [key, reason] : refused) {
+    if (const toml::node* given = table.get(key)) checker.Error(given->source(), context, reason);
+  }
+}
+
+// A bell rings at one pitch and one strength: a ramp of either is refused, not flattened.
+void CheckHeld(Checker& checker, const toml::table& table, const std::optional<Ramp>& ramp,
+               std::string_view key, const std::string& context) {
+  if (!ramp || ramp->start == ramp->end) return;
+  checker.Error(table.get(key)->source(), context,
+                "a bell's " + std::string(key) + " is one number, held: it is struck once");
+}
+
+void CheckSpin(Checker& checker, const toml::table& table, const std::optional<Ramp>& width,
+               const std::optional<Ramp>& beat, const std::string& context) {
+  if (width && (!(width->start > 0) || width->start > kMaxSpinWidthUs || !(width->end > 0) ||
+                width->end > kMaxSpinWidthUs)) {
+    checker.Error(table.get("width")->source(), context,
+                  "width must be above 0 and at most 10000 microseconds");
+  }
+  if (!beat) return;
+  for (const double hz : {beat->start, beat->end}) {
+    if (std::abs(hz) <= kMaxSpinBeatHz) continue;
+    checker.Error(table.get("beat")->source(), context,
+                  "a spin's beat must stay within -100 to 100 Hz; it comes to " + Number(hz));
+    break;
+  }
+}
+
 bool ReadVoice(Checker& checker, const toml::table& table, const std::string& context,
                VoiceDef& voice) {
   const size_t before = checker.errors.size();
-  checker.OnlyKnownKeys(table, {"kind", "wave", "carrier", "beat", "level"}, context,
-                        "a voice has kind, wave, carrier, beat and level");
+  checker.OnlyKnownKeys(table, {"kind", "wave", "carrier", "beat", "level", "width", "colour"},
+                        context, "a voice has kind, wave, carrier, beat, level, width and colour");
   const toml::source_region& at = table.source();
   const std::optional<VoiceKind> kind =
       ReadChoice(checker, table, "kind", kVoiceKinds, VoiceKind::kBinaural, context);
+  if (!kind) return false;
+  const bool bell = *kind == VoiceKind::kBell;
+  const bool spin = *kind == VoiceKind::kSpin;
+  if (bell) {
+    RefuseKeys(checker, table, context,
+               {{"wave", "a bell has no wave: it rings as a sine"},
+                {"beat", "a bell has no beat"},
+                {"width", "only a spin has a width"},
+                {"colour", "only a spin has a colour"}});
+  } else if (spin) {
+    RefuseKeys(checker, table, context,
+               {{"wave", "a spin has no wave: it is noise"}, {"carrier", "a spin has no carrier"}});
+  } else {
+    RefuseKeys(checker, table, context,
+               {{"width", "only a spin has a width"}, {"colour", "only a spin has a colour"}});
+  }
   const std::optional<WaveShape> wave =
       ReadChoice(checker, table, "wave", kWaves, WaveShape::kSine, context);
-  const std::optional<Ramp> carrier = checker.ReadRamp(table, "carrier", std::nullopt, at, context);
+  const std::optional<NoiseColour> colour =
+      ReadChoice(checker, table, "colour", kColours, NoiseColour::kPink, context);
+  const std::optional<Ramp> carrier =
+      spin ? Ramp{} : checker.ReadRamp(table, "carrier", std::nullopt, at, context);
   std::optional<Ramp> beat;
-  if (kind == VoiceKind::kTone) {
+  if (*kind == VoiceKind::kTone) {
     if (const toml::node* given = table.get("beat")) {
       checker.Error(given->source(), context, "a tone has no beat");
     }
     beat = Ramp{};
+  } else if (bell) {
+    beat = Ramp{};
   } else {
     beat = checker.ReadRamp(table, "beat", std::nullopt, at, context);
   }
+  const std::optional<Ramp> width =
+      spin ? checker.ReadRamp(table, "width", std::nullopt, at, context) : Ramp{};
   const std::optional<Ramp> level =
       checker.ReadRamp(table, "level", kDefaultToneLevel, at, context);
   CheckLevel(checker, table, level, "level", context);
-  if (kind && carrier && beat) CheckVoice(checker, *kind, *carrier, *beat, table, context);
+  if (bell) {
+    CheckHeld(checker, table, carrier, "carrier", context);
+    CheckHeld(checker, table, level, "level", context);
+  }
+  if (spin) {
+    CheckSpin(checker, table, width, beat, context);
+  } else if (carrier && beat) {
+    CheckVoice(checker, bell ? VoiceKind::kTone : *kind, *carrier, *beat, table, context);
+  }
   if (checker.errors.size() != before) return false;
-  voice = VoiceDef{*kind,       *wave,     carrier->start, carrier->end,
-                   beat->start, beat->end, level->start,   level->end};
+  voice = VoiceDef{*kind,        *wave,      carrier->start, carrier->end, beat->start, beat->end,
+                   level->start, level->end, width->start,   width->end,   *colour};
   return true;
 }
 
@@ -261,9 +329,10 @@ bool ReadSegment(Checker& checker, const toml::table& table, int number, Segment
   const size_t before = checker.errors.size();
   checker.OnlyKnownKeys(
       table,
-      {"seconds", "carrier", "beat", "tone", "noise", "kind", "wave", "pink", "white", "voice"},
+      {"seconds", "carrier", "beat", "tone", "noise", "kind", "wave", "pink", "white", "mix",
+       "voice"},
       context,
-      "a segment has seconds, carrier, beat, tone, noise, kind, wave, pink, white and "
+      "a segment has seconds, carrier, beat, tone, noise, kind, wave, pink, white, mix and "
       "[[segment.voice]]");
   const toml::source_region& at = table.source();
 
@@ -290,9 +359,11 @@ bool ReadSegment(Checker& checker, const toml::table& table, int number, Segment
       checker.ReadRamp(table, "noise", kDefaultNoiseLevel, at, context);
   const std::optional<Ramp> pink = checker.ReadRamp(table, "pink", 0.0, at, context);
   const std::optional<Ramp> white = checker.ReadRamp(table, "white", 0.0, at, context);
+  const std::optional<Ramp> mix = checker.ReadRamp(table, "mix", 1.0, at, context);
   if (kind && carrier && beat) CheckVoice(checker, *kind, *carrier, *beat, table, context);
-  for (const auto& [ramp, key] : {std::pair{&tone, "tone"}, std::pair{&noise, "noise"},
-                                  std::pair{&pink, "pink"}, std::pair{&white, "white"}}) {
+  for (const auto& [ramp, key] :
+       {std::pair{&tone, "tone"}, std::pair{&noise, "noise"}, std::pair{&pink, "pink"},
+        std::pair{&white, "white"}, std::pair{&mix, "mix"}}) {
     CheckLevel(checker, table, *ramp, key, context);
   }
   if (const toml::node* node = table.get("voice")) {
@@ -326,15 +397,26 @@ bool ReadSegment(Checker& checker, const toml::table& table, int number, Segment
   palette.pinkEnd = pink->end;
   palette.whiteStart = white->start;
   palette.whiteEnd = white->end;
+  palette.mixStart = mix->start;
+  palette.mixEnd = mix->end;
   return true;
 }
 
+// The share of its level that a noise of `colour` reaches at its peaks: brown and white stay
+// within half their level, pink rarely passes its level.
+double NoisePeak(NoiseColour colour) {
+  return colour == NoiseColour::kPink ? 1.0 : 0.5;
+}
+
 // The most a segment's sum can reach in one ear, as a share of full scale: every voice at its
-// highest level and the noises at their peaks (brown and white stay within half their level,
-// pink rarely passes its level).
+// highest level (a spin as its colour's noise, a bell at its strike) and the noises at their
+// peaks. A bell still ringing from the segment before is left out: it has mostly died away.
 double PeakSum(const SegmentDef& segment, const SegmentPalette& palette) {
   double sum = std::max(segment.toneLevelStart, segment.toneLevelEnd);
-  for (const VoiceDef& voice : palette.voices) sum += std::max(voice.levelStart, voice.levelEnd);
+  for (const VoiceDef& voice : palette.voices) {
+    const double share = voice.kind == VoiceKind::kSpin ? NoisePeak(voice.colour) : 1.0;
+    sum += share * std::max(voice.levelStart, voice.levelEnd);
+  }
   sum += 0.5 * std::max(segment.noiseLevelStart, segment.noiseLevelEnd);
   sum += 0.5 * std::max(palette.whiteStart, palette.whiteEnd);
   sum += std::max(palette.pinkStart, palette.pinkEnd);

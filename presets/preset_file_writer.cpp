@@ -45,8 +45,24 @@ const char* KindName(VoiceKind kind) {
       return "isochronic";
     case VoiceKind::kTone:
       return "tone";
+    case VoiceKind::kBell:
+      return "bell";
+    case VoiceKind::kSpin:
+      return "spin";
   }
   return "binaural";
+}
+
+const char* ColourName(NoiseColour colour) {
+  switch (colour) {
+    case NoiseColour::kPink:
+      return "pink";
+    case NoiseColour::kBrown:
+      return "brown";
+    case NoiseColour::kWhite:
+      return "white";
+  }
+  return "pink";
 }
 
 const char* WaveName(WaveShape wave) {
@@ -63,6 +79,27 @@ const char* WaveName(WaveShape wave) {
   return "sine";
 }
 
+// The keys each kind has: a bell its carrier, a spin its width and colour, the rest their
+// shape, carrier and beat (a tone no beat).
+void WriteVoice(const VoiceDef& v, std::string& out) {
+  out += "\n[[segment.voice]]\n";
+  out += "kind = \"" + std::string(KindName(v.kind)) + "\"\n";
+  const bool bell = v.kind == VoiceKind::kBell;
+  const bool spin = v.kind == VoiceKind::kSpin;
+  if (!bell && !spin && v.wave != WaveShape::kSine)
+    out += "wave = \"" + std::string(WaveName(v.wave)) + "\"\n";
+  if (spin) {
+    out += "width = " + Ramp(v.widthStartUs, v.widthEndUs) + "\n";
+    if (v.colour != NoiseColour::kPink)
+      out += "colour = \"" + std::string(ColourName(v.colour)) + "\"\n";
+  } else {
+    out += "carrier = " + Ramp(v.carrierStartHz, v.carrierEndHz) + "\n";
+  }
+  if (v.kind != VoiceKind::kTone && !bell)
+    out += "beat = " + Ramp(v.beatStartHz, v.beatEndHz) + "\n";
+  out += "level = " + Ramp(v.levelStart, v.levelEnd) + "\n";
+}
+
 // Only what differs from a plain segment, so that a plain one reads as it always did.
 void WritePalette(const SegmentPalette& palette, std::string& out) {
   if (palette.kind != VoiceKind::kBinaural)
@@ -73,14 +110,9 @@ void WritePalette(const SegmentPalette& palette, std::string& out) {
     out += "pink = " + Ramp(palette.pinkStart, palette.pinkEnd) + "\n";
   if (palette.whiteStart != 0.0 || palette.whiteEnd != 0.0)
     out += "white = " + Ramp(palette.whiteStart, palette.whiteEnd) + "\n";
-  for (const VoiceDef& v : palette.voices) {
-    out += "\n[[segment.voice]]\n";
-    out += "kind = \"" + std::string(KindName(v.kind)) + "\"\n";
-    if (v.wave != WaveShape::kSine) out += "wave = \"" + std::string(WaveName(v.wave)) + "\"\n";
-    out += "carrier = " + Ramp(v.carrierStartHz, v.carrierEndHz) + "\n";
-    if (v.kind != VoiceKind::kTone) out += "beat = " + Ramp(v.beatStartHz, v.beatEndHz) + "\n";
-    out += "level = " + Ramp(v.levelStart, v.levelEnd) + "\n";
-  }
+  if (palette.mixStart != 1.0 || palette.mixEnd != 1.0)
+    out += "mix = " + Ramp(palette.mixStart, palette.mixEnd) + "\n";
+  for (const VoiceDef& v : palette.voices) WriteVoice(v, out);
 }
 
 }  // namespace

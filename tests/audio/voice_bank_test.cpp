@@ -228,6 +228,138 @@ TEST(VoiceBank, TheBeatShownIsTheFirstVoicesBeat) {
   EXPECT_DOUBLE_EQ(generator.BeatFrequency(), 12.0);
 }
 
+VoiceParameters Bell(double carrier, double level, bool strike) {
+  VoiceParameters bell{VoiceKind::kBell, WaveShape::kSine, carrier, 0.0, level};
+  bell.strike = strike;
+  return bell;
+}
+
+VoiceParameters Spin(double widthUs, double beat, double level, NoiseColour colour) {
+  VoiceParameters spin{VoiceKind::kSpin, WaveShape::kSine, 0.0, beat, level};
+  spin.widthUs = widthUs;
+  spin.colour = colour;
+  return spin;
+}
+
+// The largest sample of the left ear over frames [from, from + count).
+int Peak(const std::vector<int16_t>& out, size_t from, size_t count) {
+  int peak = 0;
+  for (size_t i = from; i < from + count && 2 * i < out.size(); ++i) {
+    peak = std::max(peak, std::abs(static_cast<int>(out[2 * i])));
+  }
+  return peak;
+}
+
+void Append(std::vector<int16_t>& out, const std::vector<int16_t>& more) {
+  out.insert(out.end(), more.begin(), more.end());
+}
+
+// Struck on the set that says so, in both ears, rising within milliseconds; 60 dB down after
+// 2 s, ringing on after its set has gone, and silent once it has died away.
+TEST(VoiceBank, ABellIsStruckOnItsSetAndRingsDownPastIt) {
+  const VoiceParameters quiet = Voice(VoiceKind::kTone, 300, 0, 0.0);
+  ToneGenerator generator;
+  generator.SetMix(Mix({quiet}));
+  std::vector<int16_t> out = Render(generator, 4410);
+  generator.SetMix(Mix({quiet, Bell(1000, 0.5, true)}));
+  Append(out, Render(generator, 22050));
+  generator.SetMix(Mix({quiet, Bell(1000, 0.5, false)}));  // the segment's next step
+  Append(out, Render(generator, 22050));
+  generator.SetMix(Mix({quiet}));  // the next segment has no voice there
+  Append(out, Render(generator, 3 * 44100));
+
+  const size_t strike = 4410;
+  EXPECT_EQ(Peak(out, 0, strike), 0);
+  EXPECT_LT(Peak(out, strike, 22), 0.5 * 16384);  // the first half millisecond still rises
+  const double top = Peak(out, strike, 441);
+  EXPECT_GT(top, 0.97 * 16384);
+  EXPECT_LT(top, 16384);
+  for (size_t i = 0; i < out.size(); i += 2) ASSERT_EQ(out[i], out[i + 1]) << i / 2;
+  auto down = [&](double seconds) {
+    const auto at = strike + static_cast<size_t>(seconds * 44100);
+    return 20 * std::log10(Peak(out, at, 441) / top);
+  };
+  EXPECT_NEAR(down(0.5), -15.0, 0.5);
+  EXPECT_NEAR(down(1.5), -45.0, 0.5);  // past its set
+  EXPECT_NEAR(down(2.0), -60.0, 1.0);
+  EXPECT_EQ(Peak(out, out.size() / 2 - 4410, 4410), 0);
+  EXPECT_LT(test::LargestStep(out, 1, out.size() / 2), 2400);  // 0.5 at 1 kHz steps 2,330
+
+  // Taken by another voice, the ring eases out over 10 ms instead.
+  ToneGenerator taken;
+  taken.SetMix(Mix({quiet, Bell(1000, 0.5, true)}));
+  std::vector<int16_t> cut = Render(taken, 22050);
+  taken.SetMix(Mix({quiet, Voice(VoiceKind::kTone, 1000, 0, 0.0)}));
+  Append(cut, Render(taken, 4410));
+  EXPECT_GT(Peak(cut, 22050 - 441, 441), 1000);
+  EXPECT_EQ(Peak(cut, 22050 + VoiceBank::kEaseFrames, 4410), 0);
+  // The ring at 0.5 s (about 2,900 LSB) steps up to 415 at 1 kHz; a cut would drop by all of it.
+  EXPECT_LT(test::LargestStep(cut, 22050 - 441, 22050 + 441), 600);
+}
+
+// The lag at which the left ear best matches the right over `count` frames from `from`: the
+// delay of the left behind the right.
+int LagOfLeft(const std::vector<int16_t>& out, size_t from, size_t count, int most) {
+  int best = 0;
+  double bestSum = -1e300;
+  for (int lag = -most; lag <= most; ++lag) {
+    double sum = 0;
+    for (size_t i = from; i < from + count; ++i) {
+      sum += static_cast<double>(out[2 * i]) * out[2 * (i - static_cast<size_t>(lag)) + 1];
+    }
+    if (sum > bestSum) {
+      bestSum = sum;
+      best = lag;
+    }
+  }
+  return best;
+}
+
+// The delay between the ears follows width x sin(beat): 1000 us is 44.1 frames, at the
+// quarter periods of a 0.5 Hz swing one way, then the other; a negative beat swings the other
+// way first.
+TEST(VoiceBank, ASpinSwingsTheDelayBetweenTheEarsByItsWidthAtItsBeat) {
+  const VoiceParameters quiet = Voice(VoiceKind::kTone, 300, 0, 0.0);
+  for (const double beat : {0.5, -0.5}) {
+    const std::vector<int16_t> out =
+        RenderMix(Mix({quiet, Spin(1000, beat, 0.5, NoiseColour::kWhite)}), 2 * 44100);
+    const int sign = beat > 0 ? 1 : -1;
+    struct Moment {
+      double seconds;
+      int lag;
+    };
+    for (const Moment m : {Moment{0.5, 44 * sign}, Moment{1.0, 0}, Moment{1.5, -44 * sign}}) {
+      const auto centre = static_cast<size_t>(m.seconds * 44100);
+      EXPECT_NEAR(LagOfLeft(out, centre - 220, 441, 60), m.lag, 1) << beat << " " << m.seconds;
+    }
+  }
+}
+
+// The delay moves the noise, not its level: each colour's spin is as loud as that colour's
+// plain noise at the same level.
+TEST(VoiceBank, ASpinIsAsLoudAsItsColoursPlainNoise) {
+  const VoiceParameters quiet = Voice(VoiceKind::kTone, 300, 0, 0.0);
+  const size_t frames = 44100 * 8;
+  struct Case {
+    NoiseColour colour;
+    MixParameters plain;
+    double within;  // dB; the brown walk wanders slowly, so its RMS settles slowly
+  } cases[] = {{NoiseColour::kPink, Mix({}, 0.0, 0.5), 0.3},
+               // The interpolator passes up to 95 % of the Nyquist frequency: white loses its
+               // top kilohertz, a third of a dB.
+               {NoiseColour::kWhite, Mix({}, 0.0, 0.0, 0.5), 0.5},
+               {NoiseColour::kBrown, Mix({}, 0.5), 1.0}};
+  for (const Case& c : cases) {
+    const std::vector<int16_t> spin =
+        RenderMix(Mix({quiet, Spin(5000, 0.3, 0.5, c.colour)}), frames);
+    const double reference = ChannelRms(RenderMix(c.plain, frames), 0);
+    for (const int ear : {0, 1}) {
+      EXPECT_NEAR(20 * std::log10(ChannelRms(spin, ear) / reference), 0.0, c.within)
+          << static_cast<int>(c.colour) << " ear " << ear;
+    }
+  }
+}
+
 TEST(VoiceBank, VoicesComeAndGoWithoutAClickAndKeepTheirPhase) {
   ToneGenerator generator;
   generator.SetMix(Mix({Voice(VoiceKind::kBinaural, 200, 10, 0.5)}));

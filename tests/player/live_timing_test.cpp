@@ -38,7 +38,7 @@ struct Segment {
 
 // Tones only (the same frequency in both ears, no noise), one segment a second, and optionally
 // one cue playing the water sample once.
-PresetShelf Timeline(const std::vector<Segment>& segments, int cueSecond) {
+std::unique_ptr<UserPreset> TimelinePreset(const std::vector<Segment>& segments, int cueSecond) {
   auto user = std::make_unique<UserPreset>();
   user->name = "Timing";
   user->description = L"Timing.";
@@ -55,9 +55,17 @@ PresetShelf Timeline(const std::vector<Segment>& segments, int cueSecond) {
     user->def.cues = user->cues.data();
     user->def.cueCount = 1;
   }
+  return user;
+}
+
+PresetShelf ShelfOf(std::unique_ptr<UserPreset> user) {
   UserPresetList list;
   list.push_back(std::move(user));
   return PresetShelf(std::move(list));
+}
+
+PresetShelf Timeline(const std::vector<Segment>& segments, int cueSecond) {
+  return ShelfOf(TimelinePreset(segments, cueSecond));
 }
 
 std::atomic<int> completions{0};
@@ -197,6 +205,42 @@ TEST_F(CueAgainstTones, SoundsWhereTheRenderHasItRelativeToTheTones) {
     return static_cast<double>(FirstAbove(stereo, tonesEnd, 0)) - static_cast<double>(tonesEnd);
   };
   EXPECT_NEAR(gap(live), gap(rendered), 0.05 * kRate);
+}
+
+// Silent tones and the water sample from 0 s over three 1 s segments, the second at a cue mix
+// of 0.25: the tones keep the fast path, and only the cues hear the mix.
+PresetShelf CueMixTimeline() {
+  std::unique_ptr<UserPreset> user = TimelinePreset({{440, 0.0}, {440, 0.0}, {440, 0.0}}, 0);
+  user->palettes.resize(3);
+  user->palettes[1].mixStart = user->palettes[1].mixEnd = 0.25;
+  user->def.palettes = user->palettes.data();
+  return ShelfOf(std::move(user));
+}
+
+class CueMixLive : public LiveTiming {
+ protected:
+  CueMixLive() : LiveTiming(CueMixTimeline()) {}
+};
+
+// Live, the cue is quieter through the second segment by the render's own ratio.
+TEST_F(CueMixLive, TheCueFollowsTheSegmentsMixAsInTheRender) {
+  player.SelectPreset(kUserSlot);
+  ASSERT_EQ(player.SelectedIndex(), kUserSlot);
+  const std::vector<int16_t> rendered = Render();
+  const std::vector<int16_t> live = PlayLive();
+  // The middle half of seconds 1 and 2, from the first frame heard.
+  const auto ratio = [](const std::vector<int16_t>& stereo) {
+    const size_t start = FirstAbove(stereo, 0, 0);
+    const auto rms = [&](size_t second) {
+      return test::ChannelRms(test::Frames(stereo, start + second * kRate + kRate / 4, kRate / 2),
+                              0);
+    };
+    return rms(1) / rms(0);
+  };
+  const double expected = ratio(rendered);
+  EXPECT_LT(expected, 0.35);
+  EXPECT_GT(expected, 0.15);
+  EXPECT_NEAR(ratio(live), expected, 0.03);
 }
 
 // Three 1 s segments with a palette and a fade in: a monaural pair with a square tone beside

@@ -120,6 +120,38 @@ TEST(PaletteRender, VoicesEndingAtAPlainSegmentEaseOut) {
   EXPECT_LT(ToneAmplitude(Frames(out, 5 * 44100, 44100), 0, 1234), 0.002);
 }
 
+// A bell in segment 2 of silent own voices: struck on that segment's first step only, heard
+// from its first frame (4 s), and a cue mix that only the cues hear, so the tones keep the
+// plain path.
+TEST(PaletteRender, ABellStrikesAtItsSegmentsFirstFrame) {
+  PaletteTimeline timeline;
+  for (SegmentDef& segment : timeline.segments) segment.toneLevelStart = segment.toneLevelEnd = 0;
+  timeline.palettes[0] = SegmentPalette{};
+  timeline.palettes[1] = SegmentPalette{};
+  VoiceDef bell;
+  bell.kind = VoiceKind::kBell;
+  bell.carrierStartHz = bell.carrierEndHz = 700;
+  bell.levelStart = bell.levelEnd = 0.4;
+  timeline.palettes[1].voices = {bell};
+  TimelineStepper stepper(timeline.preset);
+  EXPECT_TRUE(stepper.At(8).mix.voices[1].strike);
+  EXPECT_FALSE(stepper.At(9).mix.voices[1].strike);
+  EXPECT_FALSE(stepper.At(8).mix.voices[0].strike);
+
+  const std::vector<int16_t> out = RenderWhole(timeline.preset);
+  for (size_t i = 0; i < 2 * 4 * 44100; ++i) ASSERT_EQ(out[i], 0) << i / 2;
+  EXPECT_GT(test::LargestStep(out, 4 * 44100, 4 * 44100 + 441), 100);
+  EXPECT_NEAR(ToneAmplitude(Frames(out, 4 * 44100, 4410), 0, 700), 0.4 * 0.85, 0.04);
+
+  // A cue mix alone leaves the tones to the fast path.
+  timeline.palettes[1] = SegmentPalette{};
+  timeline.palettes[1].mixStart = 0.5;
+  TimelineStepper mixOnly(timeline.preset);
+  EXPECT_TRUE(mixOnly.At(8).plain);
+  EXPECT_EQ(mixOnly.At(8).cueMix, 0.5);
+  EXPECT_EQ(mixOnly.At(7).cueMix, 1.0);
+}
+
 TEST(PaletteRender, FadesShapeTheWholeSessionAsRaisedCosines) {
   PaletteTimeline plain;
   PaletteTimeline faded(2, 3);

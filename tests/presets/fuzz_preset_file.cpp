@@ -25,13 +25,14 @@ bool EarsInRange(double carrier, double beat) {
 }
 
 // The ears a voice of `kind` reaches: both of a pair, the carrier alone otherwise (with an
-// isochronic gate within its rates).
+// isochronic gate within its rates); a spin has no carrier and swings at most 100 Hz.
 bool VoiceInRange(VoiceKind kind, double carrier, double beat) {
   if (kind == VoiceKind::kBinaural || kind == VoiceKind::kMonaural) {
     return EarsInRange(carrier, beat);
   }
+  if (kind == VoiceKind::kSpin) return carrier == 0.0 && std::abs(beat) <= kMaxSpinBeatHz;
   const bool carrierHeard = carrier >= kMinEarHz && carrier <= kMaxEarHz;
-  if (kind == VoiceKind::kTone) return carrierHeard && beat == 0.0;
+  if (kind == VoiceKind::kTone || kind == VoiceKind::kBell) return carrierHeard && beat == 0.0;
   return carrierHeard && beat >= kMinIsochronicBeatHz && beat <= kMaxIsochronicBeatHz;
 }
 
@@ -88,7 +89,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(VoiceInRange(v.kind, v.carrierStartHz, v.beatStartHz) &&
               VoiceInRange(v.kind, v.carrierEndHz, v.beatEndHz));
         Check(Level(v.levelStart) && Level(v.levelEnd));
+        if (v.kind == VoiceKind::kBell) {
+          Check(v.carrierStartHz == v.carrierEndHz && v.levelStart == v.levelEnd);
+        }
+        if (v.kind == VoiceKind::kSpin) {
+          for (const double width : {v.widthStartUs, v.widthEndUs}) {
+            Check(width > 0.0 && width <= kMaxSpinWidthUs);
+          }
+        }
       }
+      Check(Level(p.mixStart) && Level(p.mixEnd));
     }
     sum += s.durationSeconds;
   }

@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "focus.toml:6:1: cue 1: file is missing"},
         BadFile{"beat as text", With("", "", kSegment + "beat2 = 1\n"),
                 "focus.toml:10:1: segment 2: unknown key 'beat2'; a segment has seconds, "
-                "carrier, beat, tone, noise, kind, wave, pink, white and [[segment.voice]]"},
+                "carrier, beat, tone, noise, kind, wave, pink, white, mix and [[segment.voice]]"},
         BadFile{"ramp of three",
                 "name = \"x\"\n[[segment]]\nseconds = 60\ncarrier = 200\nbeat = [1, 2, 3]\n",
                 "focus.toml:5:8: segment 1: beat must be a number or [from, to]"},
@@ -303,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"voice unknown key",
                 With("", "[[segment.voice]]\ncarrier = 300\nbeat = 4\nlevle = 0.2\n"),
                 "focus.toml:9:1: segment 1: voice 1: unknown key 'levle'; a voice has kind, "
-                "wave, carrier, beat and level"},
+                "wave, carrier, beat, level, width and colour"},
         BadFile{"voice duplicate key",
                 With("", "[[segment.voice]]\ncarrier = 300\ncarrier = 301\nbeat = 4\n"),
                 "focus.toml:8:11: cannot redefine existing integer 'carrier'"},
@@ -314,7 +314,46 @@ INSTANTIATE_TEST_SUITE_P(
                 "focus.toml:6:1: segment 1: voice 1: beat is missing"},
         BadFile{"voice kind", With("", "[[segment.voice]]\nkind = \"chord\"\ncarrier = 300\n"),
                 "focus.toml:7:8: segment 1: voice 1: kind must be \"binaural\", \"monaural\", "
-                "\"isochronic\" or \"tone\""},
+                "\"isochronic\", \"tone\", \"bell\" or \"spin\""},
+        BadFile{"bell with a beat",
+                With("", "[[segment.voice]]\nkind = \"bell\"\ncarrier = 300\nbeat = 4\n"),
+                "focus.toml:9:8: segment 1: voice 1: a bell has no beat"},
+        BadFile{"bell with a wave",
+                With("", "[[segment.voice]]\nkind = \"bell\"\ncarrier = 300\nwave = \"square\"\n"),
+                "focus.toml:9:8: segment 1: voice 1: a bell has no wave: it rings as a sine"},
+        BadFile{"bell whose pitch ramps",
+                With("", "[[segment.voice]]\nkind = \"bell\"\ncarrier = [300, 400]\n"),
+                "focus.toml:8:11: segment 1: voice 1: a bell's carrier is one number, held: it is "
+                "struck once"},
+        BadFile{
+            "spin with a carrier",
+            With("", "[[segment.voice]]\nkind = \"spin\"\ncarrier = 300\nwidth = 500\nbeat = 1\n"),
+            "focus.toml:8:11: segment 1: voice 1: a spin has no carrier"},
+        BadFile{
+            "spin of a colour there is not",
+            With("",
+                 "[[segment.voice]]\nkind = \"spin\"\nwidth = 500\nbeat = 1\ncolour = \"blue\"\n"),
+            "focus.toml:10:10: segment 1: voice 1: colour must be \"pink\", \"brown\" or "
+            "\"white\""},
+        BadFile{"spin without a width", With("", "[[segment.voice]]\nkind = \"spin\"\nbeat = 1\n"),
+                "focus.toml:6:1: segment 1: voice 1: width is missing"},
+        BadFile{"spin of no width",
+                With("", "[[segment.voice]]\nkind = \"spin\"\nwidth = 0\nbeat = 1\n"),
+                "focus.toml:8:9: segment 1: voice 1: width must be above 0 and at most 10000 "
+                "microseconds"},
+        BadFile{"spin wider than 10 ms",
+                With("", "[[segment.voice]]\nkind = \"spin\"\nwidth = [100, 20000]\nbeat = 1\n"),
+                "focus.toml:8:9: segment 1: voice 1: width must be above 0 and at most 10000 "
+                "microseconds"},
+        BadFile{"spin faster than 100 Hz",
+                With("", "[[segment.voice]]\nkind = \"spin\"\nwidth = 500\nbeat = -150\n"),
+                "focus.toml:9:8: segment 1: voice 1: a spin's beat must stay within -100 to 100 "
+                "Hz; it comes to -150"},
+        BadFile{"width on a tone",
+                With("", "[[segment.voice]]\nkind = \"tone\"\ncarrier = 300\nwidth = 500\n"),
+                "focus.toml:9:9: segment 1: voice 1: only a spin has a width"},
+        BadFile{"cue mix above 1", With("", "mix = [1, 1.5]\n"),
+                "focus.toml:6:7: segment 1: mix must be within 0 to 1"},
         BadFile{"voice level above 1",
                 With("", "[[segment.voice]]\ncarrier = 300\nbeat = 4\nlevel = 2\n"),
                 "focus.toml:9:9: segment 1: voice 1: level must be within 0 to 1"},
@@ -624,6 +663,73 @@ TEST(PresetFile, APaletteReadsBackExactlyAfterWriting) {
                   x.levelEnd == y.levelEnd)
           << "segment " << i << " voice " << v;
     }
+  }
+}
+
+// Bells, spins and a cue mix: read as written, and written out again to the same bytes.
+TEST(PresetFile, BellsSpinsAndTheCueMixExportToTheSameBytes) {
+  const PresetFileResult first = ParsePresetText(
+      "name = \"x\"\n"
+      "[[segment]]\nseconds = 60\ncarrier = 200\nbeat = 4\nmix = [1, 0.25]\n"
+      "[[segment.voice]]\nkind = \"bell\"\ncarrier = 880\nlevel = 0.3\n"
+      "[[segment.voice]]\nkind = \"spin\"\nwidth = [300, 800]\nbeat = -0.5\n"
+      "colour = \"brown\"\nlevel = [0.1, 0.2]\n"
+      "[[segment]]\nseconds = 60\ncarrier = 200\nbeat = 4\nmix = 0.5\n"
+      "[[segment.voice]]\nkind = \"spin\"\nwidth = 1000\nbeat = 2\n",
+      "x.toml");
+  ASSERT_TRUE(first.errors.empty()) << first.errors[0];
+  const PresetRecord& def = first.preset->def;
+  ASSERT_NE(def.palettes, nullptr);
+  const SegmentPalette& one = def.palettes[0];
+  EXPECT_EQ(one.mixStart, 1.0);
+  EXPECT_EQ(one.mixEnd, 0.25);
+  ASSERT_EQ(one.voices.size(), 2u);
+  EXPECT_EQ(one.voices[0].kind, VoiceKind::kBell);
+  EXPECT_EQ(one.voices[0].carrierStartHz, 880);
+  EXPECT_EQ(one.voices[0].levelEnd, 0.3);
+  const VoiceDef& spin = one.voices[1];
+  EXPECT_EQ(spin.kind, VoiceKind::kSpin);
+  EXPECT_EQ(spin.colour, NoiseColour::kBrown);
+  EXPECT_EQ(spin.widthStartUs, 300);
+  EXPECT_EQ(spin.widthEndUs, 800);
+  EXPECT_EQ(spin.beatStartHz, -0.5);
+  EXPECT_EQ(def.palettes[1].voices[0].colour, NoiseColour::kPink);  // the default
+  EXPECT_EQ(def.palettes[1].voices[0].levelStart, kDefaultToneLevel);
+
+  const std::string text = WritePresetText("x", def, nullptr).text;
+  const PresetFileResult back = ParsePresetText(text, "back.toml");
+  ASSERT_TRUE(back.errors.empty()) << back.errors[0] << "\n" << text;
+  EXPECT_EQ(WritePresetText("x", back.preset->def, nullptr).text, text);
+  EXPECT_NE(text.find("kind = \"bell\"\ncarrier = 880\nlevel = 0.3\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("mix = [1, 0.25]\n"), std::string::npos) << text;
+
+  // A cue mix of exactly 1 is no palette at all: the timeline stays plain.
+  const PresetFileResult plain = ParsePresetText(
+      "name = \"x\"\n[[segment]]\nseconds = 60\ncarrier = 200\nbeat = 4\nmix = 1\n", "p.toml");
+  ASSERT_TRUE(plain.errors.empty()) << plain.errors[0];
+  EXPECT_EQ(plain.preset->def.palettes, nullptr);
+}
+
+// A spin counts as its colour's noise, a bell at its strike.
+TEST(PresetFile, TheLoudSegmentWarningCountsBellsAndSpins) {
+  struct Case {
+    const char* voices;
+    bool warned;
+  } cases[] = {
+      {"[[segment.voice]]\nkind = \"bell\"\ncarrier = 500\nlevel = 0.6\n", true},
+      {"[[segment.voice]]\nkind = \"spin\"\nwidth = 500\nbeat = 1\nlevel = 0.6\n", true},
+      {"[[segment.voice]]\nkind = \"spin\"\nwidth = 500\nbeat = 1\nlevel = 0.9\n"
+       "colour = \"white\"\n",
+       false},
+  };
+  for (const Case& c : cases) {
+    const PresetFileResult read = ParsePresetText(
+        std::string("name = \"x\"\n[[segment]]\nseconds = 60\ncarrier = 200\nbeat = 4\n"
+                    "tone = 0.5\n") +
+            c.voices,
+        "loud.toml");
+    ASSERT_TRUE(read.errors.empty()) << read.errors[0];
+    EXPECT_EQ(read.warnings.size(), c.warned ? 1u : 0u) << c.voices;
   }
 }
 

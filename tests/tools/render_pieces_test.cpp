@@ -284,6 +284,36 @@ TEST(PresetText, InfoAndPlotShowEveryVoiceAndColour) {
   SetRenderShelf(PresetShelf());
 }
 
+// Bells, spins and a cue mix as --info and --plot describe them: a bell has no beat line, a
+// spin no carrier line but a width panel, and the mix a line of its own.
+TEST(PresetText, InfoAndPlotShowBellsSpinsAndTheCueMix) {
+  test::TemporaryDirectory folder;
+  const std::filesystem::path path = folder.Path() / "kinds.toml";
+  std::ofstream(path) << "name = \"Kinds\"\n"
+                         "[[segment]]\nseconds = 60\ncarrier = 200\nbeat = 10\nmix = [1, 0.5]\n"
+                         "[[segment.voice]]\nkind = \"bell\"\ncarrier = 880\nlevel = 0.3\n"
+                         "[[segment.voice]]\nkind = \"spin\"\nwidth = [500, 900]\nbeat = -1\n"
+                         "colour = \"white\"\nlevel = 0.2\n";
+  std::vector<std::string> errors;
+  ASSERT_TRUE(UsePresetFile(path.string(), errors)) << errors[0];
+  const std::string info = PresetInfoText(kPresetCount);
+  for (const char* line :
+       {"own voice binaural sine, cue mix 1 -> 0.5", "voice 1  bell, carrier 880 Hz, level 0.3",
+        "voice 2  spin white noise, width 500 -> 900 us, beat -1 Hz, level 0.2"}) {
+    EXPECT_NE(info.find(line), std::string::npos) << line << "\n" << info;
+  }
+  const std::string svg = TimelinePlotSvg(kPresetCount);
+  for (const char* series : {"voice1-carrier", "voice1-level", "voice2-beat", "voice2-level",
+                             "voice2-width", "cue-mix"}) {
+    EXPECT_NE(svg.find("data-series=\"" + std::string(series) + "\""), std::string::npos) << series;
+  }
+  for (const char* series : {"voice1-beat", "voice2-carrier", "voice1-width"}) {
+    EXPECT_EQ(svg.find("data-series=\"" + std::string(series) + "\""), std::string::npos) << series;
+  }
+  EXPECT_NE(svg.find("Spin width"), std::string::npos);
+  SetRenderShelf(PresetShelf());
+}
+
 TEST(SvgWriter, EscapesTextAndNestsElements) {
   SvgWriter svg(10, 20);
   svg.Open("g", {{"data-x", "a\"<b>&"}});

@@ -110,6 +110,40 @@ TEST_F(RenderPresetFile, ASmallFileSoundsAsItSaysWithItsCueFromBesideIt) {
   EXPECT_LT(firstSounding, 4 * kStep + kRate / 100);
 }
 
+// A segment's mix scales the cues while it plays: silent tones, a sample from 0 s, its second
+// segment at half; a mix of exactly 1 leaves every byte as it was without one.
+TEST_F(RenderPresetFile, ASegmentsMixScalesTheCuesWhileItPlays) {
+  std::filesystem::copy_file(std::filesystem::path(RenderBinary()).parent_path() / "chant.wav",
+                             scratch.Path() / "mine.wav");
+  auto file = [](const std::string& first, const std::string& second) {
+    return "name = \"Mixed\"\n"
+           "[[segment]]\nseconds = 2\ncarrier = 400\nbeat = 10\ntone = 0\n" +
+           first + "[[segment]]\nseconds = 2\ncarrier = 400\nbeat = 10\ntone = 0\n" + second +
+           "[[cue]]\nat = 0\nfile = \"mine.wav\"\nloops = -1\n";
+  };
+  WriteText(scratch.Path() / "none.toml", file("", ""));
+  WriteText(scratch.Path() / "one.toml", file("mix = 1\n", "mix = 1\n"));
+  WriteText(scratch.Path() / "half.toml", file("", "mix = 0.5\n"));
+  std::vector<std::vector<int16_t>> renders;
+  for (const char* name : {"none.toml", "one.toml", "half.toml"}) {
+    AudioStream stream("\"$R\" " + Quoted((scratch.Path() / name).string()) +
+                       " -q --seed 4 --volume 100 -o -");
+    renders.push_back(ReadAll(stream));
+    EXPECT_EQ(stream.Close(), 0) << name;
+    ASSERT_EQ(renders.back().size(), 2 * 4 * kRate) << name;
+  }
+  const std::vector<int16_t>& none = renders[0];
+  const std::vector<int16_t>& half = renders[2];
+  EXPECT_TRUE(renders[1] == none);
+  EXPECT_TRUE(std::equal(none.begin(), none.begin() + 2 * 2 * kRate, half.begin()));
+  int loudest = 0;
+  for (size_t i = 2 * 2 * kRate; i < none.size(); ++i) {
+    loudest = std::max(loudest, std::abs(static_cast<int>(none[i])));
+    ASSERT_NEAR(half[i], none[i] * 0.5, 1.0 + std::abs(none[i]) * 0.001) << i / 2;
+  }
+  EXPECT_GT(loudest, 1000);  // the cue sounds there
+}
+
 TEST_F(RenderPresetFile, AnExportElsewhereKeepsTheCueThatLayBesideThePresetFile) {
   const std::filesystem::path mine = scratch.Path() / "mine";
   const std::filesystem::path elsewhere = scratch.Path() / "elsewhere";

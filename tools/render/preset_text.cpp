@@ -32,6 +32,22 @@ const char* KindName(VoiceKind kind) {
       return "isochronic";
     case VoiceKind::kTone:
       return "tone";
+    case VoiceKind::kBell:
+      return "bell";
+    case VoiceKind::kSpin:
+      return "spin";
+  }
+  return "";
+}
+
+const char* ColourName(NoiseColour colour) {
+  switch (colour) {
+    case NoiseColour::kPink:
+      return "pink";
+    case NoiseColour::kBrown:
+      return "brown";
+    case NoiseColour::kWhite:
+      return "white";
   }
   return "";
 }
@@ -50,8 +66,25 @@ const char* WaveName(WaveShape wave) {
   return "";
 }
 
-// The lines under a segment with a palette: its own voice's kind and shape, the colours, and
-// one line per further voice.
+// A further voice as its kind has it: a bell's pitch, a spin's noise, width and rate, the
+// others' shape, carrier and beat.
+std::string VoiceText(const VoiceDef& voice) {
+  std::string out = KindName(voice.kind);
+  if (voice.kind == VoiceKind::kSpin) {
+    out.append(" ").append(ColourName(voice.colour)).append(" noise, width ");
+    out.append(Ramp(voice.widthStartUs, voice.widthEndUs)).append(" us, beat ");
+    out.append(Ramp(voice.beatStartHz, voice.beatEndHz)).append(" Hz");
+  } else {
+    if (voice.kind != VoiceKind::kBell) out.append(" ").append(WaveName(voice.wave));
+    out.append(", carrier ").append(Ramp(voice.carrierStartHz, voice.carrierEndHz)).append(" Hz");
+    if (voice.kind != VoiceKind::kTone && voice.kind != VoiceKind::kBell)
+      out.append(", beat ").append(Ramp(voice.beatStartHz, voice.beatEndHz)).append(" Hz");
+  }
+  return out.append(", level ").append(Ramp(voice.levelStart, voice.levelEnd));
+}
+
+// The lines under a segment with a palette: its own voice's kind and shape, the colours, the
+// cue mix, and one line per further voice.
 std::string PaletteLines(const SegmentPalette& palette) {
   std::string out =
       "        own voice " + std::string(KindName(palette.kind)) + " " + WaveName(palette.wave);
@@ -59,15 +92,11 @@ std::string PaletteLines(const SegmentPalette& palette) {
     out += ", pink " + Ramp(palette.pinkStart, palette.pinkEnd);
   if (palette.whiteStart != 0.0 || palette.whiteEnd != 0.0)
     out += ", white " + Ramp(palette.whiteStart, palette.whiteEnd);
+  if (palette.mixStart != 1.0 || palette.mixEnd != 1.0)
+    out += ", cue mix " + Ramp(palette.mixStart, palette.mixEnd);
   out += "\n";
   for (size_t v = 0; v < palette.voices.size(); ++v) {
-    const VoiceDef& voice = palette.voices[v];
-    out += "        voice " + std::to_string(v + 1) + "  " + KindName(voice.kind) + " " +
-           WaveName(voice.wave) + ", carrier " + Ramp(voice.carrierStartHz, voice.carrierEndHz) +
-           " Hz";
-    if (voice.kind != VoiceKind::kTone)
-      out += ", beat " + Ramp(voice.beatStartHz, voice.beatEndHz) + " Hz";
-    out += ", level " + Ramp(voice.levelStart, voice.levelEnd) + "\n";
+    out += "        voice " + std::to_string(v + 1) + "  " + VoiceText(palette.voices[v]) + "\n";
   }
   return out;
 }

@@ -23,8 +23,9 @@ constexpr int kMostValueSteps = 5;    // per panel
 constexpr int kMostMinuteSteps = 15;  // on the time axis
 const char* const kFont = "DejaVu Sans, Verdana, sans-serif";
 
-// What a palette adds to a plot: a further voice's carrier, beat or level, or a colour.
-enum class Extra { None, VoiceCarrier, VoiceBeat, VoiceLevel, Pink, White };
+// What a palette adds to a plot: a further voice's carrier, beat, level or spin width, a
+// colour, or the cue mix.
+enum class Extra { None, VoiceCarrier, VoiceBeat, VoiceLevel, VoiceWidth, Pink, White, CueMix };
 
 struct Series {
   Quantity quantity;
@@ -56,14 +57,29 @@ std::optional<double> SeriesValue(const TimelineSegment& segment, const Series& 
       return palette == nullptr ? 0.0 : lerp(palette->pinkStart, palette->pinkEnd);
     case Extra::White:
       return palette == nullptr ? 0.0 : lerp(palette->whiteStart, palette->whiteEnd);
+    case Extra::CueMix:
+      return palette == nullptr ? 1.0 : lerp(palette->mixStart, palette->mixEnd);
     default:
       break;
   }
   if (palette == nullptr || series.voice >= palette->voices.size()) return std::nullopt;
   const VoiceDef& voice = palette->voices[series.voice];
-  if (series.extra == Extra::VoiceCarrier) return lerp(voice.carrierStartHz, voice.carrierEndHz);
-  if (series.extra == Extra::VoiceLevel) return lerp(voice.levelStart, voice.levelEnd);
-  if (voice.kind == VoiceKind::kTone) return std::nullopt;
+  const bool spin = voice.kind == VoiceKind::kSpin;
+  switch (series.extra) {
+    case Extra::VoiceCarrier:
+      if (spin) return std::nullopt;
+      return lerp(voice.carrierStartHz, voice.carrierEndHz);
+    case Extra::VoiceLevel:
+      return lerp(voice.levelStart, voice.levelEnd);
+    case Extra::VoiceWidth:
+      if (!spin) return std::nullopt;
+      return lerp(voice.widthStartUs, voice.widthEndUs);
+    default:
+      break;
+  }
+  if (voice.kind == VoiceKind::kTone || voice.kind == VoiceKind::kBell) return std::nullopt;
+  // A spin's negative beat swings the other way first: its rate is what the panel shows.
+  if (spin) return std::abs(lerp(voice.beatStartHz, voice.beatEndHz));
   return lerp(voice.beatStartHz, voice.beatEndHz);
 }
 
@@ -151,11 +167,23 @@ std::vector<Panel> PanelsFor(const Timeline& timeline) {
   size_t voices = 0;
   bool pink = false;
   bool white = false;
+  bool mix = false;
+  std::vector<bool> spins;  // per voice position: a spin somewhere
   for (const TimelineSegment& segment : timeline.segments) {
     if (segment.palette == nullptr) continue;
-    voices = std::max(voices, segment.palette->voices.size());
-    pink = pink || segment.palette->pinkStart != 0 || segment.palette->pinkEnd != 0;
-    white = white || segment.palette->whiteStart != 0 || segment.palette->whiteEnd != 0;
+    const SegmentPalette& palette = *segment.palette;
+    voices = std::max(voices, palette.voices.size());
+    pink = pink || palette.pinkStart != 0 || palette.pinkEnd != 0;
+    white = white || palette.whiteStart != 0 || palette.whiteEnd != 0;
+    mix = mix || palette.mixStart != 1 || palette.mixEnd != 1;
+    spins.resize(std::max(spins.size(), palette.voices.size()), false);
+    for (size_t v = 0; v < palette.voices.size(); ++v) {
+      if (palette.voices[v].kind == VoiceKind::kSpin) spins[v] = true;
+    }
+  }
+  // The spins' widths get a panel of their own, after the levels.
+  if (std::find(spins.begin(), spins.end(), true) != spins.end()) {
+    panels.push_back({"Spin width (\u00b5s)", 130, {}, 0});
   }
   for (size_t v = 0; v < voices; ++v) {
     const std::string n = std::to_string(v + 1);
@@ -167,6 +195,10 @@ std::vector<Panel> PanelsFor(const Timeline& timeline) {
         {Quantity::Beat, "voice" + n + "-beat", "voice " + n, colour, dash, Extra::VoiceBeat, v});
     panels[2].series.push_back({Quantity::ToneLevel, "voice" + n + "-level", "voice " + n, colour,
                                 dash, Extra::VoiceLevel, v});
+    if (spins[v]) {
+      panels[3].series.push_back({Quantity::ToneLevel, "voice" + n + "-width", "voice " + n, colour,
+                                  dash, Extra::VoiceWidth, v});
+    }
   }
   if (pink) {
     panels[2].series.push_back(
@@ -175,6 +207,10 @@ std::vector<Panel> PanelsFor(const Timeline& timeline) {
   if (white) {
     panels[2].series.push_back(
         {Quantity::NoiseLevel, "white", "white noise", "#999999", "6 3", Extra::White, 0});
+  }
+  if (mix) {
+    panels[2].series.push_back(
+        {Quantity::NoiseLevel, "cue-mix", "cue mix", "#e08a00", "2 3", Extra::CueMix, 0});
   }
   for (Panel& panel : panels) {
     panel.height =

@@ -47,7 +47,8 @@ class ToneStream {
   // Fills the buffer at nextBuffer and returns the frames to queue: the whole buffer, or fewer
   // where a step of the run ends (so the device reports that frame as played); 0 when quit is
   // requested. A stop holds the fill mid-buffer until the next Start, which carries on with
-  // it, or the next StartRun, after which the new run starts a buffer of its own.
+  // it, or the next StartRun, after which the new run starts a buffer of its own. A seek (a run
+  // of its own, ToneGenerator::SeekRun) drops what is queued, so it is heard at once.
   size_t FillBuffer();
   // Queues the first `frames` frames of the buffer at nextBuffer and moves on to the next
   // buffer once one is free. Returns false when quit is requested meanwhile.

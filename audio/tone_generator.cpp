@@ -567,6 +567,9 @@ bool ToneGenerator::TakeRunStart() {
   } else {
     runStart->audio = audio;
     runStart->noise = noise;
+    runStart->bank = bank;
+    runStart->mixOn = mixOn;
+    runStart->coloursSeeded = coloursSeeded;
     runStartRun = run;
     runStartTaken.NotifyAll();
   }
@@ -589,6 +592,9 @@ constexpr int32_t kUnbuiltAmplitude = INT32_MIN;
 void ToneGenerator::LoadState(const SynthState& state) {
   audio = state.audio;
   noise = state.noise;
+  bank = state.bank;
+  mixOn = state.mixOn;
+  coloursSeeded = state.coloursSeeded;
   audio.seenSequence = kUnseenSequence;
   audio.toneAmplitude = kUnbuiltAmplitude;
 }
@@ -597,6 +603,9 @@ ToneGenerator::SynthState ToneGenerator::SavedState() const {
   SynthState state;
   state.audio = audio;
   state.noise = noise;
+  state.bank = bank;
+  state.mixOn = mixOn;
+  state.coloursSeeded = coloursSeeded;
   return state;
 }
 

@@ -257,6 +257,11 @@ class ToneGenerator::SynthState {
   friend class ToneGenerator;
   AudioState audio;
   BrownNoise noise;
+  // A palette's sound: the voice bank with its phases, gates and noises, and whether it is in
+  // force.
+  VoiceBank bank;
+  bool mixOn = false;
+  bool coloursSeeded = false;
 };
 
 }  // namespace pulsewell

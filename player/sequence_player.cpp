@@ -152,7 +152,7 @@ SequencePlayer::SeekResult SequencePlayer::Seek(int64_t ms) {
   for (;;) {
     const auto j = static_cast<int32_t>(at / static_cast<int64_t>(kFramesPerStep));
     const StepValues values = timeline.At(j);
-    scratch.SetParameters(values.leftHz, values.rightHz, values.toneLevel, values.noiseLevel);
+    PushTones(values, scratch);
     const int64_t to =
         std::min(frame, static_cast<int64_t>(j + 1) * static_cast<int64_t>(kFramesPerStep));
     scratch.SkipFrames(static_cast<size_t>(to - at));
@@ -166,7 +166,7 @@ SequencePlayer::SeekResult SequencePlayer::Seek(int64_t ms) {
 
   RunLock lock(runMutex);
   if (!runActive || runsBegun != run || state == Stopped) return SeekResult::Ignored;
-  generator.SetParameters(values.leftHz, values.rightHz, values.toneLevel, values.noiseLevel);
+  PushTones(values, generator);
   generator.SeekRun(seekPoint, frame, step);
   PushVolume();
   StartCuesAt(*preset, timeline, frame);

@@ -18,6 +18,7 @@
 #include "platform/wave/wave_mixer.h"
 #include "player/sequence_player.h"
 #include "player/session_render.h"
+#include "player/step_push.h"
 #include "player/timeline_stepper.h"
 #include "tests/support/sample_directory.h"
 #include "tests/support/wait_until.h"
@@ -48,8 +49,28 @@ PresetShelf SecondSegments() {
                     {250, 250, 4, 4, 1, 0.5, 0.5, 0.5, 0.5}};
   user->def.segments = user->segments.data();
   user->def.segmentCount = 4;
+  // The same four seconds with a palette (slot 10): monaural and isochronic voices, a further
+  // voice, pink and white noise, through the voice bank.
+  auto palette = std::make_unique<UserPreset>();
+  palette->name = "Palette seconds";
+  palette->description = L"Four seconds, more voices.";
+  palette->def.durationSeconds = 4;
+  palette->def.description = palette->description.c_str();
+  palette->segments = user->segments;
+  palette->palettes.resize(4);
+  palette->palettes[0].kind = VoiceKind::kMonaural;
+  palette->palettes[0].pinkStart = palette->palettes[0].pinkEnd = 0.2;
+  palette->palettes[1].kind = VoiceKind::kIsochronic;
+  palette->palettes[2].voices.push_back(
+      VoiceDef{VoiceKind::kBinaural, WaveShape::kSine, 200, 220, 8, 8, 0.2, 0.3});
+  palette->palettes[2].whiteStart = 0.1;
+  palette->palettes[2].whiteEnd = 0.2;
+  palette->def.segments = palette->segments.data();
+  palette->def.segmentCount = 4;
+  palette->def.palettes = palette->palettes.data();
   UserPresetList list;
   list.push_back(std::move(user));
+  list.push_back(std::move(palette));
   return PresetShelf(std::move(list));
 }
 
@@ -293,16 +314,19 @@ TEST_F(SequencerRunTest, LivePlaybackIsTheRenderFrameForFrame) {
 // (the tones' phases and the noise included); the elapsed time is the new place at once. The
 // frames queued before the seek may still come first: the render's frames are looked for
 // after them.
-TEST_F(SequencerRunTest, ASeekGoesOnAsTheWholeRunHasItThere) {
-  player.SelectPreset(kUserSlot);
+// The plain pair, and a palette through the voice bank (slot 10), whose voices, gates and
+// noises a seek must reach as playing through does.
+class SequencerSeekTest : public SequencerRunTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SequencerSeekTest, ASeekGoesOnAsTheWholeRunHasItThere) {
+  player.SelectPreset(GetParam());
   player.SetVolume(100);
   ToneGenerator reference;
   reference.noise.seed = kSeed;
   TimelineStepper timeline(*player.SelectedPreset());
   std::vector<int16_t> rendered(2 * kFramesPerStep * static_cast<size_t>(timeline.StepCount()));
   for (int32_t step = 0; step < timeline.StepCount(); ++step) {
-    const StepValues values = timeline.At(step);
-    reference.SetParameters(values.leftHz, values.rightHz, values.toneLevel, values.noiseLevel);
+    PushTones(timeline.At(step), reference);
     reference.RenderFrames(rendered.data() + 2 * kFramesPerStep * step, kFramesPerStep);
   }
   const auto expectFrom = [&](int64_t ms) {
@@ -352,6 +376,10 @@ TEST_F(SequencerRunTest, ASeekGoesOnAsTheWholeRunHasItThere) {
   EXPECT_EQ(player.State(), Stopped);
   EXPECT_EQ(player.Seek(1000), SequencePlayer::SeekResult::Ignored) << "no run to move";
 }
+INSTANTIATE_TEST_SUITE_P(PlainAndPalette, SequencerSeekTest,
+                         ::testing::Values(kUserSlot, kUserSlot + 1), [](const auto& tested) {
+                           return std::string(tested.param == kUserSlot ? "Plain" : "Palette");
+                         });
 
 }  // namespace
 }  // namespace pulsewell

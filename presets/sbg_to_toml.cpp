@@ -147,17 +147,26 @@ std::string TimelineToToml(const Sequence& sequence, const Timeline& timeline,
     const std::wstring fitting = FittingDescription(WideFromUtf8(sequence.description));
     Put(out, "description", Quoted(Utf8FromWide(fitting.c_str())));
   }
+  // A segment's own voice is a tone: where the file's first voice channel is ever a spin, every
+  // segment's own voice stays silent and the channels follow as further voices, so that each
+  // keeps its position from one segment to the next.
+  bool ownSilent = false;
+  for (const Segment& segment : timeline.segments) {
+    ownSilent =
+        ownSilent || (!segment.voices.empty() && segment.voices[0].kind == Tone::Kind::Spin);
+  }
   for (const Segment& segment : timeline.segments) {
     out += "\n[[segment]]\n";
     Put(out, "seconds", std::to_string(segment.seconds));
     size_t voices = segment.voices.size();
     while (voices > 1 && segment.voices[voices - 1].kind == Tone::Kind::Empty) --voices;
-    WriteVoice(out, voices > 0 ? segment.voices[0] : Voice{}, true);
+    const size_t firstFurther = ownSilent ? 0 : 1;
+    WriteVoice(out, voices > 0 && !ownSilent ? segment.voices[0] : Voice{}, true);
     if (!Silent(segment.brown)) Put(out, "noise", Held(segment.brown));
     if (!Silent(segment.pink)) Put(out, "pink", Held(segment.pink));
     if (!Silent(segment.white)) Put(out, "white", Held(segment.white));
     if (!sequence.background.empty()) Put(out, "mix", Held(segment.mix));
-    for (size_t v = 1; v < voices; ++v) {
+    for (size_t v = firstFurther; v < voices; ++v) {
       out += "[[segment.voice]]\n";
       WriteVoice(out, segment.voices[v], false);
     }

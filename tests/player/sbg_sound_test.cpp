@@ -4,11 +4,14 @@
 // file renders the same bytes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
+#include <numbers>
 #include <string>
 #include <vector>
 
+#include "base/wav_header.h"
 #include "player/session_render.h"
 #include "presets/preset_file.h"
 #include "presets/preset_file_writer.h"
@@ -57,6 +60,21 @@ class SbgSound : public ::testing::Test {
     PresetFileResult read = Read(name, text);
     EXPECT_TRUE(read.errors.empty()) << (read.errors.empty() ? "" : read.errors[0]);
     return std::move(read.preset);
+  }
+
+  // A mono 16-bit WAV in the test's folder: `seconds` of a sine at `hz`, at `level`.
+  void WriteBed(const std::string& name, double hz, double level, double seconds) {
+    const auto frames = static_cast<uint32_t>(seconds * 44100);
+    uint8_t header[kWavHeaderBytes];
+    WriteWavHeader(header, 1, 44100, frames * 2);
+    std::ofstream out(folder.Path() / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(header), sizeof header);
+    for (uint32_t i = 0; i < frames; ++i) {
+      const auto sample = static_cast<int16_t>(
+          std::lround(level * 32767 * std::sin(2 * std::numbers::pi * hz * i / 44100)));
+      const char bytes[2] = {static_cast<char>(sample & 0xFF), static_cast<char>(sample >> 8)};
+      out.write(bytes, 2);
+    }
   }
 
   test::TemporaryDirectory folder{"pulsewell-sbg"};
@@ -160,6 +178,35 @@ TEST_F(SbgSound, NoiseColoursAndBlocksBecomeTheTimelinesLevels) {
     start = end;
   }
   EXPECT_EQ(start, 20 * 60);
+}
+
+TEST_F(SbgSound, ABellRingsAtTheStartOfEachPeriodItIsIn) {
+  const auto user = Good("a: 200+4/20 bell+800/30\nNOW a\n+0:01:00 a\n+0:02:00 off\n");
+  ASSERT_NE(user, nullptr);
+  EXPECT_GT(ToneAmplitude(Render(*user, 60.0, 0.25), 0, 800), 0.05);  // struck at 1:00
+  EXPECT_LT(ToneAmplitude(Render(*user, 58.5, 0.5), 0, 800), 0.005);  // the first has died away
+}
+
+TEST_F(SbgSound, ASpinPutsItsNoiseInBothEarsAtDifferentDelays) {
+  const auto user = Good("a: spin:500+2/40\nNOW a\n+0:02:00 off\n");
+  ASSERT_NE(user, nullptr);
+  const std::vector<int16_t> out = Render(*user, 60, 0.5);
+  EXPECT_GT(test::ChannelRms(out, 0), 0.02);
+  EXPECT_GT(test::ChannelRms(out, 1), 0.02);
+  size_t differ = 0;
+  for (size_t i = 0; i + 1 < out.size(); i += 2) differ += out[i] != out[i + 1];
+  EXPECT_GT(differ, out.size() / 4) << "the ears hear the same noise";
+}
+
+TEST_F(SbgSound, TheBackgroundPlaysAtItsMixLevelAndFadesInWithTheFirstToneSet) {
+  WriteBed("bed.wav", 1000, 0.5, 3.0);
+  const auto user = Good("-m bed.wav\na: mix/40 200+4/10\nNOW a\n+0:02:00 off\n");
+  ASSERT_NE(user, nullptr);
+  ASSERT_EQ(user->cues.size(), 1u);
+  EXPECT_EQ(user->cues[0].loopCount, -1);  // looped for the whole session
+  EXPECT_NEAR(ToneAmplitude(Render(*user, 60, 1), 0, 1000), 0.5 * 0.4, 0.01);
+  // Half way through the first 30 s the level is half way up (in half-second steps).
+  EXPECT_NEAR(ToneAmplitude(Render(*user, 15, 0.5), 0, 1000), 0.5 * 0.2, 0.01);
 }
 
 TEST_F(SbgSound, TheConversionToAPresetFileRendersTheSameBytes) {

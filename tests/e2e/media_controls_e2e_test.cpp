@@ -256,6 +256,38 @@ TEST_F(MediaControlsE2e, SeekAndSetPositionMoveTheSession) {
   EXPECT_EQ(Playerctl({"position"}), "0.000000");
 }
 
+// A flood of toggles from a bus client, sent without waiting for their replies: an even number
+// leaves the state as it was, and no pause takes a step of the timeline.
+TEST_F(MediaControlsE2e, AFloodOfPlayPauseLeavesTheStateAndTheTimeAsTheyWere) {
+  std::string last;
+  Playerctl({"play"});
+  ASSERT_TRUE(WaitForAnswer({"status"}, "Playing", &last)) << last;
+  for (int waited = 0; waited < kAnswerTimeoutMs && Seconds(Playerctl({"position"})) < 0.5;
+       waited += kPollMs)
+    SleepMs(kPollMs);
+  Playerctl({"pause"});
+  ASSERT_TRUE(WaitForAnswer({"status"}, "Paused", &last)) << last;
+  const double held = Seconds(Playerctl({"position"}));
+  const std::string call =
+      "dbus-send --session --dest=org.mpris.MediaPlayer2.pulsewell /org/mpris/MediaPlayer2 "
+      "org.mpris.MediaPlayer2.Player.PlayPause";
+  ASSERT_EQ(RunCommand({"sh", "-c", "for i in $(seq 1000); do " + call + " || exit 1; done"}), 0);
+  // A call with a reply, sent after all of them, returns once they have been handled.
+  ASSERT_EQ(RunCommand({"dbus-send", "--session", "--print-reply",
+                        "--dest=org.mpris.MediaPlayer2.pulsewell", "/org/mpris/MediaPlayer2",
+                        "org.freedesktop.DBus.Properties.Get",
+                        "string:org.mpris.MediaPlayer2.Player", "string:PlaybackStatus"},
+                       &last),
+            0);
+  EXPECT_NE(last.find("Paused"), std::string::npos) << last;
+  EXPECT_EQ(Playerctl({"status"}), "Paused");
+  // Playing in between the toggles may hear a little; a step taken by each pause would be
+  // 500 s.
+  const double after = Seconds(Playerctl({"position"}));
+  EXPECT_GE(after, held);
+  EXPECT_LT(after - held, 5.0);
+}
+
 TEST_F(MediaControlsE2e, QuitEndsThePlayerAsCtrlQDoes) {
   ASSERT_EQ(RunCommand({"dbus-send", "--session", "--print-reply",
                         "--dest=org.mpris.MediaPlayer2.pulsewell", "/org/mpris/MediaPlayer2",

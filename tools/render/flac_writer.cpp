@@ -292,9 +292,14 @@ bool FlacWriter::Encode(Chunk& chunk, std::string& reason) const {
     std::copy(from, from + kChannels * count, block);
     encoded = FLAC__stream_encoder_process_interleaved(e, block, static_cast<uint32_t>(count));
   }
-  encoded = FLAC__stream_encoder_finish(e) && encoded;
-  if (!encoded) {
-    const FLAC__StreamEncoderState state = FLAC__stream_encoder_get_state(e);
+  // Read before finishing: finish leaves every encoder uninitialized, which says nothing.
+  FLAC__StreamEncoderState state = FLAC__stream_encoder_get_state(e);
+  const bool finished = FLAC__stream_encoder_finish(e);
+  if (!encoded || !finished) {
+    // A failure in finish's last frames (nothing here verifies, and the frames' callback
+    // reports its own) is the encoder running short of memory, as under a memory limit.
+    if (encoded && state == FLAC__STREAM_ENCODER_OK)
+      state = FLAC__STREAM_ENCODER_MEMORY_ALLOCATION_ERROR;
     reason = coded.outOfMemory || state == FLAC__STREAM_ENCODER_MEMORY_ALLOCATION_ERROR
                  ? kOutOfMemory
                  : std::string("FLAC encoder: ") + FLAC__StreamEncoderStateString[state];
@@ -350,6 +355,13 @@ void FlacWriter::EncodeThreadProc() {
       --encodersRunning;
       changed.notify_all();
       return;
+    } else if (reason == kOutOfMemory && !spare.empty()) {
+      // The last encoder is short of memory: the spare chunks make room for it, and fewer
+      // chunks are in flight from now on (the next is taken once one is released).
+      spare.clear();
+      maxInFlight = std::max<size_t>(inFlight.size(), 1);
+      chunk->claimed = false;
+      chunk->flac.clear();
     } else if (!failed) {
       failed = true;
       encodeError = reason;

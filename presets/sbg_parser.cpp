@@ -97,32 +97,32 @@ std::optional<int64_t> TakeClock(std::string_view& rest) {
   return fields[0] * 3600 + fields[1] * 60 + fields[2];
 }
 
-struct TimeSpec {
+struct LineTime {
   bool absolute = false;  // a clock time or NOW starts it
   bool now = false;
   int64_t clock = 0;   // the clock time, when absolute and not NOW
   int64_t offset = 0;  // the sum of the "+hh:mm[:ss]" parts
 };
 
-std::optional<TimeSpec> ParseTimeSpec(std::string_view text) {
-  TimeSpec spec;
+std::optional<LineTime> ParseLineTime(std::string_view text) {
+  LineTime time;
   if (text.substr(0, 3) == "NOW") {
-    spec.absolute = spec.now = true;
+    time.absolute = time.now = true;
     text.remove_prefix(3);
   } else if (!text.empty() && IsDigit(text[0])) {
     const std::optional<int64_t> clock = TakeClock(text);
     if (!clock || *clock > kDaySeconds) return std::nullopt;
-    spec.absolute = true;
-    spec.clock = *clock;
+    time.absolute = true;
+    time.clock = *clock;
   }
   while (!text.empty()) {
     if (text[0] != '+') return std::nullopt;
     text.remove_prefix(1);
     const std::optional<int64_t> offset = TakeClock(text);
     if (!offset) return std::nullopt;
-    spec.offset += *offset;
+    time.offset += *offset;
   }
-  return spec;
+  return time;
 }
 
 bool StartsTimeLine(std::string_view token) {
@@ -132,7 +132,7 @@ bool StartsTimeLine(std::string_view token) {
 
 // A time line as written, before its time is placed on the timeline.
 struct RawTimeLine {
-  TimeSpec time;
+  LineTime time;
   char fadeIn = '-';
   char fadeOut = '-';
   bool slide = false;
@@ -391,31 +391,32 @@ class Parser {
       Error(head.place, Quote(name) + " is defined twice");
       return;
     }
-    std::vector<Token> specs;
+    std::vector<Token> toneTokens;
     const std::string_view rest = head.text.substr(colon + 1);
     if (!rest.empty()) {
-      specs.push_back({rest, {head.place.line, head.place.column + static_cast<int>(colon) + 1}});
+      toneTokens.push_back(
+          {rest, {head.place.line, head.place.column + static_cast<int>(colon) + 1}});
     }
-    specs.insert(specs.end(), tokens.begin() + 1, tokens.end());
-    if (specs.size() == 1 && specs[0].text == "{") {
+    toneTokens.insert(toneTokens.end(), tokens.begin() + 1, tokens.end());
+    if (toneTokens.size() == 1 && toneTokens[0].text == "{") {
       Block& block = blocks[name];
       block.place = head.place;
       openBlock = name;
       return;
     }
-    if (specs.empty()) {
+    if (toneTokens.empty()) {
       Error(head.place, "tone-set '" + name + "' has no tones (write '-' for silence)");
       return;
     }
-    if (specs.size() > kMaxTones) {
-      Error(specs[kMaxTones].place, "tone-set '" + name + "' has more than 16 tones");
+    if (toneTokens.size() > kMaxTones) {
+      Error(toneTokens[kMaxTones].place, "tone-set '" + name + "' has more than 16 tones");
       return;
     }
     ToneSet set;
     set.name = name;
     set.place = head.place;
-    for (const Token& spec : specs) {
-      const std::optional<Tone> tone = ReadTone(spec);
+    for (const Token& written : toneTokens) {
+      const std::optional<Tone> tone = ReadTone(written);
       if (!tone) return;
       set.tones.push_back(*tone);
     }
@@ -585,7 +586,7 @@ class Parser {
   void ReadTimeLine(const std::vector<Token>& tokens) {
     RawTimeLine line;
     line.place = tokens[0].place;
-    const std::optional<TimeSpec> time = ParseTimeSpec(tokens[0].text);
+    const std::optional<LineTime> time = ParseLineTime(tokens[0].text);
     if (!time) {
       Error(tokens[0].place,
             Quote(tokens[0].text) + " is no time (hh:mm, hh:mm:ss, NOW, +hh:mm, combined)");

@@ -307,9 +307,9 @@ void OpenStream(PulseSink& sink) {
   pa_proplist* properties = pa_proplist_new();
   pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "music");
   SetProperty(properties, PA_PROP_APPLICATION_ICON_NAME, identity.iconName);
-  const pa_sample_spec spec{PA_SAMPLE_S16LE, kMixerRate, static_cast<uint8_t>(kMixerChannels)};
+  const pa_sample_spec format{PA_SAMPLE_S16LE, kMixerRate, static_cast<uint8_t>(kMixerChannels)};
   sink.stream =
-      pa_stream_new_with_proplist(sink.context, title.c_str(), &spec, nullptr, properties);
+      pa_stream_new_with_proplist(sink.context, title.c_str(), &format, nullptr, properties);
   pa_proplist_free(properties);
   if (sink.stream == nullptr) {
     EndLater(sink, std::string("no stream to the sound server: ") +

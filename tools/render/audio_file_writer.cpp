@@ -76,11 +76,11 @@ bool AudioFileWriter::Open(const std::string& path, OutputFormat format, int64_t
   info.channels = kChannels;
   info.format = SndfileFormat(format);
   if (format == OutputFormat::Opus) {
-    const soxr_io_spec_t spec = soxr_io_spec(SOXR_INT16_I, SOXR_FLOAT32_I);
+    const soxr_io_spec_t samples = soxr_io_spec(SOXR_INT16_I, SOXR_FLOAT32_I);
     const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
     const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
     soxr_error_t error = nullptr;
-    converter = soxr_create(kRate, kOpusRate, kChannels, &error, &spec, &quality, &runtime);
+    converter = soxr_create(kRate, kOpusRate, kChannels, &error, &samples, &quality, &runtime);
     if (converter == nullptr) return target.Fail(std::string("rate converter: ") + error);
   }
   if (format != OutputFormat::Wav) {

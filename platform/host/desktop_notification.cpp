@@ -67,7 +67,8 @@ int SendIfThere(sd_bus_message* reply, void* userdata, sd_bus_error* error) {
 }
 
 // Bus thread: the question goes out at once; the bus keeps the notification with the
-// question's slot until the answer (or the connection's end) frees it.
+// question's slot until the answer (or the connection's end) frees it. A quit right after a
+// session's end still sends it: the close waits for the answer.
 void AskThenSend(sd_bus* bus, const DesktopNotification& notification) {
   sd_bus_slot* slot = nullptr;
   auto* kept = new DesktopNotification(notification);
@@ -75,8 +76,11 @@ void AskThenSend(sd_bus* bus, const DesktopNotification& notification) {
     delete kept;
     return;
   }
-  sd_bus_slot_set_destroy_callback(
-      slot, [](void* userdata) { delete static_cast<DesktopNotification*>(userdata); });
+  HoldSessionBusClose();
+  sd_bus_slot_set_destroy_callback(slot, [](void* userdata) {
+    delete static_cast<DesktopNotification*>(userdata);
+    LetGoSessionBusClose();
+  });
   sd_bus_slot_set_floating(slot, 1);
   sd_bus_slot_unref(slot);
 }

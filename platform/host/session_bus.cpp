@@ -39,6 +39,8 @@ struct SessionBus {
   std::atomic<Probe> probe{Probe::NotTried};
   // User-interface thread only: the probe's connection, until OpenSessionBus takes it.
   sd_bus* probed = nullptr;
+  // Exchanges a close waits for: changed on the bus thread, read by the close after the join.
+  std::atomic<int> holds{0};
 };
 
 SessionBus& TheBus() {
@@ -61,12 +63,13 @@ int PollTimeoutMs(sd_bus* bus) {
   return waitMs > 60000 ? 60000 : static_cast<int>(waitMs);
 }
 
-// Sends what is still queued (the release of a name, say) for at most kBusCloseUs, then
-// closes: a bus daemon that no longer reads its socket never holds the caller.
-void CloseWithin(sd_bus* bus) {
+// Sends what is still queued (the release of a name, say) and finishes the held exchanges
+// for at most kBusCloseUs, then closes: a bus daemon that no longer reads its socket never
+// holds the caller.
+void CloseWithin(sd_bus* bus, const std::atomic<int>& holds) {
   const uint64_t deadline = BusClockUs() + kBusCloseUs;
   uint64_t queued = 0;
-  while (sd_bus_get_n_queued_write(bus, &queued) >= 0 && queued > 0) {
+  while (sd_bus_get_n_queued_write(bus, &queued) >= 0 && (queued > 0 || holds > 0)) {
     const uint64_t now = BusClockUs();
     if (now >= deadline) break;
     const int processed = sd_bus_process(bus, nullptr);
@@ -209,12 +212,13 @@ void CloseSessionBus() {
     Wake(state);
   }
   state.thread.join();
-  CloseWithin(state.bus);
+  CloseWithin(state.bus, state.holds);
   std::lock_guard guard(state.lock);
   close(state.wakeFd);
   state.bus = nullptr;
   state.wakeFd = -1;
   state.queue.clear();
+  state.holds = 0;
 }
 
 bool SessionBusIsOpen() {
@@ -231,6 +235,14 @@ bool SessionBusPost(Work work) {
   state.queue.push_back(std::move(work));
   Wake(state);
   return true;
+}
+
+void HoldSessionBusClose() {
+  ++TheBus().holds;
+}
+
+void LetGoSessionBusClose() {
+  --TheBus().holds;
 }
 
 }  // namespace pulsewell::platform

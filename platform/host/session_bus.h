@@ -48,6 +48,12 @@ bool SessionBusIsOpen();
 // bus is not open.
 bool SessionBusPost(std::function<void(sd_bus*)> work);
 
+// Bus thread: an exchange that must not be cut by a close (a question whose answer still has
+// a message to send) holds the close; the close then also waits for every hold to be let go,
+// within the same kBusCloseUs.
+void HoldSessionBusClose();
+void LetGoSessionBusClose();
+
 // For a connection of the caller's own: processes and waits on `bus` until `done` holds (set by
 // a reply callback, say) or the CLOCK_MONOTONIC time `deadlineUs` (BusClockUs) passes; false
 // then, and when the connection fails.

@@ -157,7 +157,9 @@ bool RingQueued() {
 
 // Plays "Power Sleep (10m)" and stops it; plays it again and listens (pulls the manual mixer,
 // a whole ring at a time, as fast as it is filled) until the run reaches its end (the preset as
-// it is); then quits.
+// it is); then quits once the notice is shown, so a loaded machine cannot have the quit's
+// bounded close cut it.
+test::FakeNotificationService* sessionNotices = nullptr;
 void SessionUser(HWND, UINT, UINT_PTR id, uint32_t) {
   KillTimer(nullptr, id);
   HWND window = MainWindow();
@@ -183,6 +185,7 @@ void SessionUser(HWND, UINT, UINT_PTR id, uint32_t) {
     listen();
     std::this_thread::yield();
   }
+  EXPECT_TRUE(WaitUntil([] { return !sessionNotices->ShownSoFar().empty(); }));
   PostMessage(window, WM_COMMAND, CmdQuit, 0);
 }
 
@@ -199,6 +202,7 @@ TEST_F(Application, ARunThatReachesItsEndIsAnnouncedOnTheDesktop) {
   ASSERT_TRUE(WaitUntil([&] { return !monitor.Output().empty(); }));
 
   UseManualMixer();
+  sessionNotices = &service;
   ASSERT_NE(SetTimer(nullptr, 0, 50, SessionUser), 0u);
   EXPECT_EQ(RunApplication(instance, nullptr, L"", SW_SHOW), 0);
 
@@ -252,7 +256,9 @@ int seekTick = 0;
 void SeekKeysUser(HWND, UINT, UINT_PTR id, uint32_t) {
   SequencePlayer& player = ProgramPlayer();
   const int tick = seekTick++;
-  if (tick > 0) seekKeysSeen.push_back(player.State() == Stopped ? 9999999u : player.ElapsedMs());
+  // One reading of the state: the run's end may come between two.
+  const bool stopped = player.State() == Stopped;
+  if (tick > 0) seekKeysSeen.push_back(stopped ? 9999999u : player.ElapsedMs());
   const UINT keys[] = {VK_RIGHT, VK_RIGHT, VK_LEFT, VK_HOME, VK_LEFT, VK_RIGHT};
   if (tick == 0) {
     ChoosePreset(MainWindow(), kPowerSleep10);
@@ -264,7 +270,7 @@ void SeekKeysUser(HWND, UINT, UINT_PTR id, uint32_t) {
     // Twenty steps of 30 s reach the end of the ten minutes.
     for (int i = 0; i < 20; ++i) HostKeyPress(VK_RIGHT, false);
   } else if (tick == 8) {
-    if (player.State() != Stopped) {
+    if (!stopped) {
       --seekTick;  // the run's end is the sequencer's: wait for it
       seekKeysSeen.pop_back();
       return;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "base/vector_unit.h"
 #include "platform/system/system.h"
 
 namespace pulsewell {
@@ -276,8 +277,9 @@ inline int32_t DivideByFullScale(int32_t x) {
 // Only loud sets can pass full scale; the others skip the clamp, which costs the loop a sixth
 // of its speed, and give the same values without it.
 template <bool kSaturate>
-void SumPass(const float* drawn, int16_t noiseAmplitude, const int32_t* left, const int32_t* right,
-             int16_t* out, size_t frames) {
+[[gnu::always_inline]] inline void SumPassBody(const float* drawn, int16_t noiseAmplitude,
+                                               const int32_t* left, const int32_t* right,
+                                               int16_t* out, size_t frames) {
   for (size_t k = 0; k < frames; ++k) {
     const auto value = static_cast<int16_t>(static_cast<int32_t>(drawn[k] * 32767.0f));
     const int32_t noisePart = DivideByFullScale(int32_t{value} * noiseAmplitude);
@@ -289,6 +291,19 @@ void SumPass(const float* drawn, int16_t noiseAmplitude, const int32_t* left, co
       out[2 * k + 1] = static_cast<int16_t>(right[k] + noisePart);
     }
   }
+}
+
+template <bool kSaturate>
+void SumPass(const float* drawn, int16_t noiseAmplitude, const int32_t* left, const int32_t* right,
+             int16_t* out, size_t frames) {
+  SumPassBody<kSaturate>(drawn, noiseAmplitude, left, right, out, frames);
+}
+
+template <bool kSaturate>
+PULSEWELL_WIDE_VECTORS void WideSumPass(const float* drawn, int16_t noiseAmplitude,
+                                        const int32_t* left, const int32_t* right, int16_t* out,
+                                        size_t frames) {
+  SumPassBody<kSaturate>(drawn, noiseAmplitude, left, right, out, frames);
 }
 
 // Whether a tone of `toneAmplitude` plus noise of `noiseAmplitude` can pass full scale: a
@@ -320,8 +335,9 @@ void ToneGenerator::RenderFrames(int16_t* out, size_t frames) {
   const bool rightOn = state.rightFrequency != 0.0;
   const auto chain = leftOn ? (rightOn ? ChainPass<true, true> : ChainPass<true, false>)
                             : (rightOn ? ChainPass<false, true> : ChainPass<false, false>);
-  const auto sum =
-      CanPassFullScale(state.toneAmplitude, state.noiseAmplitude) ? SumPass<true> : SumPass<false>;
+  const bool saturate = CanPassFullScale(state.toneAmplitude, state.noiseAmplitude);
+  const auto sum = HasWideVectors() ? (saturate ? WideSumPass<true> : WideSumPass<false>)
+                                    : (saturate ? SumPass<true> : SumPass<false>);
   float drawn[kPassFrames];
   int32_t left[kPassFrames];
   int32_t right[kPassFrames];

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/vector_unit.h"
 #include "platform/wave/edge_fade.h"
 #include "platform/wave/wave_debug.h"
 #include "platform/wave/wave_layer.h"
@@ -124,7 +125,8 @@ size_t Fill(Layer& layer, WaveOutDevice& device, size_t frames, bool holdTail) {
 // Reads the device's next frames into the scratch and scales them by its volume, and at an
 // edge by its fade; `put(i, left, right)` receives each scaled frame. Returns the frames read.
 template <typename Put>
-size_t ScaleDevice(Layer& layer, WaveOutDevice& device, size_t frames, Put put) {
+[[gnu::always_inline]] inline size_t ScaleDevice(Layer& layer, WaveOutDevice& device, size_t frames,
+                                                 Put put) {
   // All that is left sits in the converters once the queue is empty and flushed.
   const size_t remaining = Ended(device) && device.flushed ? device.ready : SIZE_MAX;
   const size_t gotFrames = ReadFrames(layer, device, std::min(device.ready, frames));
@@ -154,13 +156,27 @@ void AddDevice(Layer& layer, WaveOutDevice& device, size_t frames) {
 // The block when one device alone has frames for it: the same values as summing it with
 // silence, without the sum. A gain of at most 65536 keeps a 16-bit sample in 16 bits, so
 // nothing needs clipping.
-void CopyDevice(Layer& layer, WaveOutDevice& device, int16_t* out, size_t frames) {
+[[gnu::always_inline]] inline void CopyDeviceBody(Layer& layer, WaveOutDevice& device, int16_t* out,
+                                                  size_t frames) {
   const size_t gotFrames =
       ScaleDevice(layer, device, frames, [out](size_t i, int32_t left, int32_t right) {
         out[2 * i] = static_cast<int16_t>(left);
         out[2 * i + 1] = static_cast<int16_t>(right);
       });
   std::fill(out + gotFrames * kMixerChannels, out + frames * kMixerChannels, int16_t{0});
+}
+
+PULSEWELL_WIDE_VECTORS void WideCopyDevice(Layer& layer, WaveOutDevice& device, int16_t* out,
+                                           size_t frames) {
+  CopyDeviceBody(layer, device, out, frames);
+}
+
+void CopyDevice(Layer& layer, WaveOutDevice& device, int16_t* out, size_t frames) {
+  if (HasWideVectors()) {
+    WideCopyDevice(layer, device, out, frames);
+  } else {
+    CopyDeviceBody(layer, device, out, frames);
+  }
 }
 
 // The one device with frames for the next `frames`, or null when none or several have, or

@@ -16,13 +16,13 @@ using test::Quoted;
 using test::RunShell;
 using test::ScratchDirectory;
 
-// More blocks than the queue holds, each different, into a WAV: the file holds every frame
-// once, in order.
+// Blocks that straddle the batches, for more batches than the queue holds, into a WAV: the
+// file holds every frame once, in order.
 TEST(EncodeQueue, EveryBlockReachesTheFileInOrder) {
   ScratchDirectory scratch;
   const std::string path = (scratch.Path() / "queued.wav").string();
-  constexpr size_t kBlockFrames = 1000;
-  constexpr int kBlocks = 3 * static_cast<int>(EncodeQueue::kSlots) + 1;
+  constexpr size_t kBlockFrames = EncodeQueue::kBatchFrames / 3 + 7;
+  constexpr int kBlocks = 3 * static_cast<int>(EncodeQueue::kSlots) + 4;
   std::vector<int16_t> expected(2 * kBlockFrames * kBlocks);
   std::iota(expected.begin(), expected.end(), int16_t{-20000});
 

@@ -130,7 +130,10 @@ bool AudioFileWriter::Write(const int16_t* interleaved, size_t frames) {
   if (file == nullptr) return target.WriteAll(interleaved, frames * kBytesPerFrame);
   if (converter != nullptr) return WriteConverted(interleaved, frames, false);
   const auto samples = static_cast<sf_count_t>(frames * kChannels);
-  if (sf_write_short(file, interleaved, samples) == samples) return true;
+  if (sf_write_short(file, interleaved, samples) == samples) {
+    target.KeepDiskWriting();
+    return true;
+  }
   const std::string reason = FailureReason(file);
   CloseFile();
   return target.Fail(reason);

@@ -39,6 +39,8 @@ class AudioFileWriter {
   bool Write(const int16_t* interleaved, size_t frames);
   bool Commit();
   const std::string& Error() const { return target.Error(); }
+  // Whether the output is a file that replaces its target (not a device or a pipe).
+  bool WritesAFile() const { return target.ReplacesAFile(); }
 
  private:
   void CloseFile();

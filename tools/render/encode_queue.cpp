@@ -1,5 +1,6 @@
 #include "tools/render/encode_queue.h"
 
+#include <algorithm>
 #include <new>
 #include <system_error>
 #include <utility>
@@ -21,28 +22,37 @@ bool EncodeQueue::Push(const int16_t* frames, size_t count) {
     failed = failed || !writer.Write(frames, count);
     return !failed;
   }
-  std::vector<int16_t> block;
+  while (count > 0) {
+    const size_t taken = std::min(count, kBatchFrames - filling.size() / 2);
+    filling.insert(filling.end(), frames, frames + 2 * taken);
+    frames += 2 * taken;
+    count -= taken;
+    if (filling.size() == 2 * kBatchFrames && !HandOver()) return false;
+  }
+  return true;
+}
+
+bool EncodeQueue::HandOver() {
+  std::vector<int16_t> next;
   {
     std::unique_lock lock(mutex);
     changed.wait(lock, [this] { return pending.size() < kSlots || failed; });
     if (failed) return false;
+    pending.push_back(std::move(filling));
     if (!spare.empty()) {
-      block = std::move(spare.back());
+      next = std::move(spare.back());
       spare.pop_back();
     }
   }
-  block.assign(frames, frames + 2 * count);
-  {
-    std::lock_guard lock(mutex);
-    if (failed) return false;
-    pending.push_back(std::move(block));
-  }
   changed.notify_all();
+  next.clear();
+  filling = std::move(next);
   return true;
 }
 
 bool EncodeQueue::Finish() {
   if (!thread.joinable()) return !failed;
+  if (!filling.empty()) HandOver();
   {
     std::lock_guard lock(mutex);
     closing = true;

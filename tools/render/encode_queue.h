@@ -1,7 +1,9 @@
 // Hands rendered blocks to an AudioFileWriter on a thread of its own, so that a compressing
-// encoder (FLAC, Ogg) works on one block while the next ones render. At most kSlots blocks
-// wait; Push waits while all are taken, so memory stays bounded however slow the encoder.
-// Where no thread can be made (a process limit), Push encodes on the calling thread.
+// encoder (Ogg, MP3) or the file system works on one batch while the next ones render. Blocks
+// are gathered into batches of kBatchFrames, so that the two threads hand over (and wake each
+// other) a few hundred times in an hour's render rather than once a step. At most kSlots
+// batches wait; Push waits while all are taken, so memory stays bounded however slow the
+// encoder. Where no thread can be made (a process limit), Push encodes on the calling thread.
 //
 // Start, Push and Finish on the rendering thread. Between Start and Finish the writer belongs
 // to the encoding thread; once Finish has returned, its Error() and Commit() are the caller's
@@ -23,6 +25,7 @@ namespace pulsewell::render {
 class EncodeQueue {
  public:
   static constexpr size_t kSlots = 4;
+  static constexpr size_t kBatchFrames = size_t{1} << 18;  // a megabyte
 
   explicit EncodeQueue(AudioFileWriter& output) : writer(output) {}
   EncodeQueue(const EncodeQueue&) = delete;
@@ -38,6 +41,8 @@ class EncodeQueue {
   bool Finish();
 
  private:
+  // Queues the filled batch, waiting for a slot; false once a write has failed.
+  bool HandOver();
   void EncodeThreadProc();
 
   AudioFileWriter& writer;
@@ -45,6 +50,7 @@ class EncodeQueue {
   std::condition_variable changed;
   std::deque<std::vector<int16_t>> pending;
   std::vector<std::vector<int16_t>> spare;  // written blocks, reused for the next ones
+  std::vector<int16_t> filling;             // the rendering thread's batch
   bool closing = false;
   bool failed = false;
   bool started = false;  // set by Start: Push queues for the thread

@@ -1,7 +1,6 @@
 #include "tools/render/flac_writer.h"
 
 #include <FLAC/stream_encoder.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <bit>
@@ -9,6 +8,7 @@
 #include <system_error>
 
 #include "tools/render/flac_stream.h"
+#include "tools/render/usable_cpus.h"
 
 namespace pulsewell::render {
 
@@ -71,11 +71,7 @@ FlacStreamInfo StreamInfo(uint64_t totalFrames) {
 }  // namespace
 
 unsigned FlacWriter::DefaultWorkers() {
-  // The affinity mask, not the machine: a process pinned to two CPUs gets two workers.
-  cpu_set_t cpus;
-  CPU_ZERO(&cpus);
-  const int count = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
-  return std::clamp(static_cast<unsigned>(count), 1u, kMaxWorkers);
+  return std::clamp(static_cast<unsigned>(UsableCpus()), 1u, kMaxWorkers);
 }
 
 FlacWriter::~FlacWriter() {

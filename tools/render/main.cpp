@@ -33,6 +33,7 @@
 #include "tools/render/session_renderer.h"
 #include "tools/render/timeline.h"
 #include "tools/render/timeline_plot.h"
+#include "tools/render/usable_cpus.h"
 
 namespace pulsewell::render {
 namespace {
@@ -79,15 +80,18 @@ std::string RenderFlac(const SessionSettings& settings, const std::string& path,
   return writer.Error().empty() ? error : writer.Error();
 }
 
-// A WAV is a plain copy, written here; Ogg, MP3 and Opus encode on a thread of their own
-// while the next steps render. The failure to report, or "".
+// Ogg, MP3 and Opus encode on a thread of their own while the next steps render; so is a WAV
+// file written when there is a second CPU, since its copy into the file system's cache costs
+// half as much as the render. A WAV to a device or a pipe is written here. The failure to
+// report, or "".
 std::string RenderThroughSndfile(const SessionSettings& settings, const std::string& path,
                                  OutputFormat format, int64_t frames, const OutputTags& tags,
                                  bool showProgress) {
   AudioFileWriter writer;
   writer.SetTags(tags);
   if (!writer.Open(path, format, frames)) return writer.Error();
-  const bool encodeAside = format != OutputFormat::Wav;
+  const bool encodeAside =
+      format != OutputFormat::Wav || (writer.WritesAFile() && UsableCpus() > 1);
   EncodeQueue encoder(writer);
   if (encodeAside) encoder.Start();
   std::string error;

@@ -90,6 +90,7 @@ bool OutputTarget::Open(const std::string& destination) {
     if (faccessat(AT_FDCWD, finalPath.c_str(), W_OK, AT_EACCESS) != 0) {
       return Fail(std::strerror(errno));
     }
+    replacedFd = open(finalPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } else if (errno != ENOENT) {
     return Fail(std::strerror(errno));
   }
@@ -156,7 +157,25 @@ bool OutputTarget::WriteAll(const void* bytes, size_t size) {
     next += written;
     size -= static_cast<size_t>(written);
   }
+  KeepDiskWriting();
   return true;
+}
+
+void OutputTarget::KeepDiskWriting() {
+  if (fd < 0 || !ReplacesAFile()) return;
+  if (replacedFd >= 0) {
+    // The cache of the file being replaced is of no further use: dropped here, beside the
+    // render, rather than all at once by the rename at the end. Its content stays on disk.
+    posix_fadvise(replacedFd, 0, 0, POSIX_FADV_DONTNEED);
+    close(replacedFd);
+    replacedFd = -1;
+  }
+  const off_t end = lseek(fd, 0, SEEK_CUR);
+  if (end < writtenBack + kWritebackBytes) return;
+  // Only a start: the pages are written while the render goes on. A file system without it
+  // leaves all to the fsync, as before.
+  sync_file_range(fd, writtenBack, end - writtenBack, SYNC_FILE_RANGE_WRITE);
+  writtenBack = end;
 }
 
 bool OutputTarget::WriteAllAt(const void* bytes, size_t size, off_t offset) {
@@ -175,8 +194,9 @@ bool OutputTarget::WriteAllAt(const void* bytes, size_t size, off_t offset) {
 
 bool OutputTarget::Commit() {
   if (fd < 0) return false;
-  const bool replaces = unnamed || !temporaryPath.empty();
-  if (replaces && fsync(fd) != 0) return Fail(std::strerror(errno));
+  if (replacedFd >= 0) close(replacedFd);
+  replacedFd = -1;
+  if (ReplacesAFile() && fsync(fd) != 0) return Fail(std::strerror(errno));
   if (unnamed && !NameUnnamed()) return false;
   const int closing = fd;
   fd = -1;
@@ -192,6 +212,8 @@ bool OutputTarget::Commit() {
 void OutputTarget::Abandon() {
   if (fd >= 0 && ownsFd) close(fd);
   fd = -1;
+  if (replacedFd >= 0) close(replacedFd);
+  replacedFd = -1;
   unnamed = false;
   if (!temporaryPath.empty()) {
     unlink(temporaryPath.c_str());

@@ -14,6 +14,8 @@ namespace pulsewell::render {
 
 class OutputTarget {
  public:
+  static constexpr off_t kWritebackBytes = off_t{8} << 20;
+
   OutputTarget() = default;
   OutputTarget(const OutputTarget&) = delete;
   OutputTarget& operator=(const OutputTarget&) = delete;
@@ -22,6 +24,8 @@ class OutputTarget {
   // Opens the descriptor to write to. False with Error() set when the target cannot be made.
   bool Open(const std::string& path);
   int Descriptor() const { return fd; }
+  // A regular file, written aside and renamed over the target at Commit.
+  bool ReplacesAFile() const { return unnamed || !temporaryPath.empty(); }
   bool Seekable() const;
   const std::string& Path() const { return path; }
 
@@ -29,6 +33,10 @@ class OutputTarget {
   bool WriteAll(const void* bytes, size_t size);
   // Writes every byte at `offset` of a seekable target (a header completed at the end).
   bool WriteAllAt(const void* bytes, size_t size, off_t offset);
+  // For a file that replaces its target: once kWritebackBytes more have been written (by
+  // WriteAll, or by a library through the descriptor), has the disk start on them, so that
+  // Commit's fsync waits for the last of them only rather than for the whole file at once.
+  void KeepDiskWriting();
   // Flushes, names and renames the file into place.
   bool Commit();
   // Closes and removes the temporary file, if any; the target is left as it was.
@@ -48,7 +56,9 @@ class OutputTarget {
   std::string temporaryPath;  // empty when writing directly or while unnamed
   bool unnamed = false;       // an O_TMPFILE not yet linked into the folder
   int fd = -1;
-  bool ownsFd = false;  // false for standard output
+  bool ownsFd = false;    // false for standard output
+  off_t writtenBack = 0;  // where the disk's writing was last started up to
+  int replacedFd = -1;    // the file being replaced, until its cache is dropped
   std::string error;
 };
 

@@ -5,13 +5,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <system_error>
+#include <type_traits>
 
 #include "base/terminal_text.h"
 #include "base/utf8.h"
 #include "platform/system/small_file.h"
 #include "presets/clock_text.h"
 #include "presets/description_box.h"
+#include "presets/palette_names.h"
 #include "presets/sbg_file.h"
 #include "presets/toml.h"
 #include "presets/toml_pre_scan.h"
@@ -168,41 +171,28 @@ void CheckLevel(Checker& checker, const toml::table& table, const std::optional<
   }
 }
 
-// A text among `names`; `fallback` when the key is absent.
-template <typename T, size_t N>
+// A text among `words`; `fallback` when the key is absent.
+template <typename T>
 std::optional<T> ReadChoice(Checker& checker, const toml::table& table, std::string_view key,
-                            const std::pair<std::string_view, T> (&names)[N], T fallback,
+                            std::type_identity_t<std::span<const PaletteWord<T>>> words, T fallback,
                             const std::string& context) {
   const toml::node* node = table.get(key);
   if (node == nullptr) return fallback;
-  std::string list;
-  for (size_t i = 0; i < N; ++i) {
-    list += (i == 0 ? "\"" : i + 1 == N ? " or \"" : ", \"") + std::string(names[i].first) + "\"";
-  }
   if (const auto* text = node->as_string()) {
-    for (const auto& [name, value] : names) {
-      if (text->get() == name) return value;
-    }
+    if (const std::optional<T> value = ParseWord(words, text->get())) return value;
+  }
+  std::string list;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) list += i + 1 == words.size() ? " or " : ", ";
+    list.append("\"").append(words[i].name).append("\"");
   }
   checker.Error(node->source(), context, std::string(key) + " must be " + list);
   return std::nullopt;
 }
 
-constexpr std::pair<std::string_view, VoiceKind> kSegmentKinds[] = {
-    {"binaural", VoiceKind::kBinaural},
-    {"monaural", VoiceKind::kMonaural},
-    {"isochronic", VoiceKind::kIsochronic}};
-constexpr std::pair<std::string_view, VoiceKind> kVoiceKinds[] = {
-    {"binaural", VoiceKind::kBinaural},
-    {"monaural", VoiceKind::kMonaural},
-    {"isochronic", VoiceKind::kIsochronic},
-    {"tone", VoiceKind::kTone},
-    {"bell", VoiceKind::kBell},
-    {"spin", VoiceKind::kSpin}};
-constexpr std::pair<std::string_view, WaveShape> kWaves[] = {{"sine", WaveShape::kSine},
-                                                             {"square", WaveShape::kSquare},
-                                                             {"triangle", WaveShape::kTriangle},
-                                                             {"sawtooth", WaveShape::kSawtooth}};
+// Binaural, monaural or isochronic: the kinds a segment's own voice may have.
+constexpr std::span<const PaletteWord<VoiceKind>> kOwnVoiceKindWords =
+    std::span(kVoiceKindWords).first(3);
 
 // The frequencies a voice of `kind` puts in the ears, and an isochronic voice's gate rate.
 void CheckVoice(Checker& checker, VoiceKind kind, const Ramp& carrier, const Ramp& beat,
@@ -226,9 +216,6 @@ void CheckVoice(Checker& checker, VoiceKind kind, const Ramp& carrier, const Ram
     break;
   }
 }
-
-constexpr std::pair<std::string_view, NoiseColour> kColours[] = {
-    {"pink", NoiseColour::kPink}, {"brown", NoiseColour::kBrown}, {"white", NoiseColour::kWhite}};
 
 // Keys that a voice of `kind` must not have, with the reason.
 void RefuseKeys(Checker& checker, const toml::table& table, const std::string& context,
@@ -269,7 +256,7 @@ bool ReadVoice(Checker& checker, const toml::table& table, const std::string& co
                         context, "a voice has kind, wave, carrier, beat, level, width and colour");
   const toml::source_region& at = table.source();
   const std::optional<VoiceKind> kind =
-      ReadChoice(checker, table, "kind", kVoiceKinds, VoiceKind::kBinaural, context);
+      ReadChoice(checker, table, "kind", kVoiceKindWords, VoiceKind::kBinaural, context);
   if (!kind) return false;
   const bool bell = *kind == VoiceKind::kBell;
   const bool spin = *kind == VoiceKind::kSpin;
@@ -287,9 +274,9 @@ bool ReadVoice(Checker& checker, const toml::table& table, const std::string& co
                {{"width", "only a spin has a width"}, {"colour", "only a spin has a colour"}});
   }
   const std::optional<WaveShape> wave =
-      ReadChoice(checker, table, "wave", kWaves, WaveShape::kSine, context);
+      ReadChoice(checker, table, "wave", kWaveShapeWords, WaveShape::kSine, context);
   const std::optional<NoiseColour> colour =
-      ReadChoice(checker, table, "colour", kColours, NoiseColour::kPink, context);
+      ReadChoice(checker, table, "colour", kNoiseColourWords, NoiseColour::kPink, context);
   const std::optional<Ramp> carrier =
       spin ? Ramp{} : checker.ReadRamp(table, "carrier", std::nullopt, at, context);
   std::optional<Ramp> beat;
@@ -349,9 +336,9 @@ bool ReadSegment(Checker& checker, const toml::table& table, int number, Segment
   }
 
   const std::optional<VoiceKind> kind =
-      ReadChoice(checker, table, "kind", kSegmentKinds, VoiceKind::kBinaural, context);
+      ReadChoice(checker, table, "kind", kOwnVoiceKindWords, VoiceKind::kBinaural, context);
   const std::optional<WaveShape> wave =
-      ReadChoice(checker, table, "wave", kWaves, WaveShape::kSine, context);
+      ReadChoice(checker, table, "wave", kWaveShapeWords, WaveShape::kSine, context);
   const std::optional<Ramp> carrier = checker.ReadRamp(table, "carrier", std::nullopt, at, context);
   const std::optional<Ramp> beat = checker.ReadRamp(table, "beat", std::nullopt, at, context);
   const std::optional<Ramp> tone = checker.ReadRamp(table, "tone", kDefaultToneLevel, at, context);

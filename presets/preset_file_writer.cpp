@@ -6,6 +6,7 @@
 #include "base/utf8.h"
 #include "presets/clock_text.h"
 #include "presets/description_box.h"
+#include "presets/palette_names.h"
 #include "presets/toml.h"
 
 namespace pulsewell {
@@ -35,63 +36,19 @@ std::string Ramp(double start, double end) {
   return ramp;
 }
 
-const char* KindName(VoiceKind kind) {
-  switch (kind) {
-    case VoiceKind::kBinaural:
-      return "binaural";
-    case VoiceKind::kMonaural:
-      return "monaural";
-    case VoiceKind::kIsochronic:
-      return "isochronic";
-    case VoiceKind::kTone:
-      return "tone";
-    case VoiceKind::kBell:
-      return "bell";
-    case VoiceKind::kSpin:
-      return "spin";
-  }
-  return "binaural";
-}
-
-const char* ColourName(NoiseColour colour) {
-  switch (colour) {
-    case NoiseColour::kPink:
-      return "pink";
-    case NoiseColour::kBrown:
-      return "brown";
-    case NoiseColour::kWhite:
-      return "white";
-  }
-  return "pink";
-}
-
-const char* WaveName(WaveShape wave) {
-  switch (wave) {
-    case WaveShape::kSine:
-      return "sine";
-    case WaveShape::kSquare:
-      return "square";
-    case WaveShape::kTriangle:
-      return "triangle";
-    case WaveShape::kSawtooth:
-      return "sawtooth";
-  }
-  return "sine";
-}
-
 // The keys each kind has: a bell its carrier, a spin its width and colour, the rest their
 // shape, carrier and beat (a tone no beat).
 void WriteVoice(const VoiceDef& v, std::string& out) {
   out += "\n[[segment.voice]]\n";
-  out += "kind = \"" + std::string(KindName(v.kind)) + "\"\n";
+  out += "kind = \"" + std::string(NameOf(v.kind)) + "\"\n";
   const bool bell = v.kind == VoiceKind::kBell;
   const bool spin = v.kind == VoiceKind::kSpin;
   if (!bell && !spin && v.wave != WaveShape::kSine)
-    out += "wave = \"" + std::string(WaveName(v.wave)) + "\"\n";
+    out += "wave = \"" + std::string(NameOf(v.wave)) + "\"\n";
   if (spin) {
     out += "width = " + Ramp(v.widthStartUs, v.widthEndUs) + "\n";
     if (v.colour != NoiseColour::kPink)
-      out += "colour = \"" + std::string(ColourName(v.colour)) + "\"\n";
+      out += "colour = \"" + std::string(NameOf(v.colour)) + "\"\n";
   } else {
     out += "carrier = " + Ramp(v.carrierStartHz, v.carrierEndHz) + "\n";
   }
@@ -103,9 +60,9 @@ void WriteVoice(const VoiceDef& v, std::string& out) {
 // Only what differs from a plain segment, so that a plain one reads as it always did.
 void WritePalette(const SegmentPalette& palette, std::string& out) {
   if (palette.kind != VoiceKind::kBinaural)
-    out += "kind = \"" + std::string(KindName(palette.kind)) + "\"\n";
+    out += "kind = \"" + std::string(NameOf(palette.kind)) + "\"\n";
   if (palette.wave != WaveShape::kSine)
-    out += "wave = \"" + std::string(WaveName(palette.wave)) + "\"\n";
+    out += "wave = \"" + std::string(NameOf(palette.wave)) + "\"\n";
   if (palette.pinkStart != 0.0 || palette.pinkEnd != 0.0)
     out += "pink = " + Ramp(palette.pinkStart, palette.pinkEnd) + "\n";
   if (palette.whiteStart != 0.0 || palette.whiteEnd != 0.0)

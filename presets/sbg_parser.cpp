@@ -338,7 +338,7 @@ class Parser {
         return true;
       }
       case 'w': {
-        const std::optional<Wave> wave = WaveNamed(text);
+        const std::optional<WaveShape> wave = WaveNamed(text);
         if (!wave) {
           Error(value.place, "-w takes sine, square, triangle or sawtooth");
           return false;
@@ -353,11 +353,13 @@ class Parser {
     }
   }
 
-  static std::optional<Wave> WaveNamed(std::string_view name) {
-    if (name == "sine") return Wave::Sine;
-    if (name == "square") return Wave::Square;
-    if (name == "triangle") return Wave::Triangle;
-    if (name == "sawtooth") return Wave::Sawtooth;
+  // The .sbg format's own words, not our preset files' table: they agree today, but a shape
+  // our files gain must not widen what an .sbg file may say.
+  static std::optional<WaveShape> WaveNamed(std::string_view name) {
+    if (name == "sine") return WaveShape::kSine;
+    if (name == "square") return WaveShape::kSquare;
+    if (name == "triangle") return WaveShape::kTriangle;
+    if (name == "sawtooth") return WaveShape::kSawtooth;
     return std::nullopt;
   }
 
@@ -435,7 +437,7 @@ class Parser {
     const size_t colon = text.find(':');
     if (colon != std::string_view::npos) {
       const std::string_view prefix = text.substr(0, colon);
-      if (const std::optional<Wave> wave = WaveNamed(prefix)) {
+      if (const std::optional<WaveShape> wave = WaveNamed(prefix)) {
         tone.wave = *wave;
         waveGiven = true;
         text.remove_prefix(colon + 1);
@@ -458,9 +460,9 @@ class Parser {
       if (prefix == "spin" || prefix == "bspin" || prefix == "wspin") {
         if (waveGiven) return Bad(token, "a spin takes no wave shape");
         tone.kind = Tone::Kind::Spin;
-        tone.colour = prefix == "spin"    ? Tone::Colour::Pink
-                      : prefix == "bspin" ? Tone::Colour::Brown
-                                          : Tone::Colour::White;
+        tone.colour = prefix == "spin"    ? NoiseColour::kPink
+                      : prefix == "bspin" ? NoiseColour::kBrown
+                                          : NoiseColour::kWhite;
         text.remove_prefix(inner + 1);
         const std::optional<double> width = TakeNumber(text);
         const char sign = text.empty() ? '\0' : text[0];
@@ -477,8 +479,8 @@ class Parser {
       return std::nullopt;
     }
     for (auto [name, colour] :
-         {std::pair{"pink", Tone::Colour::Pink}, std::pair{"white", Tone::Colour::White},
-          std::pair{"brown", Tone::Colour::Brown}}) {
+         {std::pair{"pink", NoiseColour::kPink}, std::pair{"white", NoiseColour::kWhite},
+          std::pair{"brown", NoiseColour::kBrown}}) {
       const std::string_view word(name);
       if (text.substr(0, word.size() + 1) == std::string(word) + "/") {
         if (waveGiven) return Bad(token, "noise takes no wave shape");

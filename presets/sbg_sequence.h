@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "presets/palette_def.h"
+
 namespace pulsewell::sbg {
 
 // A place in the file, for messages: 1-based line and column.
@@ -16,8 +18,6 @@ struct Place {
   int line = 0;
   int column = 0;
 };
-
-enum class Wave { Sine, Square, Triangle, Sawtooth };
 
 // One channel of a tone-set.
 struct Tone {
@@ -31,11 +31,9 @@ struct Tone {
     Spin,        // spin:W+B/A (pink), bspin: (brown), wspin: (white)
     Mix,         // mix/A: the level of the -m background
   };
-  enum class Colour { Pink, White, Brown };
-
   Kind kind = Kind::Empty;
-  Wave wave = Wave::Sine;
-  Colour colour = Colour::Pink;  // Noise and Spin
+  WaveShape wave = WaveShape::kSine;
+  NoiseColour colour = NoiseColour::kPink;  // Noise and Spin
   double carrierHz = 0.0;
   double beatHz = 0.0;             // Binaural, Isochronic, Spin
   double widthMicroseconds = 0.0;  // Spin
@@ -68,7 +66,7 @@ struct Sequence {
   std::optional<int64_t> lengthSeconds;     // -L
   double volume = 100.0;                    // -V, 1 to 100
   bool normalise = true;                    // cleared by -N
-  Wave wave = Wave::Sine;                   // -w: for tones written without a wave
+  WaveShape wave = WaveShape::kSine;        // -w: for tones written without a wave
   std::string background;                   // -m, as written
   Place backgroundPlace;
   std::vector<ToneSet> toneSets;

@@ -211,8 +211,8 @@ TimelineResult LowerSequence(const Sequence& sequence, const std::string& path) 
       }
       switch (piece.tone.kind) {
         case Tone::Kind::Noise:
-          AddTo(piece.tone.colour == Tone::Colour::Brown   ? segment.brown
-                : piece.tone.colour == Tone::Colour::White ? segment.white
+          AddTo(piece.tone.colour == NoiseColour::kBrown   ? segment.brown
+                : piece.tone.colour == NoiseColour::kWhite ? segment.white
                                                            : segment.pink,
                 piece.level);
           break;

@@ -35,8 +35,8 @@ struct Span {
 // Empty where that channel sounds nothing during the segment.
 struct Voice {
   Tone::Kind kind = Tone::Kind::Empty;
-  Wave wave = Wave::Sine;
-  Tone::Colour colour = Tone::Colour::Pink;  // Spin
+  WaveShape wave = WaveShape::kSine;
+  NoiseColour colour = NoiseColour::kPink;  // Spin
   Span carrierHz;
   Span beatHz;
   Span widthMicroseconds;

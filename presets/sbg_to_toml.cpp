@@ -5,6 +5,7 @@
 
 #include "base/utf8.h"
 #include "presets/description_box.h"
+#include "presets/palette_names.h"
 
 namespace pulsewell::sbg {
 
@@ -62,30 +63,6 @@ std::string FirstCharacters(const std::string& text, size_t count) {
   return text;
 }
 
-const char* WaveName(Wave wave) {
-  switch (wave) {
-    case Wave::Square:
-      return "square";
-    case Wave::Triangle:
-      return "triangle";
-    case Wave::Sawtooth:
-      return "sawtooth";
-    default:
-      return "sine";
-  }
-}
-
-const char* ColourName(Tone::Colour colour) {
-  switch (colour) {
-    case Tone::Colour::Brown:
-      return "brown";
-    case Tone::Colour::White:
-      return "white";
-    default:
-      return "pink";
-  }
-}
-
 bool Silent(Span span) {
   return span.from == 0.0 && span.to == 0.0;
 }
@@ -95,8 +72,9 @@ void Put(std::string& out, std::string_view key, std::string_view value) {
   out.append(key).append(" = ").append(value).append("\n");
 }
 
-std::string Text(const char* value) {
-  return Quoted(value);
+// A `kind = ...` line.
+void PutKind(std::string& out, VoiceKind kind) {
+  Put(out, "kind", Quoted(NameOf(kind)));
 }
 
 // The keys of one voice; `own` for the segment's own voice, whose level is "tone" and whose
@@ -105,28 +83,28 @@ void WriteVoice(std::string& out, const Voice& voice, bool own) {
   const char* levelKey = own ? "tone" : "level";
   switch (voice.kind) {
     case Tone::Kind::Empty:
-      if (!own) Put(out, "kind", Text("tone"));
+      if (!own) PutKind(out, VoiceKind::kTone);
       Put(out, "carrier", Number(kSilentCarrierHz));
       if (own) Put(out, "beat", "0");
       Put(out, levelKey, "0");
       return;
     case Tone::Kind::Spin:
-      Put(out, "kind", Text("spin"));
-      Put(out, "colour", Text(ColourName(voice.colour)));
+      PutKind(out, VoiceKind::kSpin);
+      Put(out, "colour", Quoted(NameOf(voice.colour)));
       Put(out, "width", Held(voice.widthMicroseconds));
       Put(out, "beat", Held(voice.beatHz));
       Put(out, levelKey, Held(voice.level));
       return;
     case Tone::Kind::Plain:
-      if (!own) Put(out, "kind", Text("tone"));
+      if (!own) PutKind(out, VoiceKind::kTone);
       break;
     case Tone::Kind::Isochronic:
-      Put(out, "kind", Text("isochronic"));
+      PutKind(out, VoiceKind::kIsochronic);
       break;
     default:
       break;
   }
-  if (voice.wave != Wave::Sine) Put(out, "wave", Text(WaveName(voice.wave)));
+  if (voice.wave != WaveShape::kSine) Put(out, "wave", Quoted(NameOf(voice.wave)));
   Put(out, "carrier", Held(voice.carrierHz));
   if (voice.kind != Tone::Kind::Plain) {
     Put(out, "beat", Held(voice.beatHz));
@@ -172,7 +150,7 @@ std::string TimelineToToml(const Sequence& sequence, const Timeline& timeline,
     }
     for (const Bell& bell : segment.bells) {
       out += "[[segment.voice]]\n";
-      Put(out, "kind", Text("bell"));
+      PutKind(out, VoiceKind::kBell);
       Put(out, "carrier", Number(bell.carrierHz));
       Put(out, "level", Number(bell.level));
     }

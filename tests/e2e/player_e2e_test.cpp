@@ -87,6 +87,27 @@ bool ButtonShows(const Image& screen, const Button& b, const Image& image) {
   return DifferingShare(screen.Crop(b.x, b.y, b.x + b.size, b.y + b.size), image, 2) == 0.0;
 }
 
+// A configuration folder of the test's own, for the player's preset folder in it; the preset
+// folder is made by the first file written.
+class UserPresetFolder {
+ public:
+  explicit UserPresetFolder(const std::string& prefix = "pulsewell-config") : config(prefix) {}
+
+  // The environment setting that points the player here.
+  std::string Setting() const { return "XDG_CONFIG_HOME=" + config.Path().string(); }
+
+  // Writes `text` as the preset file `name`; returns its path as the player's messages give it.
+  std::string Write(const std::string& name, const std::string& text) const {
+    const std::filesystem::path folder = config.Path() / "pulsewell" / "presets";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / name) << text;
+    return (folder / name).string();
+  }
+
+ private:
+  test::TemporaryDirectory config;
+};
+
 class PlayerE2e : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -124,6 +145,20 @@ class PlayerE2e : public ::testing::Test {
     ASSERT_TRUE(player->WaitForScreen([&](const Image& s) { return ButtonShows(s, kPlay, pause); },
                                       kScreenTimeoutMs, &screen))
         << "the play button did not turn to pause";
+  }
+
+  // Moves `downs` entries down the preset list from the first, plays that preset and waits
+  // until its sound is past the queued buffers' latency.
+  void PlayListEntry(int downs) {
+    player->Tap(kListX, kListY);
+    player->Key("Escape");
+    for (int i = 0; i < downs; ++i) player->Key("Down");
+    ASSERT_TRUE(player->WaitForScreen(
+        [](const Image& s) { return !FieldShows(s, kDescription, "preset0"); }, kScreenTimeoutMs))
+        << "the description did not change";
+    SleepMs(500);  // the last choice is the one made
+    ASSERT_NO_FATAL_FAILURE(TapPlay());
+    SleepMs(1000);
   }
 
   // What the sink plays for about `ms` of wall time: for silence, where the monitor may
@@ -312,72 +347,46 @@ TEST_F(PlayerE2e, ChoosingAPresetShowsItsDescriptionAndPlaysItsWaterSample) {
 }
 
 TEST_F(PlayerE2e, UserPresetsFollowTheNineInTheListAndPlayTheirOwnTones) {
-  test::TemporaryDirectory config{"pulsewell-config"};
-  const std::filesystem::path folder = config.Path() / "pulsewell" / "presets";
-  std::filesystem::create_directories(folder);
-  auto write = [&](const char* name, const std::string& text) {
-    std::ofstream(folder / name) << text;
-  };
-  write("a.toml", "name = \"Bright\"\n[[segment]]\nseconds = 60\ncarrier = 500\nbeat = 8\n");
-  write("b.toml",
-        "name = \"Low drift\"\ndescription = \"Three hundred hertz, twenty apart.\"\n"
-        "[[segment]]\nseconds = 60\ncarrier = 300\nbeat = 20\n");
-  write("c.toml", "name = \"Broken\"\n");
-  ASSERT_NO_FATAL_FAILURE(StartPlayer({"XDG_CONFIG_HOME=" + config.Path().string()}));
-  EXPECT_NE(player->StandardError().find((folder / "c.toml").string() +
-                                         ":1:1: no [[segment]]: a preset needs at least one"),
-            std::string::npos)
+  const UserPresetFolder config;
+  config.Write("a.toml", "name = \"Bright\"\n[[segment]]\nseconds = 60\ncarrier = 500\nbeat = 8\n");
+  config.Write("b.toml",
+               "name = \"Low drift\"\ndescription = \"Three hundred hertz, twenty apart.\"\n"
+               "[[segment]]\nseconds = 60\ncarrier = 300\nbeat = 20\n");
+  const std::string broken = config.Write("c.toml", "name = \"Broken\"\n");
+  ASSERT_NO_FATAL_FAILURE(StartPlayer({config.Setting()}));
+  EXPECT_NE(
+      player->StandardError().find(broken + ":1:1: no [[segment]]: a preset needs at least one"),
+      std::string::npos)
       << player->StandardError();
 
   // Ten steps down the list: past the nine to the second file in name order.
-  player->Tap(kListX, kListY);
-  player->Key("Escape");
-  for (int i = 0; i < 10; ++i) player->Key("Down");
-  ASSERT_TRUE(player->WaitForScreen(
-      [](const Image& s) { return !FieldShows(s, kDescription, "preset0"); }, kScreenTimeoutMs))
-      << "the description did not change";
-  SleepMs(500);  // the tenth choice is the last one made
-  ASSERT_NO_FATAL_FAILURE(TapPlay());
-  SleepMs(1000);  // past the queued buffers' latency
+  ASSERT_NO_FATAL_FAILURE(PlayListEntry(10));
   const std::vector<int16_t> playing = Record(1200);
   EXPECT_NEAR(test::EstimateFrequency(playing, 0, 100, 1000), 310.0, 1.0);
   EXPECT_NEAR(test::EstimateFrequency(playing, 1, 100, 1000), 290.0, 1.0);
 }
 
 // A preset folder whose one file is broken: reading it says so on standard error.
-struct BrokenPresetFolder {
-  BrokenPresetFolder() {
-    std::filesystem::create_directories(config.Path() / "pulsewell" / "presets");
-    std::ofstream(config.Path() / "pulsewell" / "presets" / "broken.toml") << "name = \"B\"\n";
+struct BrokenPresetFolder : UserPresetFolder {
+  BrokenPresetFolder() : UserPresetFolder("pulsewell-broken-config") {
+    Write("broken.toml", "name = \"B\"\n");
   }
-  std::string Setting() const { return "XDG_CONFIG_HOME=" + config.Path().string(); }
-  test::TemporaryDirectory config{"pulsewell-broken-config"};
 };
 
 // The live player sounds a palette through the same voice bank as the renderer: a monaural
 // voice puts both of its tones in both ears; a loud segment is named at start-up.
 TEST_F(PlayerE2e, AMonauralUserPresetPlaysBothTonesInBothEars) {
-  test::TemporaryDirectory config{"pulsewell-config"};
-  const std::filesystem::path folder = config.Path() / "pulsewell" / "presets";
-  std::filesystem::create_directories(folder);
-  std::ofstream(folder / "m.toml") << "name = \"Speakers\"\n[[segment]]\nseconds = 60\n"
-                                      "kind = \"monaural\"\ncarrier = 300\nbeat = 20\n"
-                                      "tone = 0.8\nnoise = 0.5\n";
-  ASSERT_NO_FATAL_FAILURE(StartPlayer({"XDG_CONFIG_HOME=" + config.Path().string()}));
-  EXPECT_NE(player->StandardError().find((folder / "m.toml").string() +
-                                         ": warning: segment 1: its levels can sum to 1.05"),
+  const UserPresetFolder config;
+  const std::string loud = config.Write("m.toml",
+                                        "name = \"Speakers\"\n[[segment]]\nseconds = 60\n"
+                                        "kind = \"monaural\"\ncarrier = 300\nbeat = 20\n"
+                                        "tone = 0.8\nnoise = 0.5\n");
+  ASSERT_NO_FATAL_FAILURE(StartPlayer({config.Setting()}));
+  EXPECT_NE(player->StandardError().find(loud + ": warning: segment 1: its levels can sum to 1.05"),
             std::string::npos)
       << player->StandardError();
 
-  player->Tap(kListX, kListY);
-  player->Key("Escape");
-  for (int i = 0; i < 9; ++i) player->Key("Down");
-  ASSERT_TRUE(player->WaitForScreen(
-      [](const Image& s) { return !FieldShows(s, kDescription, "preset0"); }, kScreenTimeoutMs))
-      << "the description did not change";
-  SleepMs(500);  // the ninth choice is the last one made
-  ASSERT_NO_FATAL_FAILURE(TapPlay());
-  SleepMs(1000);  // past the queued buffers' latency
+  ASSERT_NO_FATAL_FAILURE(PlayListEntry(9));  // the first file after the nine
   const std::vector<int16_t> playing = Record(1200);
   for (int ear : {0, 1}) {
     const double upper = test::ToneAmplitude(playing, ear, 310.0);
@@ -389,10 +398,9 @@ TEST_F(PlayerE2e, AMonauralUserPresetPlaysBothTonesInBothEars) {
 
 // The second start reads nothing itself; the first, raised, reads its preset folder again.
 TEST_F(PlayerE2e, ASecondStartRaisesTheFirstSaysSoAndReadsNothing) {
-  test::TemporaryDirectory config{"pulsewell-config"};
-  ASSERT_NO_FATAL_FAILURE(StartPlayer({"XDG_CONFIG_HOME=" + config.Path().string()}));
-  std::filesystem::create_directories(config.Path() / "pulsewell" / "presets");
-  std::ofstream(config.Path() / "pulsewell" / "presets" / "late.toml") << "name = \"L\"\n";
+  const UserPresetFolder config;
+  ASSERT_NO_FATAL_FAILURE(StartPlayer({config.Setting()}));
+  config.Write("late.toml", "name = \"L\"\n");
   const BrokenPresetFolder broken;
   PlayerProcess second(runtimeDir.Path().string());
   ASSERT_TRUE(second.Start(false, {broken.Setting()}));

@@ -5,40 +5,27 @@
 #include <string>
 #include <vector>
 
-#include "player/session_render.h"
 #include "presets/preset_file.h"
 #include "tests/support/audio_analysis.h"
+#include "tests/support/rendered_samples.h"
 
 namespace pulsewell {
 namespace {
 
+using test::FullVolumeSettings;
+using test::RenderSamples;
 using test::ToneAmplitude;
 
 // Two seconds from `atSeconds` of the example at volume 100.
-std::vector<int16_t> RenderExample(const std::string& file, int64_t atSeconds) {
+std::vector<int16_t> RenderExample(const std::string& file, double atSeconds) {
   const PresetFileResult read =
       ReadPresetFile(std::string(PULSEWELL_EXAMPLES_DIR) + "/" + file, "/nonexistent/");
   EXPECT_TRUE(read.errors.empty()) << (read.errors.empty() ? "" : read.errors[0]);
   EXPECT_TRUE(read.warnings.empty()) << file << " should never reach full scale";
-  std::vector<int16_t> out;
-  if (read.preset == nullptr) return out;
+  if (read.preset == nullptr) return {};
   Preset preset;
   BuildUserPreset(preset, read.preset->def);
-  RenderSettings settings;
-  settings.volumePercent = 100;
-  settings.seed = 1;
-  settings.firstFrame = atSeconds * kRenderSampleRate;
-  settings.frameCount = 2 * kRenderSampleRate;
-  std::string error;
-  EXPECT_TRUE(RenderSession(
-      preset, settings,
-      [&out](const int16_t* frames, size_t count) {
-        out.insert(out.end(), frames, frames + 2 * count);
-        return true;
-      },
-      error))
-      << error;
-  return out;
+  return RenderSamples(preset, FullVolumeSettings(atSeconds, 2));
 }
 
 TEST(ExampleSound, MonauralSpeakerCalmPutsBothTonesInBothEars) {

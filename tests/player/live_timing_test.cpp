@@ -19,6 +19,7 @@
 #include "player/sequence_player.h"
 #include "player/session_render.h"
 #include "tests/support/audio_analysis.h"
+#include "tests/support/rendered_samples.h"
 #include "tests/support/sample_directory.h"
 #include "tests/support/temporary_directory.h"
 #include "tests/support/wait_until.h"
@@ -105,19 +106,9 @@ class LiveTiming : public ::testing::Test {
 
   // What the render of the selected preset plays, at full volume.
   std::vector<int16_t> Render() {
-    std::vector<int16_t> frames;
-    std::string error;
     RenderSettings settings;
     settings.volumePercent = 100;
-    EXPECT_TRUE(RenderSession(
-        *player.SelectedPreset(), settings,
-        [&](const int16_t* block, size_t count) {
-          frames.insert(frames.end(), block, block + 2 * count);
-          return true;
-        },
-        error))
-        << error;
-    return frames;
+    return test::RenderSamples(*player.SelectedPreset(), settings);
   }
 
   // Plays the selected preset live to its end into the file: sink and reads it back.

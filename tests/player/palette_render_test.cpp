@@ -7,15 +7,17 @@
 #include <vector>
 
 #include "platform/wave/wave_mixer.h"
-#include "player/session_render.h"
 #include "player/timeline_stepper.h"
 #include "tests/support/audio_analysis.h"
+#include "tests/support/rendered_samples.h"
 
 namespace pulsewell {
 namespace {
 
 using test::ChannelRms;
 using test::Frames;
+using test::FullVolumeSettings;
+using test::RenderSamples;
 using test::ToneAmplitude;
 
 // A timeline of two 4 s segments: a monaural own voice with a tone beside it, then an
@@ -46,23 +48,6 @@ struct PaletteTimeline {
   Preset preset;
 };
 
-std::vector<int16_t> RenderWhole(const Preset& preset) {
-  std::vector<int16_t> out;
-  std::string error;
-  RenderSettings settings;
-  settings.volumePercent = 100;
-  settings.seed = 1;
-  EXPECT_TRUE(RenderSession(
-      preset, settings,
-      [&out](const int16_t* frames, size_t count) {
-        out.insert(out.end(), frames, frames + 2 * count);
-        return true;
-      },
-      error))
-      << error;
-  return out;
-}
-
 TEST(PaletteStepping, FurtherVoicesMoveInHalfSecondStepsAlongTheirSegment) {
   PaletteTimeline timeline;
   TimelineStepper stepper(timeline.preset);
@@ -85,7 +70,7 @@ TEST(PaletteStepping, FurtherVoicesMoveInHalfSecondStepsAlongTheirSegment) {
 
 TEST(PaletteRender, EachSegmentSoundsItsVoicesInTheirEars) {
   PaletteTimeline timeline;
-  const std::vector<int16_t> out = RenderWhole(timeline.preset);
+  const std::vector<int16_t> out = RenderSamples(timeline.preset, FullVolumeSettings());
   ASSERT_EQ(out.size(), 2u * 8 * 44100);
   // Seconds 1 to 3: both ears hold both monaural partials at 0.2 each (level 0.4, halved, at
   // full volume) and the tone at 0.2.
@@ -113,7 +98,7 @@ TEST(PaletteRender, VoicesEndingAtAPlainSegmentEaseOut) {
   timeline.palettes[0].kind = VoiceKind::kBinaural;
   timeline.palettes[0].voices[0].carrierStartHz = timeline.palettes[0].voices[0].carrierEndHz =
       1234.0625;  // at its peak at 4 s
-  const std::vector<int16_t> out = RenderWhole(timeline.preset);
+  const std::vector<int16_t> out = RenderSamples(timeline.preset, FullVolumeSettings());
   // A 1234 Hz sine at 0.2 steps by at most 1,150 LSB and the pair at 0.4 by 760; a cut of
   // the tone at its peak would drop by 6,550 at once.
   EXPECT_LT(test::LargestStep(out, 4 * 44100 - 100, 4 * 44100 + 600), 2500);
@@ -138,7 +123,7 @@ TEST(PaletteRender, ABellStrikesAtItsSegmentsFirstFrame) {
   EXPECT_FALSE(stepper.At(9).mix.voices[1].strike);
   EXPECT_FALSE(stepper.At(8).mix.voices[0].strike);
 
-  const std::vector<int16_t> out = RenderWhole(timeline.preset);
+  const std::vector<int16_t> out = RenderSamples(timeline.preset, FullVolumeSettings());
   for (size_t i = 0; i < 2 * 4 * 44100; ++i) ASSERT_EQ(out[i], 0) << i / 2;
   EXPECT_GT(test::LargestStep(out, 4 * 44100, 4 * 44100 + 441), 100);
   EXPECT_NEAR(ToneAmplitude(Frames(out, 4 * 44100, 4410), 0, 700), 0.4 * 0.85, 0.04);
@@ -155,8 +140,8 @@ TEST(PaletteRender, ABellStrikesAtItsSegmentsFirstFrame) {
 TEST(PaletteRender, FadesShapeTheWholeSessionAsRaisedCosines) {
   PaletteTimeline plain;
   PaletteTimeline faded(2, 3);
-  const std::vector<int16_t> a = RenderWhole(plain.preset);
-  const std::vector<int16_t> b = RenderWhole(faded.preset);
+  const std::vector<int16_t> a = RenderSamples(plain.preset, FullVolumeSettings());
+  const std::vector<int16_t> b = RenderSamples(faded.preset, FullVolumeSettings());
   ASSERT_EQ(a.size(), b.size());
   const platform::MixEnvelope envelope{2 * 44100, 3 * 44100, 8 * 44100};
   // Frame for frame, the faded render is the plain one times the envelope.

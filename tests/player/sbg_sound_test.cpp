@@ -16,12 +16,15 @@
 #include "presets/preset_file.h"
 #include "presets/preset_file_writer.h"
 #include "tests/support/audio_analysis.h"
+#include "tests/support/rendered_samples.h"
 #include "tests/support/temporary_directory.h"
 
 namespace pulsewell {
 namespace {
 
 using test::EstimateFrequency;
+using test::FullVolumeSettings;
+using test::RenderSamples;
 using test::ToneAmplitude;
 
 class SbgSound : public ::testing::Test {
@@ -37,22 +40,7 @@ class SbgSound : public ::testing::Test {
   static std::vector<int16_t> Render(const UserPreset& user, double atSeconds, double seconds) {
     Preset preset;
     BuildUserPreset(preset, user.def);
-    RenderSettings settings;
-    settings.volumePercent = 100;
-    settings.seed = 1;
-    settings.firstFrame = static_cast<int64_t>(atSeconds * kRenderSampleRate);
-    settings.frameCount = static_cast<int64_t>(seconds * kRenderSampleRate);
-    std::vector<int16_t> out;
-    std::string error;
-    EXPECT_TRUE(RenderSession(
-        preset, settings,
-        [&out](const int16_t* frames, size_t count) {
-          out.insert(out.end(), frames, frames + 2 * count);
-          return true;
-        },
-        error))
-        << error;
-    return out;
+    return RenderSamples(preset, FullVolumeSettings(atSeconds, seconds));
   }
 
   // Reads `text`, expecting no error.

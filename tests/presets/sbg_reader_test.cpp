@@ -47,18 +47,18 @@ TEST(SbgParser, ReadsOptionsToneSetsAndDescription) {
   const std::vector<Tone>& tones = sequence.toneSets[0].tones;
   ASSERT_EQ(tones.size(), 9u);
   EXPECT_EQ(tones[0].kind, Tone::Kind::Noise);
-  EXPECT_EQ(tones[0].colour, Tone::Colour::Pink);
+  EXPECT_EQ(tones[0].colour, NoiseColour::kPink);
   EXPECT_EQ(tones[1].kind, Tone::Kind::Binaural);
   EXPECT_EQ(tones[1].carrierHz, 200.0);
   EXPECT_EQ(tones[1].beatHz, 10.0);
-  EXPECT_EQ(tones[1].wave, Wave::Triangle);  // -w
+  EXPECT_EQ(tones[1].wave, WaveShape::kTriangle);  // -w
   EXPECT_EQ(tones[2].kind, Tone::Kind::Isochronic);
-  EXPECT_EQ(tones[2].wave, Wave::Square);
+  EXPECT_EQ(tones[2].wave, WaveShape::kSquare);
   EXPECT_EQ(tones[2].beatHz, 8.0);
   EXPECT_EQ(tones[3].beatHz, -4.0);  // the right ear is the higher
   EXPECT_EQ(tones[4].kind, Tone::Kind::Plain);
-  EXPECT_EQ(tones[5].colour, Tone::Colour::White);
-  EXPECT_EQ(tones[6].colour, Tone::Colour::Brown);
+  EXPECT_EQ(tones[5].colour, NoiseColour::kWhite);
+  EXPECT_EQ(tones[6].colour, NoiseColour::kBrown);
   EXPECT_EQ(tones[7].kind, Tone::Kind::Mix);
   EXPECT_EQ(tones[7].amplitude, 80.0);
   EXPECT_EQ(tones[8].kind, Tone::Kind::Empty);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/utf8.h"
+#include "presets/palette_names.h"
 #include "tools/render/render_presets.h"
 #include "tools/render/timeline.h"
 
@@ -22,60 +23,16 @@ std::string Ramp(double start, double end) {
   return start == end ? FormatNumber(start) : FormatNumber(start) + " -> " + FormatNumber(end);
 }
 
-const char* KindName(VoiceKind kind) {
-  switch (kind) {
-    case VoiceKind::kBinaural:
-      return "binaural";
-    case VoiceKind::kMonaural:
-      return "monaural";
-    case VoiceKind::kIsochronic:
-      return "isochronic";
-    case VoiceKind::kTone:
-      return "tone";
-    case VoiceKind::kBell:
-      return "bell";
-    case VoiceKind::kSpin:
-      return "spin";
-  }
-  return "";
-}
-
-const char* ColourName(NoiseColour colour) {
-  switch (colour) {
-    case NoiseColour::kPink:
-      return "pink";
-    case NoiseColour::kBrown:
-      return "brown";
-    case NoiseColour::kWhite:
-      return "white";
-  }
-  return "";
-}
-
-const char* WaveName(WaveShape wave) {
-  switch (wave) {
-    case WaveShape::kSine:
-      return "sine";
-    case WaveShape::kSquare:
-      return "square";
-    case WaveShape::kTriangle:
-      return "triangle";
-    case WaveShape::kSawtooth:
-      return "sawtooth";
-  }
-  return "";
-}
-
 // A further voice as its kind has it: a bell's pitch, a spin's noise, width and rate, the
 // others' shape, carrier and beat.
 std::string VoiceText(const VoiceDef& voice) {
-  std::string out = KindName(voice.kind);
+  std::string out(NameOf(voice.kind));
   if (voice.kind == VoiceKind::kSpin) {
-    out.append(" ").append(ColourName(voice.colour)).append(" noise, width ");
+    out.append(" ").append(NameOf(voice.colour)).append(" noise, width ");
     out.append(Ramp(voice.widthStartUs, voice.widthEndUs)).append(" us, beat ");
     out.append(Ramp(voice.beatStartHz, voice.beatEndHz)).append(" Hz");
   } else {
-    if (voice.kind != VoiceKind::kBell) out.append(" ").append(WaveName(voice.wave));
+    if (voice.kind != VoiceKind::kBell) out.append(" ").append(NameOf(voice.wave));
     out.append(", carrier ").append(Ramp(voice.carrierStartHz, voice.carrierEndHz)).append(" Hz");
     if (voice.kind != VoiceKind::kTone && voice.kind != VoiceKind::kBell)
       out.append(", beat ").append(Ramp(voice.beatStartHz, voice.beatEndHz)).append(" Hz");
@@ -86,8 +43,8 @@ std::string VoiceText(const VoiceDef& voice) {
 // The lines under a segment with a palette: its own voice's kind and shape, the colours, the
 // cue mix, and one line per further voice.
 std::string PaletteLines(const SegmentPalette& palette) {
-  std::string out =
-      "        own voice " + std::string(KindName(palette.kind)) + " " + WaveName(palette.wave);
+  std::string out = "        own voice " + std::string(NameOf(palette.kind)) + " " +
+                    std::string(NameOf(palette.wave));
   if (palette.pinkStart != 0.0 || palette.pinkEnd != 0.0)
     out += ", pink " + Ramp(palette.pinkStart, palette.pinkEnd);
   if (palette.whiteStart != 0.0 || palette.whiteEnd != 0.0)

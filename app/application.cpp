@@ -113,8 +113,15 @@ void ReloadPresets(platform::HWND window) {
 }
 
 void ReportStoppedCues() {
-  for (const std::string& failure : ProgramCues().TakeStreamFailures()) {
+  const std::vector<std::string> failures = ProgramCues().TakeStreamFailures();
+  if (failures.empty()) return;
+  const PresetShelf& presets = ProgramPresets();
+  const int32_t index = ProgramPlayer().SelectedIndex();
+  for (const std::string& failure : failures) {
     std::fprintf(stderr, "pulsewell: warning: %s\n", TerminalLines(failure).c_str());
+    if (index >= 0 && index < presets.Count()) {
+      ReportCueStopped(index, presets.Name(index), failure);
+    }
   }
 }
 

@@ -74,8 +74,9 @@ ToneStream& ProgramStream();
 // error, and has it shown to the user (file_problems.h). User-interface thread, after each
 // preset load.
 void ReportLeftOutCues();
-// Writes a line to standard error for each streamed cue that stopped early since the last
-// call (its file cut short or undecodable). The repaint thread, every 500 ms.
+// Tells of each streamed cue that stopped early since the last call (its file cut short or
+// damaged): a line on standard error, and to the user (file_problems.h). The repaint thread,
+// every 500 ms.
 void ReportStoppedCues();
 
 // Reads the preset folder again (a second start asked for it): the list shows the presets

@@ -123,14 +123,27 @@ void ReportPresetReading(const std::vector<std::string>& messages) {
        Joined(messages)});
 }
 
-void ReportCueLoad(int32_t presetIndex, const std::string& presetName, const std::string& warning) {
-  if (warning.empty()) return;
+namespace {
+
+void AddOnce(int32_t presetIndex, const std::string& summary, const std::string& text) {
   Reports& reports = TheReports();
   std::lock_guard lock(reports.mutex);
   for (const Problem& problem : reports.problems) {
-    if (problem.preset == presetIndex && problem.text == warning) return;  // told already
+    if (problem.preset == presetIndex && problem.text == text) return;  // told already
   }
-  Add(reports, {presetIndex, "A cue sample of " + presetName + " was left out", warning});
+  Add(reports, {presetIndex, summary, text});
+}
+
+}  // namespace
+
+void ReportCueLoad(int32_t presetIndex, const std::string& presetName, const std::string& warning) {
+  if (warning.empty()) return;
+  AddOnce(presetIndex, "A cue sample of " + presetName + " was left out", warning);
+}
+
+void ReportCueStopped(int32_t presetIndex, const std::string& presetName,
+                      const std::string& failure) {
+  AddOnce(presetIndex, "A cue sample of " + presetName + " stopped", failure);
 }
 
 std::wstring DescriptionNote(int32_t presetIndex) {

@@ -112,14 +112,14 @@ int64_t CueDecoder::Read(float* stereo, size_t frames, std::string& reason) {
     into = source->scratch.data();
   }
   const sf_count_t got = sf_readf_float(File(handle), into, static_cast<sf_count_t>(frames));
-  if (got <= 0) {
-    const int error = sf_error(File(handle));
-    if (error != SF_ERR_NO_ERROR || !source->readError.empty()) {
-      reason = !source->readError.empty() ? source->readError : sf_error_number(error);
-      return -1;
-    }
-    return 0;
+  // Checked after every read: a damaged FLAC frame (its check fails) still gives frames, with
+  // the bad frame's silence among them, and only the error says so.
+  const int error = sf_error(File(handle));
+  if (error != SF_ERR_NO_ERROR || !source->readError.empty()) {
+    reason = !source->readError.empty() ? source->readError : sf_error_number(error);
+    return -1;
   }
+  if (got <= 0) return 0;
   if (channels == 1) {
     for (sf_count_t i = 0; i < got; ++i) stereo[2 * i] = stereo[2 * i + 1] = into[i];
   }

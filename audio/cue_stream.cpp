@@ -18,9 +18,15 @@ constexpr uint32_t kHeaderSize = sizeof(platform::WAVEHDR);
 // what it mixes, and a queue that ran dry there would make the pull wait for a completion.
 constexpr uint64_t kAwaitMargin = 64;
 
+// value x 32768, rounded half away from zero as lround does, kept in 16 bits. Adding 0.5 to a
+// float times 2^15 in double cannot carry it past the wrong integer, so truncation gives
+// lround's result without its library call, which cost a fifth of a streamed bed's decoding.
+// Infinities and NaN saturate (NaN to the bottom, as lround's result did).
 int16_t ToSample(float value) {
-  const long scaled = std::lround(static_cast<double>(value) * 32768.0);
-  return static_cast<int16_t>(std::clamp(scaled, -32768L, 32767L));
+  const double scaled = static_cast<double>(value) * 32768.0;
+  if (!(scaled > -32768.5)) return -32768;
+  if (scaled >= 32767.5) return 32767;
+  return static_cast<int16_t>(static_cast<int32_t>(scaled + (scaled < 0.0 ? -0.5 : 0.5)));
 }
 
 // The loop's frames at the mixer's rate: straight through at 44.1 kHz, through libsoxr

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/fake_notification_service.h"
@@ -44,7 +45,7 @@ TEST_F(FileProblems, WithoutANotificationServiceTheyAreLinesInTheDescriptionBox)
   EXPECT_EQ(DescriptionNote(5), L"");
 }
 
-TEST_F(FileProblems, WithAServiceEachIsNotifiedOncePerReading) {
+TEST_F(FileProblems, WithAServiceEachIsNotifiedOncePerReadingAndAStoppedCueOnce) {
   if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no session bus";
   test::FakeNotificationService service;
   std::string why;
@@ -57,8 +58,17 @@ TEST_F(FileProblems, WithAServiceEachIsNotifiedOncePerReading) {
   ReportCueLoad(5, "Light Meditation (15m)", "warning: cue left out");
   Settle();
   ASSERT_TRUE(WaitUntil([&] { return service.ShownSoFar().size() >= 4; }));
+  // A cue that stops while it plays is told from the thread that finds it, once.
+  std::thread finder([] {
+    for (int i = 0; i < 2; ++i) ReportCueStopped(7, "Bed", "cue sample 'bed.flac' stopped: bad");
+  });
+  finder.join();
+  Settle();
+  ASSERT_TRUE(WaitUntil([&] { return service.ShownSoFar().size() >= 5; }));
   const std::vector<test::FakeNotificationService::Shown> shown = service.ShownSoFar();
-  ASSERT_EQ(shown.size(), 4u);
+  ASSERT_EQ(shown.size(), 5u);
+  EXPECT_EQ(shown[4].summary, "A cue sample of Bed stopped");
+  EXPECT_EQ(shown[4].body, "cue sample 'bed.flac' stopped: bad");
   EXPECT_EQ(shown[0].appName, "Pulsewell");
   EXPECT_EQ(shown[0].summary, "A preset file was left out");
   EXPECT_EQ(shown[0].body, "a.toml:1:1: bad");

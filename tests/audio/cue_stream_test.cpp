@@ -1,12 +1,15 @@
 // Decoded cues through the bank and the manual mixer: every format libsndfile writes here
 // plays at its pitch and level, repetitions join sample for sample, a crossfade overlaps them
 // at equal power, and a file removed or cut short while it plays does no harm.
+#include <FLAC/stream_encoder.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -194,6 +197,57 @@ TEST_F(CueStreamTest, AFileRemovedOrCutShortWhilePlayingDoesNoHarm) {
             std::vector<std::string>{"cue sample '" + PathOf("cut.wav") +
                                      "' stopped: no samples are left in it"});
   EXPECT_TRUE(bank.TakeStreamFailures().empty());  // told once
+}
+
+// `seconds` of a 300 Hz sine at half scale as 16-bit stereo FLAC in blocks of 4608 frames (as
+// sox writes them), which do not line up with the decoder's reads of 4096.
+bool WriteFlacInOddBlocks(const std::string& path, double seconds) {
+  FLAC__StreamEncoder* encoder = FLAC__stream_encoder_new();
+  FLAC__stream_encoder_set_channels(encoder, 2);
+  FLAC__stream_encoder_set_bits_per_sample(encoder, 16);
+  FLAC__stream_encoder_set_sample_rate(encoder, 44100);
+  FLAC__stream_encoder_set_blocksize(encoder, 4608);
+  bool ok = FLAC__stream_encoder_init_file(encoder, path.c_str(), nullptr, nullptr) ==
+            FLAC__STREAM_ENCODER_INIT_STATUS_OK;
+  const auto frames = static_cast<size_t>(seconds * 44100);
+  std::vector<FLAC__int32> samples(2 * frames);
+  for (size_t i = 0; i < frames; ++i) {
+    samples[2 * i] = samples[2 * i + 1] = static_cast<FLAC__int32>(
+        16384 * std::sin(2 * std::numbers::pi * 300.0 * static_cast<double>(i) / 44100));
+  }
+  ok = ok && FLAC__stream_encoder_process_interleaved(encoder, samples.data(),
+                                                      static_cast<uint32_t>(frames));
+  ok = FLAC__stream_encoder_finish(encoder) && ok;
+  FLAC__stream_encoder_delete(encoder);
+  return ok;
+}
+
+// A FLAC frame whose check fails half-way through a bed: libsndfile hands on the frames of
+// the read around it, silence in the frame's place, and only its error tells of the damage.
+// The stream stops there, well before the file's end, and says why, once.
+TEST_F(CueStreamTest, ADamagedFlacFrameStopsTheCueThereAndSaysSo) {
+  const std::string path = PathOf("bed.flac");
+  ASSERT_TRUE(WriteFlacInOddBlocks(path, 10.0));
+  {
+    // The last byte before a frame's sync code is the previous frame's checksum.
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const size_t sync = bytes.find("\xFF\xF8", bytes.size() / 2);
+    ASSERT_NE(sync, std::string::npos);
+    file.seekp(static_cast<std::streamoff>(sync - 1));
+    file.put(static_cast<char>(bytes[sync - 1] ^ 0x01));
+  }
+  ASSERT_EQ(Load("bed.flac", 1).cue, -1);
+  bank.SetVolume(65535);
+  ASSERT_EQ(bank.StartCue(0, 1), platform::MMSYSERR_NOERROR);
+  const std::vector<int16_t> heard = Pull(7 * kRate);  // the decoder is then short of 9 s
+  EXPECT_NEAR(test::ToneAmplitude(test::Frames(heard, 2 * kRate, kRate), 0, 300.0), 0.5, 0.03);
+  EXPECT_EQ(test::ChannelRms(test::Frames(heard, 6 * kRate, kRate), 0), 0.0);
+  const std::vector<std::string> failures = bank.TakeStreamFailures();
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].rfind("cue sample '" + path + "' stopped: ", 0), 0u) << failures[0];
+  EXPECT_NE(failures[0].find("flac"), std::string::npos) << failures[0];
+  EXPECT_TRUE(bank.TakeStreamFailures().empty());
 }
 
 // Against a real-time sink: the decoder keeps queuing as the mixer plays and the notifier

@@ -347,9 +347,17 @@ TEST_F(RenderPresetFile, CompressedOutputsCarryTitleAndSeedAndSoundAsTheWavDoes)
     ASSERT_NE(sound, nullptr) << extension;
     const char* title = sf_get_string(sound, SF_STR_TITLE);
     EXPECT_STREQ(title, "Measured") << extension;
-    if (std::string(extension) != "mp3") {  // libsndfile reads no comment back from MP3
+    if (std::string(extension) != "mp3") {
       const char* comment = sf_get_string(sound, SF_STR_COMMENT);
       EXPECT_STREQ(comment, "seed 77") << extension;
+    } else {
+      // libsndfile reads no comment back from MP3: the ID3v1 tag at the end holds it, after
+      // "TAG" and the title, artist, album (30 bytes each) and year (4).
+      const std::string bytes = ReadText(out);
+      ASSERT_GE(bytes.size(), 128u);
+      const std::string tag = bytes.substr(bytes.size() - 128);
+      EXPECT_EQ(tag.substr(0, 3), "TAG");
+      EXPECT_EQ(tag.substr(97, 30).c_str(), std::string("seed 77"));
     }
     EXPECT_NEAR(static_cast<double>(info.frames) / info.samplerate, 8.0, 0.06) << extension;
     std::vector<short> samples(static_cast<size_t>(info.samplerate) * 2 * 2);

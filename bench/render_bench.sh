@@ -2,6 +2,7 @@
 # Whole-process speed of pulsewell-render on "Accelerated Learning (30m)":
 #   - to WAV on /dev/null, single-threaded, against SoX synthesising the equivalent session (two
 #     sines and brown noise, 30 minutes, 16-bit stereo WAV on /dev/null);
+#   - to a WAV file, on two CPUs (BENCH_PAIR, default 2,3), against SoX writing the same file;
 #   - to a FLAC file, against flac encoding the same session's WAV with its default settings
 #     (level 5, the renderer's default too).
 #     The renderer encodes in parallel (one encoder per CPU it may use, up to 8, beside the
@@ -52,6 +53,14 @@ wav_sox=$(best_of sox -V1 -r 44100 -c 3 -n -b 16 -c 2 -t wav /dev/null synth 180
   sine 407.5:206 sine 392.5:194 brownnoise remix 1v0.6,3v0.3 2v0.6,3v0.3)
 
 "$render" 0 --quiet --seed 1 -o "$work/session.wav"
+# To a WAV file on disk, on two CPUs (the file system's copy runs beside the render), against
+# SoX writing the same file.
+cpus=${BENCH_PAIR:-2,3}
+wav_file_render=$(best_of "$render" 0 --quiet --seed 1 -o "$work/session.wav")
+wav_file_sox=$(best_of sox -V1 -r 44100 -c 3 -n -b 16 -c 2 "$work/sox.wav" synth 1800 \
+  sine 407.5:206 sine 392.5:194 brownnoise remix 1v0.6,3v0.3 2v0.6,3v0.3)
+rm -f "$work/sox.wav"
+cpus=${BENCH_CPU:-2}
 flac_render_one=$(best_of "$render" 0 --quiet --seed 1 -o "$work/session.flac")
 cpus=${BENCH_CPUS:-2-9}
 flac_cpus=$(taskset -c "$cpus" nproc)
@@ -62,6 +71,8 @@ flac_cli=$(best_of flac --silent --force -o "$work/reference.flac" "$work/sessio
 echo "Accelerated Learning (30m), $frames frames"
 echo "WAV to /dev/null:  pulsewell-render ${wav_render} s ($(fps "$wav_render") frames/s)," \
      "SoX ${wav_sox} s: $(ratio "$wav_sox" "$wav_render")x faster (target 20x)"
+echo "WAV file:          pulsewell-render ${wav_file_render} s on CPUs ${BENCH_PAIR:-2,3}," \
+     "SoX ${wav_file_sox} s: $(ratio "$wav_file_sox" "$wav_file_render")x faster (target 20x)"
 echo "FLAC file:         pulsewell-render ${flac_render} s on $flac_cpus CPUs ($(fps "$flac_render") frames/s)," \
      "flac ${flac_cli} s: $(ratio "$flac_cli" "$flac_render")x faster (target 3x)"
 echo "                   pulsewell-render ${flac_render_one} s on 1 CPU:" \

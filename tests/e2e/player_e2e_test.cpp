@@ -147,16 +147,20 @@ class PlayerE2e : public ::testing::Test {
         << "the play button did not turn to pause";
   }
 
-  // Moves `downs` entries down the preset list from the first, plays that preset and waits
-  // until its sound is past the queued buffers' latency.
-  void PlayListEntry(int downs) {
+  // Moves `downs` entries down the preset list from the first, to the preset named `name`,
+  // plays it and waits until its sound is past the queued buffers' latency. The media
+  // controls' title tells when the last move has been taken.
+  void PlayListEntry(int downs, const std::string& name) {
     player->Tap(kListX, kListY);
     player->Key("Escape");
     for (int i = 0; i < downs; ++i) player->Key("Down");
-    ASSERT_TRUE(player->WaitForScreen(
-        [](const Image& s) { return !FieldShows(s, kDescription, "preset0"); }, kScreenTimeoutMs))
-        << "the description did not change";
-    SleepMs(500);  // the last choice is the one made
+    std::string title;
+    for (int waited = 0;; waited += kPollMs) {
+      RunCommand({"playerctl", "--player=pulsewell", "metadata", "xesam:title"}, &title);
+      if (title == name + "\n") break;
+      ASSERT_LT(waited, kScreenTimeoutMs) << "the choice did not reach " << name << ": " << title;
+      SleepMs(kPollMs);
+    }
     ASSERT_NO_FATAL_FAILURE(TapPlay());
     SleepMs(1000);
   }
@@ -360,7 +364,7 @@ TEST_F(PlayerE2e, UserPresetsFollowTheNineInTheListAndPlayTheirOwnTones) {
       << player->StandardError();
 
   // Ten steps down the list: past the nine to the second file in name order.
-  ASSERT_NO_FATAL_FAILURE(PlayListEntry(10));
+  ASSERT_NO_FATAL_FAILURE(PlayListEntry(10, "Low drift"));
   const std::vector<int16_t> playing = Record(1200);
   EXPECT_NEAR(test::EstimateFrequency(playing, 0, 100, 1000), 310.0, 1.0);
   EXPECT_NEAR(test::EstimateFrequency(playing, 1, 100, 1000), 290.0, 1.0);
@@ -386,7 +390,7 @@ TEST_F(PlayerE2e, AMonauralUserPresetPlaysBothTonesInBothEars) {
             std::string::npos)
       << player->StandardError();
 
-  ASSERT_NO_FATAL_FAILURE(PlayListEntry(9));  // the first file after the nine
+  ASSERT_NO_FATAL_FAILURE(PlayListEntry(9, "Speakers"));  // the first file after the nine
   const std::vector<int16_t> playing = Record(1200);
   for (int ear : {0, 1}) {
     const double upper = test::ToneAmplitude(playing, ear, 310.0);

@@ -28,6 +28,32 @@ inline float Oscillate(wave_tables::Table table, double& phase, double step) {
   return sample;
 }
 
+// The isochronic gate over one beat period, kGateSize + 1 points: the same for every bank,
+// built once (a bank is copied with every saved state and seek).
+struct GateShape {
+  float points[kGateSize + 1];
+  GateShape() {
+    for (int32_t i = 0; i <= kGateSize; ++i) {
+      const double x = static_cast<double>(i) / kGateSize;
+      double g = 0.0;
+      if (x < VoiceBank::kGateEdge) {
+        g = 0.5 - 0.5 * std::cos(std::numbers::pi * x / VoiceBank::kGateEdge);
+      } else if (x < VoiceBank::kGateOpen - VoiceBank::kGateEdge) {
+        g = 1.0;
+      } else if (x < VoiceBank::kGateOpen) {
+        g = 0.5 -
+            0.5 * std::cos(std::numbers::pi * (VoiceBank::kGateOpen - x) / VoiceBank::kGateEdge);
+      }
+      points[i] = static_cast<float>(g);
+    }
+  }
+};
+
+const float* GateTable() {
+  static const GateShape shape;
+  return shape.points;
+}
+
 inline float Gate(const float* gate, double& phase, double step) {
   const double x = phase * kGateSize;
   const auto i = static_cast<int32_t>(x);
@@ -58,18 +84,7 @@ double StepFor(double hz) {
 
 VoiceBank::VoiceBank() {
   SpinDelay::PrepareKernel();
-  for (int32_t i = 0; i <= kGateSize; ++i) {
-    const double x = static_cast<double>(i) / kGateSize;
-    double g = 0.0;
-    if (x < kGateEdge) {
-      g = 0.5 - 0.5 * std::cos(std::numbers::pi * x / kGateEdge);
-    } else if (x < kGateOpen - kGateEdge) {
-      g = 1.0;
-    } else if (x < kGateOpen) {
-      g = 0.5 - 0.5 * std::cos(std::numbers::pi * (kGateOpen - x) / kGateEdge);
-    }
-    gate[i] = static_cast<float>(g);
-  }
+  GateTable();
 }
 
 void VoiceBank::SetTarget(float target, float& level, float& goal, size_t& easeLeft,
@@ -297,6 +312,7 @@ void VoiceBank::RenderVoice(Voice& voice, float* left, float* right, size_t fram
     case VoiceKind::kIsochronic: {
       double g = voice.gatePhase;
       const double gs = voice.gateStep;
+      const float* gate = GateTable();
       for (size_t k = 0; k < frames; ++k) {
         const float both = level[k] * Gate(gate, g, gs) * Oscillate(t0, p0, s0);
         left[k] += both;

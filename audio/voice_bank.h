@@ -91,7 +91,6 @@ class VoiceBank {
   int32_t voiceCount = 0;  // voices sounding or easing out
   Noise brownLevel, pinkLevel, whiteLevel;
   ColourNoise colours;
-  float gate[1025];
 };
 
 }  // namespace pulsewell

@@ -149,9 +149,10 @@ SequencePlayer::SeekResult SequencePlayer::Seek(int64_t ms) {
     scratch.LoadState(start);
   }
   TimelineStepper timeline(*preset);
+  StepValues values;  // the last pass's: the step landed in
   for (;;) {
     const auto j = static_cast<int32_t>(at / static_cast<int64_t>(kFramesPerStep));
-    const StepValues values = timeline.At(j);
+    values = timeline.At(j);
     PushTones(values, scratch);
     const int64_t to =
         std::min(frame, static_cast<int64_t>(j + 1) * static_cast<int64_t>(kFramesPerStep));
@@ -162,7 +163,6 @@ SequencePlayer::SeekResult SequencePlayer::Seek(int64_t ms) {
   seekPointRun = run;
   seekPointFrame = frame;
   seekPoint = scratch.SavedState();
-  const StepValues values = timeline.At(step);
 
   RunLock lock(runMutex);
   if (!runActive || runsBegun != run || state == Stopped) return SeekResult::Ignored;
@@ -343,11 +343,14 @@ bool SequencePlayer::PlayOneRun(RunLock& lock) {
     runHeard = true;
   }
   runChanged.NotifyAll();
-  // A seek moves the loop to the step after the one it landed in (that one it set itself).
-  const auto seeked = [&] {
-    if (seeks == seen) return false;
+  // What a wait ended in: a stop ends the run; a seek moves the loop to the step after the one
+  // it landed in (that one it set itself), or ends the run when it went to the end.
+  enum class Woken { Go, End, Sought };
+  const auto woken = [&] {
+    if (state == Stopped) return Woken::End;
+    if (seeks == seen) return Woken::Go;
     seen = seeks;
-    return true;
+    return seekToEnd ? Woken::End : Woken::Sought;
   };
   for (int32_t k = 1; completed && k <= steps; ++k) {
     if (!AwaitClock(lock, [&] {
@@ -355,9 +358,8 @@ bool SequencePlayer::PlayOneRun(RunLock& lock) {
         })) {
       return false;
     }
-    if (state == Stopped) break;
-    if (seeked()) {
-      if (seekToEnd) break;
+    if (const Woken next = woken(); next != Woken::Go) {
+      if (next == Woken::End) break;
       k = seekStep;
       continue;
     }
@@ -371,9 +373,8 @@ bool SequencePlayer::PlayOneRun(RunLock& lock) {
     if (!AwaitClock(lock, [&] { return seeks != seen || generator.HeardFrames() >= first; })) {
       return false;
     }
-    if (state == Stopped) break;
-    if (seeked()) {
-      if (seekToEnd) break;
+    if (const Woken next = woken(); next != Woken::Go) {
+      if (next == Woken::End) break;
       k = seekStep;
       continue;
     }
@@ -381,12 +382,8 @@ bool SequencePlayer::PlayOneRun(RunLock& lock) {
       completed = true;
       break;
     }
-    const uint16_t master = MasterVolume();
-    generator.SetMasterVolume(master);
-    cueBank.SetVolume(master, values.cueMix);
-    for (int32_t i = 0; i < values.cueStartCount; ++i) {
-      cueBank.StartCue(values.cueStarts[i].slot, values.cueStarts[i].loops);
-    }
+    PushVolumes(values, MasterVolume(), generator, cueBank);
+    StartCues(values, cueBank);
   }
   completed = completed && state != Stopped;
   EndRun();

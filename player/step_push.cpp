@@ -36,14 +36,23 @@ void PushTones(const StepValues& values, ToneGenerator& generator) {
   }
 }
 
-void PushStep(const StepValues& values, uint16_t masterVolume, ToneGenerator& generator,
-              CueBank& cues) {
+void PushVolumes(const StepValues& values, uint16_t masterVolume, ToneGenerator& generator,
+                 CueBank& cues) {
   generator.SetMasterVolume(masterVolume);
   cues.SetVolume(masterVolume, values.cueMix);
-  PushTones(values, generator);
+}
+
+void StartCues(const StepValues& values, CueBank& cues) {
   for (int32_t i = 0; i < values.cueStartCount; ++i) {
     cues.StartCue(values.cueStarts[i].slot, values.cueStarts[i].loops);
   }
+}
+
+void PushStep(const StepValues& values, uint16_t masterVolume, ToneGenerator& generator,
+              CueBank& cues) {
+  PushVolumes(values, masterVolume, generator, cues);
+  PushTones(values, generator);
+  StartCues(values, cues);
 }
 
 }  // namespace pulsewell

@@ -28,7 +28,13 @@ void PrepareVoices(const Preset& preset);
 // The step's sound alone: the plain set to the generator's fast path, a palette's to its voice
 // bank. The sequencer hands a step's sound in ahead of its frame with this.
 void PushTones(const StepValues& values, ToneGenerator& generator);
+// The step's volumes (the master volume to the generator, then to the cue bank with the
+// step's cue mix), and its cue starts: the sequencer pushes these when the step is heard.
+void PushVolumes(const StepValues& values, uint16_t masterVolume, ToneGenerator& generator,
+                 CueBank& cues);
+void StartCues(const StepValues& values, CueBank& cues);
 
+// All of a step, as the render loop pushes it: PushVolumes, PushTones, StartCues.
 void PushStep(const StepValues& values, uint16_t masterVolume, ToneGenerator& generator,
               CueBank& cues);
 

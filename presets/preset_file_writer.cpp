@@ -8,33 +8,11 @@
 #include "presets/description_box.h"
 #include "presets/palette_names.h"
 #include "presets/toml.h"
+#include "presets/toml_text.h"
 
 namespace pulsewell {
 
 namespace {
-
-// A TOML basic string on one line, escaped by toml++'s own formatter. (Its literal and
-// multi-line forms are left out: it writes a text holding ''' and a line feed as a
-// multi-line literal that those quotes end early.)
-std::string Quoted(const std::string& text) {
-  const toml::value<std::string> value(text);
-  std::ostringstream out;
-  out << toml::toml_formatter(value, toml::format_flags::allow_unicode_strings);
-  return out.str();
-}
-
-std::string Number(double value) {
-  char text[32];
-  const auto [end, failed] = std::to_chars(text, text + sizeof text, value);
-  return failed == std::errc() ? std::string(text, end) : "0";
-}
-
-std::string Ramp(double start, double end) {
-  if (start == end) return Number(start);
-  std::string ramp = "[";
-  ramp.append(Number(start)).append(", ").append(Number(end)).append("]");
-  return ramp;
-}
 
 // The keys each kind has: a bell its carrier, a spin its width and colour, the rest their
 // shape, carrier and beat (a tone no beat).
@@ -46,15 +24,15 @@ void WriteVoice(const VoiceDef& v, std::string& out) {
   if (!bell && !spin && v.wave != WaveShape::kSine)
     out += "wave = \"" + std::string(NameOf(v.wave)) + "\"\n";
   if (spin) {
-    out += "width = " + Ramp(v.widthStartUs, v.widthEndUs) + "\n";
+    out += "width = " + TomlRamp(v.widthStartUs, v.widthEndUs) + "\n";
     if (v.colour != NoiseColour::kPink)
       out += "colour = \"" + std::string(NameOf(v.colour)) + "\"\n";
   } else {
-    out += "carrier = " + Ramp(v.carrierStartHz, v.carrierEndHz) + "\n";
+    out += "carrier = " + TomlRamp(v.carrierStartHz, v.carrierEndHz) + "\n";
   }
   if (v.kind != VoiceKind::kTone && !bell)
-    out += "beat = " + Ramp(v.beatStartHz, v.beatEndHz) + "\n";
-  out += "level = " + Ramp(v.levelStart, v.levelEnd) + "\n";
+    out += "beat = " + TomlRamp(v.beatStartHz, v.beatEndHz) + "\n";
+  out += "level = " + TomlRamp(v.levelStart, v.levelEnd) + "\n";
 }
 
 // Only what differs from a plain segment, so that a plain one reads as it always did.
@@ -64,11 +42,11 @@ void WritePalette(const SegmentPalette& palette, std::string& out) {
   if (palette.wave != WaveShape::kSine)
     out += "wave = \"" + std::string(NameOf(palette.wave)) + "\"\n";
   if (palette.pinkStart != 0.0 || palette.pinkEnd != 0.0)
-    out += "pink = " + Ramp(palette.pinkStart, palette.pinkEnd) + "\n";
+    out += "pink = " + TomlRamp(palette.pinkStart, palette.pinkEnd) + "\n";
   if (palette.whiteStart != 0.0 || palette.whiteEnd != 0.0)
-    out += "white = " + Ramp(palette.whiteStart, palette.whiteEnd) + "\n";
+    out += "white = " + TomlRamp(palette.whiteStart, palette.whiteEnd) + "\n";
   if (palette.mixStart != 1.0 || palette.mixEnd != 1.0)
-    out += "mix = " + Ramp(palette.mixStart, palette.mixEnd) + "\n";
+    out += "mix = " + TomlRamp(palette.mixStart, palette.mixEnd) + "\n";
   for (const VoiceDef& v : palette.voices) WriteVoice(v, out);
 }
 
@@ -85,8 +63,8 @@ PresetFileText WritePresetText(const std::string& name, const PresetRecord& def,
   out += "# A Pulsewell preset. In the preset folder (~/.config/pulsewell/presets/) it joins\n";
   out += "# the player's list; pulsewell-render plays it by its path or its name. Give it a\n";
   out += "# name of its own, so that the list tells it from the preset it came from.\n";
-  out += "name = " + Quoted(name) + "\n";
-  out += "description = " + Quoted(Utf8FromWide(description.c_str())) + "\n";
+  out += "name = " + TomlQuoted(name) + "\n";
+  out += "description = " + TomlQuoted(Utf8FromWide(description.c_str())) + "\n";
   out += "duration = \"" + ClockText(def.durationSeconds) + "\"\n";
   if (def.fadeInSeconds != 0) out += "fade_in = " + std::to_string(def.fadeInSeconds) + "\n";
   if (def.fadeOutSeconds != 0) out += "fade_out = " + std::to_string(def.fadeOutSeconds) + "\n";
@@ -96,10 +74,10 @@ PresetFileText WritePresetText(const std::string& name, const PresetRecord& def,
     const SegmentDef& s = def.segments[i];
     out += "\n[[segment]]\n";
     out += "seconds = " + std::to_string(s.durationSeconds) + "\n";
-    out += "carrier = " + Ramp(s.carrierStartHz, s.carrierEndHz) + "\n";
-    out += "beat = " + Ramp(s.beatStartHz, s.beatEndHz) + "\n";
-    out += "tone = " + Ramp(s.toneLevelStart, s.toneLevelEnd) + "\n";
-    out += "noise = " + Ramp(s.noiseLevelStart, s.noiseLevelEnd) + "\n";
+    out += "carrier = " + TomlRamp(s.carrierStartHz, s.carrierEndHz) + "\n";
+    out += "beat = " + TomlRamp(s.beatStartHz, s.beatEndHz) + "\n";
+    out += "tone = " + TomlRamp(s.toneLevelStart, s.toneLevelEnd) + "\n";
+    out += "noise = " + TomlRamp(s.noiseLevelStart, s.noiseLevelEnd) + "\n";
     if (def.palettes != nullptr) WritePalette(def.palettes[i], out);
   }
 
@@ -107,10 +85,10 @@ PresetFileText WritePresetText(const std::string& name, const PresetRecord& def,
     const CueDef& c = def.cues[i];
     out += "\n[[cue]]\n";
     out += "at = " + std::to_string(c.startSeconds) + "\n";
-    out += "file = " + Quoted(cueNames[i]) + "\n";
+    out += "file = " + TomlQuoted(cueNames[i]) + "\n";
     out += "loops = " + std::to_string(c.loopCount) + "\n";
-    out += "volume = " + Number(c.volume) + "\n";
-    if (c.crossfadeSeconds > 0) out += "crossfade = " + Number(c.crossfadeSeconds) + "\n";
+    out += "volume = " + TomlNumber(c.volume) + "\n";
+    if (c.crossfadeSeconds > 0) out += "crossfade = " + TomlNumber(c.crossfadeSeconds) + "\n";
   }
   return file;
 }

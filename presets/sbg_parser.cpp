@@ -5,12 +5,13 @@
 #include <cstdio>
 #include <map>
 
+#include "presets/preset_file.h"
+
 namespace pulsewell::sbg {
 
 namespace {
 
 constexpr int64_t kDaySeconds = 24 * 60 * 60;
-constexpr size_t kMaxNameLength = 40;  // characters a preset's name may have
 constexpr int kMaxBlockDepth = 64;
 
 struct Token {
@@ -246,7 +247,7 @@ class Parser {
     if (text.empty()) return;
     size_t characters = 0;
     for (const char c : text) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    if (!descriptionSeen && characters <= kMaxNameLength) {
+    if (!descriptionSeen && characters <= kMaxPresetNameLength) {
       sequence.name = std::string(text);
     } else {
       if (!sequence.description.empty()) sequence.description += ' ';

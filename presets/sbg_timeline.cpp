@@ -200,15 +200,18 @@ TimelineResult LowerSequence(const Sequence& sequence, const std::string& path) 
     const bool inside = a >= w.start && b <= w.end && w.start < w.end;
     Segment segment;
     segment.seconds = b - a;
+    // Each channel's part of the segment, for the noises and mix and for the voices alike.
+    Piece pieces[kMaxTones];
     for (size_t c = 0; c < kMaxTones; ++c) {
-      Piece piece;
       if (inside) {
         const Channel& old = window == 0 ? kSilent : ChannelAt(sets[window - 1], c);
-        piece = InWindow(w, old, ChannelAt(sets[window], c), a, b);
+        pieces[c] = InWindow(w, old, ChannelAt(sets[window], c), a, b);
       } else {
         const Channel& steady = ChannelAt(sets[window], c);
-        piece = Held(steady, {steady.level, steady.level});
+        pieces[c] = Held(steady, {steady.level, steady.level});
       }
+    }
+    for (const Piece& piece : pieces) {
       switch (piece.tone.kind) {
         case Tone::Kind::Noise:
           AddTo(piece.tone.colour == NoiseColour::kBrown   ? segment.brown
@@ -224,14 +227,7 @@ TimelineResult LowerSequence(const Sequence& sequence, const std::string& path) 
       }
     }
     for (const size_t c : voiceChannels) {
-      Piece piece;
-      if (inside) {
-        const Channel& old = window == 0 ? kSilent : ChannelAt(sets[window - 1], c);
-        piece = InWindow(w, old, ChannelAt(sets[window], c), a, b);
-      } else {
-        const Channel& steady = ChannelAt(sets[window], c);
-        piece = Held(steady, {steady.level, steady.level});
-      }
+      const Piece& piece = pieces[c];
       Voice voice;
       if (IsVoiceKind(piece.tone.kind)) {
         voice.kind = piece.tone.kind;

@@ -1,56 +1,24 @@
 #include "presets/sbg_to_toml.h"
 
-#include <charconv>
-#include <cstdio>
-
 #include "base/utf8.h"
 #include "presets/description_box.h"
 #include "presets/palette_names.h"
+#include "presets/preset_file.h"
+#include "presets/toml_text.h"
 
 namespace pulsewell::sbg {
 
 namespace {
 
-constexpr size_t kMaxNameCharacters = 40;
 // A silent voice keeps its position where the file's channel sounds nothing.
 constexpr double kSilentCarrierHz = 200.0;
 
-std::string Number(double value) {
-  char text[32];
-  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
-  std::string written(text, error == std::errc() ? end : text);
-  // TOML wants a digit after a point and reads "1e+20" as a float already; "3" stays an
-  // integer, which the reader takes as the same value.
-  return written;
-}
-
 std::string Held(Span span) {
-  if (span.from == span.to) return Number(span.from);
-  std::string pair = "[";
-  pair += Number(span.from);
-  pair += ", ";
-  pair += Number(span.to);
-  pair += "]";
-  return pair;
+  return TomlRamp(span.from, span.to);
 }
 
 std::string Quoted(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 0x20 || u == 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04X", u);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
-  return out;
+  return TomlQuoted(std::string(text));
 }
 
 std::string FirstCharacters(const std::string& text, size_t count) {
@@ -84,7 +52,7 @@ void WriteVoice(std::string& out, const Voice& voice, bool own) {
   switch (voice.kind) {
     case Tone::Kind::Empty:
       if (!own) PutKind(out, VoiceKind::kTone);
-      Put(out, "carrier", Number(kSilentCarrierHz));
+      Put(out, "carrier", TomlNumber(kSilentCarrierHz));
       if (own) Put(out, "beat", "0");
       Put(out, levelKey, "0");
       return;
@@ -120,7 +88,7 @@ std::string TimelineToToml(const Sequence& sequence, const Timeline& timeline,
                            const std::string& fallbackName) {
   std::string out;
   const std::string name = sequence.name.empty() ? fallbackName : sequence.name;
-  Put(out, "name", Quoted(FirstCharacters(name, kMaxNameCharacters)));
+  Put(out, "name", Quoted(FirstCharacters(name, kMaxPresetNameLength)));
   if (!sequence.description.empty()) {
     const std::wstring fitting = FittingDescription(WideFromUtf8(sequence.description));
     Put(out, "description", Quoted(Utf8FromWide(fitting.c_str())));
@@ -151,8 +119,8 @@ std::string TimelineToToml(const Sequence& sequence, const Timeline& timeline,
     for (const Bell& bell : segment.bells) {
       out += "[[segment.voice]]\n";
       PutKind(out, VoiceKind::kBell);
-      Put(out, "carrier", Number(bell.carrierHz));
-      Put(out, "level", Number(bell.level));
+      Put(out, "carrier", TomlNumber(bell.carrierHz));
+      Put(out, "level", TomlNumber(bell.level));
     }
   }
   if (!sequence.background.empty()) {

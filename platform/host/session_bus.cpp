@@ -67,15 +67,13 @@ int PollTimeoutMs(sd_bus* bus) {
 // for at most kBusCloseUs, then closes: a bus daemon that no longer reads its socket never
 // holds the caller.
 void CloseWithin(sd_bus* bus, const std::atomic<int>& holds) {
-  const uint64_t deadline = BusClockUs() + kBusCloseUs;
-  uint64_t queued = 0;
-  while (sd_bus_get_n_queued_write(bus, &queued) >= 0 && (queued > 0 || holds > 0)) {
-    const uint64_t now = BusClockUs();
-    if (now >= deadline) break;
-    const int processed = sd_bus_process(bus, nullptr);
-    if (processed < 0) break;
-    if (processed == 0 && sd_bus_wait(bus, deadline - now) < 0) break;
-  }
+  DriveBusUntil(
+      bus,
+      [&] {
+        uint64_t queued = 0;
+        return sd_bus_get_n_queued_write(bus, &queued) < 0 || (queued == 0 && holds == 0);
+      },
+      BusClockUs() + kBusCloseUs);
   sd_bus_close_unref(bus);
 }
 

@@ -537,6 +537,10 @@ TEST_F(PlayerE2e, CtrlQQuitsWhileTheSoundServerDoesNotAnswerOnThePulseSink) {
   int exitCode = -1;
   ASSERT_TRUE(player->WaitForExit(10000, &exitCode)) << "Ctrl+Q did not end the player";
   EXPECT_EQ(exitCode, 0) << player->StandardError();
+  // Quit gives up on an audio thread that does not stop, so the code alone cannot tell: the
+  // sink's own start must have given up, leaving no thread behind.
+  EXPECT_EQ(player->StandardError().find("thread does not stop"), std::string::npos)
+      << player->StandardError();
 }
 
 // The server drops the player's connection (as at a logout): it ends with one line, not

@@ -128,7 +128,11 @@ bool AudioFileWriter::WriteConverted(const int16_t* interleaved, size_t frames, 
 
 bool AudioFileWriter::Write(const int16_t* interleaved, size_t frames) {
   if (file == nullptr) return target.WriteAll(interleaved, frames * kBytesPerFrame);
-  if (converter != nullptr) return WriteConverted(interleaved, frames, false);
+  if (converter != nullptr) {
+    if (!WriteConverted(interleaved, frames, false)) return false;
+    target.KeepDiskWriting();
+    return true;
+  }
   const auto samples = static_cast<sf_count_t>(frames * kChannels);
   if (sf_write_short(file, interleaved, samples) == samples) {
     target.KeepDiskWriting();

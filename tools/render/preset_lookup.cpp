@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "presets/sbg_file.h"
 #include "tools/render/lower_case.h"
 #include "tools/render/name_suggestion.h"
 #include "tools/render/render_presets.h"
@@ -70,7 +71,7 @@ PresetLookup FindPreset(const std::string& text) {
 
 bool IsPresetFilePath(const std::string& text) {
   if (text.find('/') != std::string::npos) return true;
-  return LowerCase(text).ends_with(".toml") || LowerCase(text).ends_with(".sbg");
+  return LowerCase(text).ends_with(".toml") || IsSequenceFileName(text);
 }
 
 }  // namespace pulsewell::render
